@@ -1,0 +1,29 @@
+#pragma once
+
+// Short sounds over SDL2_mixer. Without an audio device every call is a silent no-op and
+// the game runs on; the play log still records what would have played, for tests.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::audio {
+
+struct SoundData;
+using Sound = std::shared_ptr<SoundData>;
+
+// Loads a sound file from the assets. A missing file gives a sound that plays nothing.
+Sound loadSound(const std::string& file);
+// Plays on any free channel, once; plays overlap. Returns the channel, or -1.
+int play(const Sound& sound);
+void stopAll();
+// Stops the sound where it plays and frees it; the handle is reset. Safe while playing.
+void dispose(Sound& sound);
+
+bool deviceOpen();
+// Every play since the last clear, by file name, in order.
+const std::vector<std::string>& playLog();
+void clearPlayLog();
+std::size_t loadedCount();
+
+}  // namespace platform::audio

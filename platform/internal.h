@@ -1,0 +1,35 @@
+#pragma once
+
+// Hooks between the parts of the platform, called by init, shutdown and the frame loop.
+// Not for game code.
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+
+namespace platform::detail {
+
+// Services (audio.cpp, store.cpp, system.cpp, scenes.cpp, text.cpp).
+void audioInit(bool openDevice);
+void audioShutdown();
+void filesInit(const Options& options);
+void systemInit();
+void systemShutdown();
+void textInit();
+void textShutdown();
+void scenesInit();     // creates the view and registers nothing
+void scenesShutdown(); // drops every scene and its group
+
+// The alert overlay, drawn above the stage, first to see touches and the back key.
+void alertsRender(Renderer& renderer, const Affine& toDevice);
+bool alertsTakeTouch(TouchPhase phase, float x, float y);  // true while an alert shows
+bool alertsTakeBackKey();                                   // true when it closed an alert
+void alertsShutdown();
+
+// Particles (particles.cpp): everything is removed.
+void particlesShutdown();
+
+// Core (runtime.cpp): per-frame advance of sprites that play.
+void registerPlayingSprite(const std::shared_ptr<Sprite>& sprite);
+
+}  // namespace platform::detail

@@ -1,0 +1,61 @@
+#pragma once
+
+// Starting and stopping the platform, the desktop loop, and the headless driver that runs
+// the real platform on an offscreen target with the virtual clock.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/input.h"
+
+namespace platform {
+
+struct Options {
+  bool headless = false;       // offscreen software target, virtual clock, no window shown
+  int windowWidth = 960;       // device pixels; sets the density tier
+  int windowHeight = 640;
+  std::filesystem::path assetDir;  // where generated assets live; default: next to the executable
+  std::filesystem::path prefsDir;  // settings and documents; default: SDL's preferences folder
+  bool audio = true;           // false: no audio device is opened (every sound call is a no-op)
+  std::string title = "Velmora";
+};
+
+// Starts every facility. Throws std::runtime_error when SDL cannot start.
+void init(const Options& options);
+// Ends every facility and frees the whole display tree; init may be called again.
+void shutdown();
+bool initialized();
+const Options& options();
+
+// Runs the desktop loop until the app asks to end or the window closes. Returns the exit code.
+int run();
+
+// Runs one display frame: clock, timers, transitions, sprites, listeners, then draws.
+void stepFrame();
+
+// Full path of an asset file.
+std::filesystem::path assetPath(const std::string& file);
+bool assetExists(const std::string& file);
+
+}  // namespace platform
+
+namespace platform::driver {
+
+void stepFrames(int frames);
+// Steps until the virtual clock has advanced by at least ms.
+void stepMs(double ms);
+void touch(TouchPhase phase, float x, float y);
+// A whole tap: began and ended at one point, no frame between them.
+void tap(float x, float y);
+// Down and up of a key, as a keyboard would send them.
+void key(const std::string& name, input::KeyPhase phase);
+void windowFocusLost();
+// Draws the current frame and writes it as PNG.
+bool screenshot(const std::filesystem::path& file);
+// The whole display tree as JSON in drawing order (stage, then the alert overlay).
+std::string dumpTree();
+
+}  // namespace platform::driver

@@ -1,0 +1,59 @@
+#pragma once
+
+// The drawing backend over SDL's renderer: textured quads with full affine transforms,
+// alpha, tint and blend modes. Internal to the platform.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/geometry.h"
+
+namespace platform {
+
+class Texture {
+ public:
+  Texture(SDL_Texture* texture, int width, int height, std::string file);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  SDL_Texture* sdl() const { return texture_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& file() const { return file_; }
+  // The pixels as loaded (RGBA32), kept for masks and hit tests; may be empty.
+  const SDL_Surface* pixels() const { return pixels_; }
+  void keepPixels(SDL_Surface* surface);
+
+  // Loads an asset image, cached by resolved file name. Throws LoadError.
+  static std::shared_ptr<Texture> load(const std::string& file, FileChoice choice);
+  static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, std::string name);
+  // Bytes of texture memory alive now (width x height x 4 summed).
+  static std::size_t liveBytes();
+
+ private:
+  SDL_Texture* texture_;
+  int width_, height_;
+  std::string file_;
+  SDL_Surface* pixels_ = nullptr;
+};
+
+class Renderer {
+ public:
+  SDL_Renderer* sdl() const;
+  // Draws the texture rectangle (sx, sy, sw, sh in texture pixels) onto the local rectangle
+  // (x, y, w, h) mapped to device pixels by toDevice.
+  void drawTexture(const Texture& texture, float sx, float sy, float sw, float sh, const Affine& toDevice, float x,
+                   float y, float w, float h, Color tint, float alpha, BlendMode blend);
+  void fillRect(const Affine& toDevice, float x, float y, float w, float h, Color color, float alpha,
+                BlendMode blend);
+  // Quads drawn since the frame began (benchmarks).
+  std::size_t quadsThisFrame() const;
+};
+
+Renderer& renderer();
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+// Named boxes of typed values (numbers and booleans), one JSON file per box in the
+// preferences folder, written atomically (temporary file, flush, rename). A box that is
+// missing or damaged opens empty; a value of the wrong type reads as absent; a failed
+// write leaves the file as it was.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace platform::store {
+
+using Value = std::variant<double, bool>;
+
+class Box {
+ public:
+  explicit Box(std::string name);
+  const std::string& name() const { return name_; }
+
+  std::optional<Value> retrieve(const std::string& key) const;
+  std::optional<double> number(const std::string& key) const;
+  std::optional<bool> boolean(const std::string& key) const;
+
+  void store(const std::string& key, Value value);
+  void storeIfAbsent(const std::string& key, Value value);
+  // Writes the whole box to the device. False when it could not (the file is unchanged).
+  bool save() const;
+
+  const std::map<std::string, Value>& values() const { return values_; }
+  // Reads a box file's text: what is not a well-formed object of numbers and booleans is left out.
+  static std::map<std::string, Value> parse(const std::string& text);
+
+ private:
+  std::string name_;
+  std::map<std::string, Value> values_;
+};
+
+// Reads the box from the device each time it is opened.
+Box open(const std::string& name);
+std::filesystem::path pathOf(const std::string& name);
+
+}  // namespace platform::store
+
+namespace platform::files {
+
+// The preferences folder, where boxes and documents live (set for tests).
+void setFolder(const std::filesystem::path& folder);
+std::filesystem::path folder();
+
+// Documents folder files.
+std::optional<std::string> readDocument(const std::string& name);
+// Creates or overwrites, atomically. False when it could not.
+bool writeDocument(const std::string& name, const std::string& content);
+// Writes a file atomically: temporary file in the same folder, flushed, then renamed.
+bool writeAtomically(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace platform::files
