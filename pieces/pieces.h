@@ -1,0 +1,37 @@
+#pragma once
+
+// The jigsaw cut of the picture for each piece count, held once in base units (the plain
+// 385 x 320 picture), and the piece layouts derived from it for each resolution tier.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace pieces {
+
+inline constexpr int counts[] = {9, 12, 16, 20, 24};
+
+struct Piece {
+  int frameX, frameY, frameWidth, frameHeight;  // in the plain picture
+  int pivotX, pivotY;                           // from the frame's top-left corner
+  int targetX, targetY;                         // content units, where the pivot lies when placed
+  int maskOffsetX, maskOffsetY;                 // mask centre from the image centre
+};
+
+// Pieces 1..n in number order (index 0 is piece 1). Empty for a count not in `counts`.
+const std::vector<Piece>& table(int count);
+
+// A piece layout: the frames that cut the picture of one tier into pieces.
+struct Layout {
+  std::string name;  // "9piece2x", ... "24piece4x"; the base tier "9piece" ...
+  int factor;        // 1, 2 or 4
+  platform::SheetOptions sheet;
+  const platform::SheetOptions& getSheet() const { return sheet; }
+};
+
+// nullptr for an unknown name.
+const Layout* layout(const std::string& name);
+
+}  // namespace pieces

@@ -1,0 +1,53 @@
+#pragma once
+
+// The decor of a puzzle's celebration: the switched-on space characters, built hidden with
+// the scene, revealed when the last piece snaps, then moved on every display frame.
+
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+#include "puzzles/puzzles.h"
+
+namespace puzzle {
+
+class Decor {
+ public:
+  // Build: the switched-on elements are created hidden on the stage (outside the scene
+  // group); emitter "E6" with its two particle types and the exhaust group are made, and the
+  // exhaust group becomes the scene group's first element; the sparks pulse and the saucer
+  // bob are prepared, not started.
+  Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup);
+  ~Decor();
+  Decor(const Decor&) = delete;
+  Decor& operator=(const Decor&) = delete;
+
+  // Initial layering: the comet and planets (uranus, saturnplanet, mars, earthplanet, comet).
+  void insertCometAndPlanets(platform::Group& sceneGroup);
+  // Initial layering: every other element with its parts, in element order.
+  void insertCharacters(platform::Group& sceneGroup);
+
+  // Reveal, raising half: the backdrop to the top, then the comet and planets (made visible),
+  // then the other parts and the exhaust group in reveal order. The backdrop stays hidden.
+  void revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
+  // Reveal, showing half: parts shown and behaviours started; the backdrop shown last.
+  void revealShow(const platform::DisplayObjectPtr& backdrop);
+
+  // Celebration frame, before the frame overlay and back button are raised: the rocket
+  // launch step (only under rocketLaunch).
+  void launchStep();
+  // Celebration frame, after that raise: rocket drift, decor drifts, idle rolls, the alien's
+  // motion, the comet's drift.
+  void frameStep();
+
+  // The parts of an element from bottom to top (empty when it is off); for tests.
+  std::vector<platform::DisplayObjectPtr> parts(puzzles::DecorElement element) const;
+  platform::GroupPtr exhaustGroup() const;
+  int celebrationFrames() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace puzzle
