@@ -1,0 +1,1 @@
+// Font lookup lives in text.cpp for now.
