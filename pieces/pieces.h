@@ -13,6 +13,10 @@ namespace pieces {
 
 inline constexpr int counts[] = {9, 12, 16, 20, 24};
 
+// The plain picture; the 2x and 4x pictures are this times the tier factor.
+inline constexpr int pictureWidth = 385;
+inline constexpr int pictureHeight = 320;
+
 struct Piece {
   int frameX, frameY, frameWidth, frameHeight;  // in the plain picture
   int pivotX, pivotY;                           // from the frame's top-left corner
@@ -22,6 +26,15 @@ struct Piece {
 
 // Pieces 1..n in number order (index 0 is piece 1). Empty for a count not in `counts`.
 const std::vector<Piece>& table(int count);
+
+// How far right of the picture's own origin piece `piece` (from 1) of `count` is placed on
+// the board: target x = board offset + frame x + pivot x. 0 for an unknown count.
+int boardOffset(int count, int piece);
+
+// The stem of a piece's mask file: "12p1" (add the tier suffix and ".png").
+inline std::string maskStem(int count, int piece) {
+  return std::to_string(count) + "p" + std::to_string(piece);
+}
 
 // A piece layout: the frames that cut the picture of one tier into pieces.
 struct Layout {

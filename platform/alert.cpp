@@ -1,18 +1,348 @@
+// Alerts: a modal dialog drawn by the platform above the stage, in the style of a phone's
+// system dialog: a dimmed backdrop, a rounded white panel, the title, the message and a row
+// (or a column) of buttons. The game loop runs on beneath it.
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "platform/content.h"
 #include "platform/internal.h"
+#include "platform/render.h"
 #include "platform/system.h"
 
+namespace platform::detail::fonts {
+bool isRightToLeft(const std::string& text);
+}
+
 namespace platform::alert {
-void show(const std::string&, const std::string&, std::vector<std::string>, Callback) {}
-bool isShowing() { return false; }
-const Shown* current() { return nullptr; }
-void press(int) {}
-void dismiss() {}
-std::size_t count() { return 0; }
+
+namespace {
+
+constexpr float panelWidth = 270;
+constexpr float padding = 16;
+constexpr float cornerRadius = 13;
+constexpr float titleSize = 17;
+constexpr float messageSize = 13;
+constexpr float buttonSize = 16;
+constexpr float buttonHeight = 42;
+const char* const titleFont = "CoolveticaRg-Regular";
+const char* const bodyFont = "CoolveticaRg-Regular";
+constexpr Color ink{0.08f, 0.08f, 0.1f, 1};
+constexpr Color messageInk{0.25f, 0.25f, 0.28f, 1};
+constexpr Color buttonInk{0.0f, 0.45f, 0.95f, 1};
+constexpr Color separator{0.82f, 0.82f, 0.85f, 1};
+constexpr Color pressedFill{0.9f, 0.9f, 0.92f, 1};
+
+struct Box {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+};
+
+struct Alert {
+  Shown shown;
+  Callback callback;
+  // Built on first use, for the density it was built at.
+  GroupPtr overlay;
+  float builtPixelsPerUnit = 0;
+  std::vector<Box> buttonBoxes;
+  std::vector<std::shared_ptr<Rect>> highlights;
+  int pressed = 0;  // 1-based button under a touch that began on it
+};
+
+std::vector<Alert>& alerts() {
+  static std::vector<Alert> list;
+  return list;
+}
+
+float pixelsPerUnit() {
+  const float scale = content::scaleX();
+  return scale > 0 ? 1.0f / scale : 1.0f;
+}
+
+float measure(const std::string& text, const std::string& font, float size) {
+  return Text(text, font, size, false).width();
+}
+
+bool isWide(char32_t c) { return c >= 0x2E80 && c <= 0xFFEF; }  // CJK: a line may break anywhere
+
+// Splits a paragraph into pieces that a line may break between, with whether a space came before.
+std::vector<std::pair<std::string, bool>> tokens(const std::string& text) {
+  std::vector<std::pair<std::string, bool>> out;
+  bool space = false;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) out.emplace_back(word, space), space = false;
+    word.clear();
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    const std::string ch = text.substr(i, len);
+    i += len;
+    if (ch == " ") {
+      flush();
+      space = true;
+      continue;
+    }
+    char32_t cp = 0;
+    if (len == 3) cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) |
+                       (static_cast<unsigned char>(ch[2]) & 0x3F);
+    if (isWide(cp)) {
+      flush();
+      out.emplace_back(ch, space);
+      space = false;
+    } else {
+      word += ch;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::vector<std::string> wrap(const std::string& text, const std::string& font, float size, float maxWidth) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    for (const auto& [token, spaceBefore] : tokens(text.substr(start, end - start))) {
+      const std::string candidate = line.empty() ? token : line + (spaceBefore ? " " : "") + token;
+      if (line.empty() || measure(candidate, font, size) <= maxWidth) {
+        line = candidate;
+      } else {
+        lines.push_back(line);
+        line = token;
+      }
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::shared_ptr<Texture> roundedPanel(float width, float height, float ppu) {
+  const int w = std::max(1, static_cast<int>(std::lround(width * ppu)));
+  const int h = std::max(1, static_cast<int>(std::lround(height * ppu)));
+  const float r = cornerRadius * ppu;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return nullptr;
+  auto* pixels = static_cast<Uint8*>(surface->pixels);
+  for (int py = 0; py < h; ++py) {
+    for (int px = 0; px < w; ++px) {
+      // Distance outside the rounded corner, for an antialiased edge.
+      const float cx = std::clamp(px + 0.5f, r, w - r), cy = std::clamp(py + 0.5f, r, h - r);
+      const float d = std::hypot(px + 0.5f - cx, py + 0.5f - cy) - r;
+      const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+      Uint8* p = pixels + py * surface->pitch + px * 4;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<Uint8>(std::lround(coverage * 255));
+    }
+  }
+  std::shared_ptr<Texture> texture;
+  try {
+    texture = Texture::fromSurface(surface, "alert-panel");
+  } catch (const LoadError&) {
+    texture.reset();
+  }
+  SDL_FreeSurface(surface);
+  return texture;
+}
+
+std::shared_ptr<Text> addText(Group& group, const std::string& text, float x, float y, const std::string& font,
+                              float size, Color color) {
+  auto t = std::make_shared<Text>(text, font, size, false);
+  t->x = x;
+  t->y = y;
+  t->setFillColor(color);
+  group.insert(t);
+  return t;
+}
+
+std::shared_ptr<Rect> addRect(Group& group, float x, float y, float w, float h, Color color) {
+  auto rect = std::make_shared<Rect>(w, h);
+  rect->anchorX = rect->anchorY = 0;
+  rect->x = x;
+  rect->y = y;
+  rect->setFillColor(color);
+  group.insert(rect);
+  return rect;
+}
+
+void layout(Alert& alert) {
+  const float ppu = pixelsPerUnit();
+  if (alert.overlay && alert.builtPixelsPerUnit == ppu) return;
+  alert.builtPixelsPerUnit = ppu;
+  alert.overlay = std::make_shared<Group>();
+  alert.overlay->name = "alert";
+  alert.buttonBoxes.clear();
+  alert.highlights.clear();
+  Group& g = *alert.overlay;
+  const auto& shown = alert.shown;
+
+  // The backdrop dims the whole screen, letterbox bands included.
+  addRect(g, content::screenOriginX(), content::screenOriginY(), content::actualContentWidth(),
+          content::actualContentHeight(), Color{0, 0, 0, 0.4f});
+
+  const float textWidth = panelWidth - 2 * padding;
+  const auto titleLines = shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, titleFont, titleSize, textWidth);
+  const auto messageLines =
+      shown.message.empty() ? std::vector<std::string>{} : wrap(shown.message, bodyFont, messageSize, textWidth);
+  const float titleLine = titleSize * 1.3f, messageLine = messageSize * 1.35f;
+
+  // Buttons side by side when they fit, else one above the other.
+  const std::size_t n = shown.buttons.size();
+  bool row = n <= 2;
+  for (const auto& label : shown.buttons) {
+    if (n > 0 && measure(label, bodyFont, buttonSize) > panelWidth / static_cast<float>(n) - 12) row = false;
+  }
+  const float buttonsHeight = n == 0 ? 0 : row ? buttonHeight : buttonHeight * static_cast<float>(n);
+  const float textHeight = static_cast<float>(titleLines.size()) * titleLine +
+                           (titleLines.empty() || messageLines.empty() ? 0 : 4) +
+                           static_cast<float>(messageLines.size()) * messageLine;
+  const float panelHeight = padding + 4 + textHeight + padding + 4 + buttonsHeight;
+  const float left = content::width / 2 - panelWidth / 2;
+  const float top = content::height / 2 - panelHeight / 2;
+
+  if (auto texture = roundedPanel(panelWidth, panelHeight, ppu)) {
+    auto panel = std::make_shared<Image>(texture, 0.f, 0.f, static_cast<float>(texture->width()),
+                                         static_cast<float>(texture->height()), panelWidth, panelHeight);
+    panel->x = content::width / 2;
+    panel->y = content::height / 2;
+    g.insert(panel);
+  } else {
+    addRect(g, left, top, panelWidth, panelHeight, Color{1, 1, 1, 1});
+  }
+
+  float y = top + padding + 4;
+  for (const auto& line : titleLines) {
+    addText(g, line, content::width / 2, y + titleLine / 2, titleFont, titleSize, ink);
+    y += titleLine;
+  }
+  if (!titleLines.empty() && !messageLines.empty()) y += 4;
+  for (const auto& line : messageLines) {
+    addText(g, line, content::width / 2, y + messageLine / 2, bodyFont, messageSize, messageInk);
+    y += messageLine;
+  }
+
+  // Right-to-left alerts put the first button on the right.
+  const bool rtl = platform::detail::fonts::isRightToLeft(shown.title + shown.message);
+  const float buttonsTop = top + panelHeight - buttonsHeight;
+  if (n > 0) addRect(g, left, buttonsTop, panelWidth, 0.6f, separator);
+  for (std::size_t i = 0; i < n; ++i) {
+    Box box;
+    if (row) {
+      const float w = panelWidth / static_cast<float>(n);
+      const std::size_t slot = rtl ? n - 1 - i : i;
+      box = {left + w * static_cast<float>(slot), buttonsTop, w, buttonHeight};
+      if (slot > 0) addRect(g, box.x, buttonsTop, 0.6f, buttonHeight, separator);
+    } else {
+      box = {left, buttonsTop + buttonHeight * static_cast<float>(i), panelWidth, buttonHeight};
+      if (i > 0) addRect(g, left, box.y, panelWidth, 0.6f, separator);
+    }
+    auto highlight = addRect(g, box.x, box.y + 0.6f, box.w, box.h - 0.6f, pressedFill);
+    highlight->isVisible = false;
+    alert.highlights.push_back(highlight);
+    alert.buttonBoxes.push_back(box);
+    addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, bodyFont, buttonSize, buttonInk);
+  }
+}
+
+int buttonAt(Alert& alert, float x, float y) {
+  layout(alert);
+  for (std::size_t i = 0; i < alert.buttonBoxes.size(); ++i) {
+    if (alert.buttonBoxes[i].contains(x, y)) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+void showPressed(Alert& alert, int button) {
+  for (std::size_t i = 0; i < alert.highlights.size(); ++i)
+    alert.highlights[i]->isVisible = static_cast<int>(i) + 1 == button;
+}
+
+void close(int buttonIndex) {
+  auto& list = alerts();
+  if (list.empty()) return;
+  Callback callback = std::move(list.back().callback);
+  list.pop_back();
+  // The callback may show another alert; the closed one is already gone.
+  if (callback) callback(buttonIndex);
+}
+
+}  // namespace
+
+void show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+          Callback callback) {
+  if (buttons.size() > 3) buttons.resize(3);
+  Alert alert;
+  alert.shown = {title, message, std::move(buttons)};
+  alert.callback = std::move(callback);
+  alerts().push_back(std::move(alert));
+}
+
+bool isShowing() { return !alerts().empty(); }
+const Shown* current() { return alerts().empty() ? nullptr : &alerts().back().shown; }
+
+void press(int buttonIndex) {
+  if (alerts().empty()) return;
+  const auto n = static_cast<int>(alerts().back().shown.buttons.size());
+  if (buttonIndex < 1 || buttonIndex > n) return;
+  close(buttonIndex);
+}
+
+void dismiss() { close(0); }
+std::size_t count() { return alerts().size(); }
+
 }  // namespace platform::alert
 
 namespace platform::detail {
-void alertsRender(Renderer&, const Affine&) {}
-bool alertsTakeTouch(TouchPhase, float, float) { return false; }
-bool alertsTakeBackKey() { return false; }
-void alertsShutdown() {}
+
+void alertsRender(Renderer& renderer, const Affine& toDevice) {
+  for (auto& alert : platform::alert::alerts()) {
+    platform::alert::layout(alert);
+    alert.overlay->render(renderer, toDevice, 1);
+  }
+}
+
+bool alertsTakeTouch(TouchPhase phase, float x, float y) {
+  using namespace platform::alert;
+  if (alerts().empty()) return false;
+  Alert& top = alerts().back();
+  const int under = buttonAt(top, x, y);
+  switch (phase) {
+    case TouchPhase::began:
+      top.pressed = under;
+      showPressed(top, under);
+      break;
+    case TouchPhase::moved:
+      showPressed(top, under == top.pressed ? under : 0);
+      break;
+    case TouchPhase::ended: {
+      const int pressed = top.pressed;
+      top.pressed = 0;
+      showPressed(top, 0);
+      if (pressed != 0 && under == pressed) close(pressed);
+      break;
+    }
+    case TouchPhase::cancelled:
+      top.pressed = 0;
+      showPressed(top, 0);
+      break;
+  }
+  return true;
+}
+
+bool alertsTakeBackKey() {
+  if (platform::alert::alerts().empty()) return false;
+  platform::alert::dismiss();
+  return true;
+}
+
+void alertsShutdown() {
+  // Callbacks are dropped unrun: nothing of the game should run while the platform stops.
+  auto list = std::move(platform::alert::alerts());
+  platform::alert::alerts().clear();
+}
+
 }  // namespace platform::detail

@@ -1,32 +1,113 @@
 #include "platform/audio.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <set>
+
 #include "platform/internal.h"
 
 namespace platform::audio {
 
+namespace {
+bool deviceOpen_ = false;
+bool audioSubsystem_ = false;
+std::vector<std::string> playLog_;
+std::set<SoundData*> live_;
+
+constexpr int channelCount = 16;
+
+void haltChunk(Mix_Chunk* chunk) {
+  if (!chunk || !deviceOpen_) return;
+  for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+    if (Mix_GetChunk(channel) == chunk) Mix_HaltChannel(channel);
+  }
+}
+}  // namespace
+
 struct SoundData {
   std::string file;
+  Mix_Chunk* chunk = nullptr;
+
+  explicit SoundData(std::string f) : file(std::move(f)) { live_.insert(this); }
+  SoundData(const SoundData&) = delete;
+  SoundData& operator=(const SoundData&) = delete;
+  ~SoundData() {
+    live_.erase(this);
+    release();
+  }
+  void release() {
+    if (!chunk) return;
+    // A channel still pointing at a freed chunk would read freed memory on the mixer thread.
+    haltChunk(chunk);
+    Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
 };
 
-namespace {
-std::vector<std::string> playLog_;
+Sound loadSound(const std::string& file) {
+  auto sound = std::make_shared<SoundData>(file);
+  if (deviceOpen_) {
+    const auto path = platform::assetPath(file);
+    sound->chunk = Mix_LoadWAV(path.string().c_str());
+  }
+  return sound;
 }
 
-Sound loadSound(const std::string& file) { return std::make_shared<SoundData>(SoundData{file}); }
 int play(const Sound& sound) {
-  if (sound) playLog_.push_back(sound->file);
-  return -1;
+  if (!sound) return -1;
+  playLog_.push_back(sound->file);
+  if (!deviceOpen_ || !sound->chunk) return -1;
+  return Mix_PlayChannel(-1, sound->chunk, 0);
 }
-void stopAll() {}
-void dispose(Sound& sound) { sound.reset(); }
-bool deviceOpen() { return false; }
+
+void stopAll() {
+  if (deviceOpen_) Mix_HaltChannel(-1);
+}
+
+void dispose(Sound& sound) {
+  if (!sound) return;
+  haltChunk(sound->chunk);
+  sound.reset();
+}
+
+bool deviceOpen() { return deviceOpen_; }
 const std::vector<std::string>& playLog() { return playLog_; }
 void clearPlayLog() { playLog_.clear(); }
-std::size_t loadedCount() { return 0; }
+std::size_t loadedCount() { return live_.size(); }
 
 }  // namespace platform::audio
 
 namespace platform::detail {
-void audioInit(bool) {}
-void audioShutdown() {}
+
+void audioInit(bool openDevice) {
+  using namespace platform::audio;
+  playLog_.clear();
+  if (!openDevice) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  audioSubsystem_ = true;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioSubsystem_ = false;
+    return;
+  }
+  Mix_AllocateChannels(channelCount);
+  deviceOpen_ = true;
+}
+
+void audioShutdown() {
+  using namespace platform::audio;
+  if (deviceOpen_) {
+    Mix_HaltChannel(-1);
+    // Handles that outlive the device keep their file name but no longer own a chunk.
+    for (SoundData* sound : live_) sound->release();
+    Mix_CloseAudio();
+    deviceOpen_ = false;
+  }
+  if (audioSubsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioSubsystem_ = false;
+  }
+}
+
 }  // namespace platform::detail

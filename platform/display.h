@@ -124,8 +124,15 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // sprites the current frame's rectangle). Groups answer false: their children answer.
   virtual bool containsLocal(Point local) const;
 
-  // Draws the element with the given content-to-device transform and inherited alpha.
+  // Draws the element. toDevice maps the parent's coordinates to device pixels (the element
+  // applies its own localTransform(): see drawTransform); inheritedAlpha is the product of
+  // the ancestors' alphas, without the element's own. Groups skip hidden children and those
+  // whose effective alpha is 0.
   virtual void render(Renderer& renderer, const Affine& toDevice, float inheritedAlpha) const = 0;
+  // The element's local coordinates to device pixels, for render().
+  Affine drawTransform(const Affine& parentToDevice) const { return parentToDevice * localTransform(); }
+  // Whether the element, with every ancestor, is visible and not fully transparent.
+  bool isDrawn() const;
 
  private:
   friend class Group;
@@ -186,13 +193,19 @@ class Image : public DisplayObject {
   float width() const override { return width_; }
   float height() const override { return height_; }
   const std::string& file() const;
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
   bool containsLocal(Point local) const override;
   void render(Renderer& renderer, const Affine& toDevice, float inheritedAlpha) const override;
 
  private:
+  // The image's pixels with the mask applied, built once per mask and offset.
+  const Texture* maskedTexture() const;
   std::shared_ptr<Texture> texture_;
   float srcX_, srcY_, srcW_, srcH_;  // texture pixels
   float width_, height_;
+  mutable std::shared_ptr<Texture> masked_;
+  mutable const Mask* maskedFor_ = nullptr;
+  mutable float maskedX_ = 0, maskedY_ = 0;
 };
 
 // An image file drawn at a content size; the file is picked by density. Throws LoadError.
@@ -259,6 +272,7 @@ class Sprite : public DisplayObject {
   const std::string& sequence() const;
   int frame() const { return frameInSequence_; }  // 1-based position within the sequence
   int sheetFrame() const;                         // the sheet frame number shown
+  const std::shared_ptr<ImageSheet>& sheet() const { return sheet_; }
   // Advances by the elapsed time; the runtime calls it on every display frame.
   void advance(double ms);
 
@@ -268,8 +282,10 @@ class Sprite : public DisplayObject {
  private:
   std::shared_ptr<ImageSheet> sheet_;
   std::vector<SpriteSequence> sequences_;
+  const SheetFrame* currentFrame() const;
   std::size_t current_ = 0;
   int frameInSequence_ = 1;
+  int passes_ = 0;
   bool playing_ = false;
   double elapsedMs_ = 0;
 };

@@ -1,1 +1,222 @@
-// Font lookup lives in text.cpp for now.
+// Finding font files through fontconfig and keeping SDL_ttf faces open per pixel size.
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace platform::detail::fonts {
+
+namespace {
+
+struct FontFile {
+  std::string path;
+  int index = 0;
+  FcCharSet* charset = nullptr;  // owned
+};
+
+struct Family {
+  std::string name;
+  int weight = FC_WEIGHT_REGULAR;
+};
+
+bool initialized_ = false;
+std::map<std::string, FontFile> files_;                       // by lookup key
+std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
+
+Family familyOf(const std::string& font) {
+  // The game's font names map to free fonts with the same spirit.
+  if (font == "PrintBold") return {"Comic Neue", FC_WEIGHT_BOLD};
+  if (font == "CoolveticaRg-Regular") return {"Quicksand", FC_WEIGHT_BOLD};
+  if (font == "system" || font.empty()) return {"DejaVu Sans", FC_WEIGHT_REGULAR};
+  return {font, FC_WEIGHT_REGULAR};
+}
+
+std::vector<char32_t> decode(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+      ++i;  // a stray byte; skip it
+      continue;
+    }
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
+    if (ok) out.push_back(cp);
+  }
+  return out;
+}
+
+bool inRange(char32_t c, char32_t a, char32_t b) { return c >= a && c <= b; }
+
+}  // namespace
+
+namespace {
+// What a text needs of a font: its language for fontconfig, its script for shaping.
+struct Script {
+  std::string lang;      // "" when Latin covers it
+  std::string hbScript;  // ISO 15924 name for HarfBuzz
+  bool rightToLeft = false;
+};
+
+Script scriptOf(const std::string& text) {
+  bool arabic = false, hangul = false, kana = false, han = false, cyrillic = false, greek = false;
+  for (char32_t c : decode(text)) {
+    if (inRange(c, 0x0600, 0x06FF) || inRange(c, 0x0750, 0x077F) || inRange(c, 0xFB50, 0xFDFF) ||
+        inRange(c, 0xFE70, 0xFEFF))
+      arabic = true;
+    else if (inRange(c, 0xAC00, 0xD7AF) || inRange(c, 0x1100, 0x11FF) || inRange(c, 0x3130, 0x318F))
+      hangul = true;
+    else if (inRange(c, 0x3040, 0x30FF))
+      kana = true;
+    else if (inRange(c, 0x4E00, 0x9FFF) || inRange(c, 0x3400, 0x4DBF) || inRange(c, 0xF900, 0xFAFF))
+      han = true;
+    else if (inRange(c, 0x0400, 0x052F))
+      cyrillic = true;
+    else if (inRange(c, 0x0370, 0x03FF))
+      greek = true;
+  }
+  if (arabic) return {"ar", "Arab", true};
+  if (hangul) return {"ko", "Hang", false};
+  if (kana) return {"ja", "Kana", false};
+  if (han) {
+    // Han alone does not tell the script; the device's locale does.
+    const std::string& id = platform::system::info().localeIdentifier;
+    const bool traditional = id.find("Hant") != std::string::npos || id.find("_TW") != std::string::npos ||
+                             id.find("_HK") != std::string::npos || id.find("_MO") != std::string::npos;
+    return {traditional ? "zh-tw" : "zh-cn", "Hani", false};
+  }
+  if (cyrillic) return {"ru", "Cyrl", false};
+  if (greek) return {"el", "Grek", false};
+  return {"", "Latn", false};
+}
+
+std::string fallbackFamily(const std::string& lang) {
+  if (lang == "ar") return "Noto Sans Arabic";
+  if (lang == "ko") return "Noto Sans CJK KR";
+  if (lang == "ja") return "Noto Sans CJK JP";
+  if (lang == "zh-cn") return "Noto Sans CJK SC";
+  if (lang == "zh-tw") return "Noto Sans CJK TC";
+  return "DejaVu Sans";
+}
+
+bool covers(const FontFile& file, const std::vector<char32_t>& text) {
+  if (!file.charset) return false;
+  for (char32_t c : text) {
+    if (c <= 0x20 || inRange(c, 0x200B, 0x200F)) continue;  // spaces and marks
+    if (!FcCharSetHasChar(file.charset, static_cast<FcChar32>(c))) return false;
+  }
+  return true;
+}
+
+// family empty: any font for the language.
+FontFile match(const std::string& family, int weight, const std::string& lang) {
+  FontFile result;
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  if (!lang.empty()) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult outcome = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &outcome);
+  FcPatternDestroy(pattern);
+  if (!found) return result;
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
+    result.path = reinterpret_cast<const char*>(path);
+    int index = 0;
+    if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetCharSet(found, FC_CHARSET, 0, &charset) == FcResultMatch && charset)
+      result.charset = FcCharSetCopy(charset);
+  }
+  FcPatternDestroy(found);
+  return result;
+}
+
+const FontFile& lookup(const std::string& key, const std::string& family, int weight, const std::string& lang) {
+  auto it = files_.find(key);
+  if (it == files_.end()) it = files_.emplace(key, match(family, weight, lang)).first;
+  return it->second;
+}
+
+}  // namespace
+
+void init() {
+  if (!initialized_) initialized_ = FcInit() == FcTrue;
+  if (!TTF_WasInit()) TTF_Init();
+}
+
+void shutdown() {
+  for (auto& [key, font] : open_) TTF_CloseFont(font);
+  open_.clear();
+  for (auto& [key, file] : files_) {
+    if (file.charset) FcCharSetDestroy(file.charset);
+  }
+  files_.clear();
+  while (TTF_WasInit()) TTF_Quit();
+}
+
+// The face for this text in the named font at a pixel size, set up for the text's script.
+// Null only when no font at all can be opened.
+bool isRightToLeft(const std::string& text) { return scriptOf(text).rightToLeft; }
+
+TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) {
+  if (!TTF_WasInit()) return nullptr;
+  if (pixels < 1) pixels = 1;
+  const Script script = scriptOf(text);
+  const Family family = familyOf(font);
+  const auto codepoints = decode(text);
+
+  const FontFile* chosen = &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name,
+                                   family.weight, "");
+  if (!covers(*chosen, codepoints)) {
+    const std::string fallback = fallbackFamily(script.lang);
+    const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    const FontFile* second =
+        &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback, weight, script.lang);
+    if (!covers(*second, codepoints)) {
+      const FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
+      if (covers(*any, codepoints) || second->path.empty()) second = any;
+    }
+    if (!second->path.empty()) chosen = second;
+  }
+  if (chosen->path.empty()) return nullptr;
+
+  const auto key = std::make_tuple(chosen->path, chosen->index, pixels);
+  TTF_Font* face = nullptr;
+  if (auto it = open_.find(key); it != open_.end()) {
+    face = it->second;
+  } else {
+    face = TTF_OpenFontIndex(chosen->path.c_str(), pixels, chosen->index);
+    if (!face) return nullptr;
+    open_.emplace(key, face);
+  }
+  TTF_SetFontDirection(face, script.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(face, script.hbScript.c_str());
+  return face;
+}
+
+}  // namespace platform::detail::fonts

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 
 namespace platform::detail {
 
@@ -31,5 +32,29 @@ void particlesShutdown();
 
 // Core (runtime.cpp): per-frame advance of sprites that play.
 void registerPlayingSprite(const std::shared_ptr<Sprite>& sprite);
+
+// Core: the steps of one display frame, in the order stepFrame runs them.
+void advanceClock();
+void fireDueTimers();
+void stepTransitions();
+void stepSprites();
+void runFrameListeners();
+// Core: forget every listener, timer, transition, playing sprite, focus and key handler, and
+// reset the clock (init and shutdown).
+void resetRuntime();
+void resetTransitions();
+void resetInput();
+// Core (content.cpp): the output's size in device pixels.
+void setWindowSize(int width, int height);
+// Core (render.cpp): the SDL renderer that draws everything; null detaches it and releases
+// every texture.
+void setRenderer(SDL_Renderer* renderer);
+// Core (platform.cpp): draws the current frame without presenting it; the offscreen target
+// (headless) and the window (desktop), either null.
+void drawFrame();
+SDL_Surface* headlessTarget();
+SDL_Window* window();
+// Core (display.cpp): frees the stage and everything on it.
+void resetStage();
 
 }  // namespace platform::detail

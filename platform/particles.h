@@ -3,17 +3,46 @@
 // Particle effects: named emitters with a display object, named particle types given as
 // parameter lists, types attached to emitters with a rate, a duration and a delay.
 //
-// Units (one place for all of them, with the defaults in particles.cpp):
-//   times in ms; speeds in content units per second; speed change in units per second per
-//   second; alpha and scale rates per second; spin in degrees per second; weight in units
-//   per second per second downward, per unit of weight (see particles.cpp); emission rate in
-//   particles per second per emitter (a start "once" emits rate particles in one burst);
-//   colour change per second on a 0..1 scale.
-// Every field left unset takes the facility's default; a weight left unset is not 0.
+// Units (the defaults of every field are the table kDefaults in particles.cpp, in one place):
+//   times (fadeOutDelay, shrinkDelay, lifeTime, durations, delays) in ms;
+//   startSpeed, speedSpread in content units per second, along the direction of emission;
+//   speedChange in units per second gained per display frame (x 30 for units/s^2); it acts on
+//     the speed of emission only and stops at 0, so a slowing particle halts, not reverses;
+//   weight: a pull down the parent's y axis of weight units per frame per frame
+//     (x 900 for units/s^2); it adds to the motion apart from the speed of emission;
+//   directionSpread, rotationSpread in degrees, spinSpeed in degrees per second;
+//   startAlpha, alphaSpread on 0..1; fadeInSpeed, fadeOutSpeed in alpha per second;
+//   startScale, scaleSpread, maxScale as factors; growSpeed, shrinkSpeed in scale per second;
+//   colorChange in colour components (0..1) per second, from white;
+//   imageWidth, imageHeight, emissionRadius, yOffset in content units;
+//   emission rate in particles per second (a start "once" emits rate particles in one burst).
+// Every "spread" adds a uniform random amount from 0 up to the spread; directionSpread is
+// centred on the emitter's direction (360: every direction).
+//
+// Rules:
+//   - Fade-in applies from emission; once fadeOutDelay has passed, a non-zero fadeOutSpeed
+//     takes its place. Growth and shrinkSpeed after shrinkDelay work the same way; growth
+//     stops at maxScale. A particle ends at its lifeTime, or when fading out (or shrinking)
+//     has brought its alpha (or scale) to 0.
+//   - emissionShape: 0 a point (the radius is not used), 1 a line of length 2 x radius across
+//     the direction, 2 a ring of that radius, 3 a disc of that radius.
+//   - The effect scale is the emitter scale times the display object's scale (mean of |xScale|
+//     and |yScale|) at emission; it scales sizes, speeds, pulls, radius and yOffset alike.
+//   - A plain start emits for each attached type from its delay for its duration, or without
+//     end when the emitter loops; a start "once" emits each type's burst once its delay has
+//     passed. A new start restarts the emission where the display object is; particles already
+//     out live on. Emission happens in update(), from where the display object is then.
+//   - killOutsideScreen, bounceX and bounceY test the particle's centre against the visible
+//     area (content bands included); bounceFactor scales the speed at a bounce.
+//   - The emitter's visible flag and its display object's visibility and alpha change nothing
+//     of its particles (the display object itself draws nothing).
 //
 // Particles live in the coordinates of the emitter's parent, so they stay behind when the
-// emitter moves. They are drawn above the emitter's own group, so a sparkle or confetti
-// shows over what was raised above its emitter (see particles.cpp for the exact rule).
+// emitter moves. They are drawn by a layer object of kind "particles" (named after the
+// emitter plus ".particles") that update() keeps at the top of the emitter's parent group while
+// the emitter has living particles, and takes out of the tree when it has none. A sparkle or
+// confetti thus shows over whatever was raised above its emitter, and the particles of an
+// emitter alone in its own group stay inside that group's place in the drawing order.
 
 #include <array>
 #include <memory>
@@ -48,15 +77,30 @@ struct ParticleType {
 };
 
 // The display object bound to an emitter: where particles leave from, and its rotation is
-// the direction (0 degrees up the screen, clockwise).
-class EmitterObject;
+// the direction (0 degrees up the screen, clockwise). Created on the stage; it draws nothing.
+class EmitterObject : public DisplayObject {
+ public:
+  explicit EmitterObject(std::string emitter) : emitter_(std::move(emitter)) {}
+  const char* kind() const override { return "emitter"; }
+  const std::string& emitterName() const { return emitter_; }
+  bool containsLocal(Point) const override { return false; }
+  void render(Renderer&, const Affine&, float) const override {}
+
+ private:
+  std::string emitter_;
+};
+
+// Creating an emitter or a type under a name in use replaces the old one (an emitter with its
+// particles). Attaching a type already attached to the emitter sets its rate, duration and
+// delay anew; different types emit side by side. Operations on unknown names do nothing.
 
 void createEmitter(const std::string& name, float x, float y, float rotation, bool visible, bool looping);
 void createParticleType(const std::string& name, const ParticleType& parameters);
 void attachParticleType(const std::string& emitter, const std::string& type, float rate, double durationMs,
                         double delayMs);
 void setEmitterScale(const std::string& emitter, float scale);
-// Played once at each start of the emitter. The facility never touches a released sound.
+// Played once at each start of the emitter. The sound is held weakly: once its owner has
+// released it (audio::dispose), starts play nothing and the facility never touches it.
 void setEmitterSound(const std::string& emitter, const audio::Sound& sound);
 DisplayObjectPtr getEmitter(const std::string& emitter);
 void startEmitter(const std::string& emitter, bool once = false);
@@ -67,6 +111,8 @@ void update();
 void cleanUp();
 
 // For tests and benchmarks.
+// The facility's clock: ms of update() steps run since the last clean-up.
+double clockMs();
 std::size_t liveParticles();
 std::size_t liveParticles(const std::string& emitter);
 std::size_t emitterCount();

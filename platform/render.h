@@ -18,6 +18,8 @@ class Texture {
   Texture(SDL_Texture* texture, int width, int height, std::string file);
   ~Texture();
   Texture(const Texture&) = delete;
+  // Detaches from SDL (the renderer is going away); the texture draws nothing afterwards.
+  void release();
   Texture& operator=(const Texture&) = delete;
 
   SDL_Texture* sdl() const { return texture_; }
@@ -26,13 +28,19 @@ class Texture {
   const std::string& file() const { return file_; }
   // The pixels as loaded (RGBA32), kept for masks and hit tests; may be empty.
   const SDL_Surface* pixels() const { return pixels_; }
+  // Takes ownership of the surface (converted to RGBA32 when it is not).
   void keepPixels(SDL_Surface* surface);
+  // The kept pixels, read again from the texture's asset file when none are kept; null when
+  // there is no such file.
+  const SDL_Surface* ensurePixels();
 
   // Loads an asset image, cached by resolved file name. Throws LoadError.
   static std::shared_ptr<Texture> load(const std::string& file, FileChoice choice);
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, std::string name);
   // Bytes of texture memory alive now (width x height x 4 summed).
   static std::size_t liveBytes();
+  // Textures alive now.
+  static std::size_t liveCount();
 
  private:
   SDL_Texture* texture_;
@@ -52,6 +60,7 @@ class Renderer {
                 BlendMode blend);
   // Quads drawn since the frame began (benchmarks).
   std::size_t quadsThisFrame() const;
+  void beginFrame();
 };
 
 Renderer& renderer();

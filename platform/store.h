@@ -56,5 +56,7 @@ std::optional<std::string> readDocument(const std::string& name);
 bool writeDocument(const std::string& name, const std::string& content);
 // Writes a file atomically: temporary file in the same folder, flushed, then renamed.
 bool writeAtomically(const std::filesystem::path& path, const std::string& content);
+// Tests: every write stops just before the rename, as if the app died there.
+void setInterruptBeforeRename(bool interrupt);
 
 }  // namespace platform::files

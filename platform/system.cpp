@@ -1,20 +1,72 @@
 #include "platform/system.h"
 
+#include <SDL.h>
+#include <sys/utsname.h>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+
 #include "platform/internal.h"
 
 namespace platform::system {
+
 namespace {
 Info info_;
 std::vector<std::string> urls_, popups_;
 int reviews_ = 0;
 bool exit_ = false;
+
+Info desktopInfo() {
+  Info info;
+  const std::string sdlName = SDL_GetPlatform();
+  if (sdlName == "Android") {
+    info.platformName = "Android", info.platform = "android";
+  } else if (sdlName == "iOS") {
+    info.platformName = "iPhone OS", info.platform = "ios";
+  } else if (sdlName == "Windows") {
+    info.platformName = "Win", info.platform = "win32";
+  } else if (sdlName == "Mac OS X") {
+    info.platformName = "Mac OS X", info.platform = "macos";
+  } else {
+    info.platformName = "Linux", info.platform = "linux";
+  }
+  utsname names{};
+  if (::uname(&names) == 0) info.platformVersion = names.release;
+
+  info.localeIdentifier = "en_US";
+  info.localeLanguage = "en";
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    if (locales[0].language) {
+      const std::string language = locales[0].language;
+      const std::string country = locales[0].country ? locales[0].country : "";
+      info.localeLanguage = language;
+      info.localeIdentifier = mobileLocaleIdentifier(language, country);
+    }
+    SDL_free(locales);
+  }
+  return info;
+}
 }  // namespace
+
 const Info& info() { return info_; }
 void setInfo(Info info) { info_ = std::move(info); }
+
 std::string mobileLocaleIdentifier(const std::string& language, const std::string& country) {
+  if (language == "zh") {
+    // Phones name the script of Chinese; the region alone does not tell it.
+    if (country == "CN" || country == "SG") return "zh_Hans_" + country;
+    if (country == "TW" || country == "HK" || country == "MO") return "zh_Hant_" + country;
+  }
   return country.empty() ? language : language + "_" + country;
 }
-void openURL(const std::string& url) { urls_.push_back(url); }
+
+void openURL(const std::string& url) {
+  urls_.push_back(url);
+  // Headless runs (tests, the replay tool) record the address and open nothing.
+  if (!platform::initialized() || platform::options().headless) return;
+  SDL_OpenURL(url.c_str());
+}
 const std::vector<std::string>& openedURLs() { return urls_; }
 void requestReview() { ++reviews_; }
 int reviewRequests() { return reviews_; }
@@ -28,27 +80,58 @@ void clearRecords() {
   popups_.clear();
   reviews_ = 0;
 }
+
 }  // namespace platform::system
 
 namespace platform::random {
+
 namespace {
+std::mt19937 generator_;
+std::function<double()> source_;
 std::uint64_t draws_ = 0;
-}
-void seed(std::uint32_t) {}
-int integer(int a, int) {
-  ++draws_;
-  return a;
-}
+}  // namespace
+
+void seed(std::uint32_t value) { generator_.seed(value); }
+
 double real() {
   ++draws_;
-  return 0;
+  if (source_) {
+    const double value = source_();
+    // A scripted source may hand back 1; keep the half-open range.
+    if (!(value >= 0)) return 0;
+    return value < 1 ? value : std::nextafter(1.0, 0.0);
+  }
+  // 53 random bits: always strictly below 1.
+  const double high = static_cast<double>(generator_() >> 5);
+  const double low = static_cast<double>(generator_() >> 6);
+  return (high * 67108864.0 + low) / 9007199254740992.0;
 }
-void setSource(std::function<double()>) {}
+
+int integer(int a, int b) {
+  if (b < a) std::swap(a, b);
+  const double span = static_cast<double>(b) - static_cast<double>(a) + 1;
+  const auto offset = static_cast<long long>(std::floor(real() * span));
+  const long long value = static_cast<long long>(a) + offset;
+  return static_cast<int>(value > b ? b : value);
+}
+
+void setSource(std::function<double()> source) { source_ = std::move(source); }
 std::uint64_t drawCount() { return draws_; }
-std::uint32_t clockSeconds() { return 0; }
+std::uint32_t clockSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
 }  // namespace platform::random
 
 namespace platform::detail {
-void systemInit() {}
-void systemShutdown() {}
+
+void systemInit() {
+  platform::system::info_ = platform::system::desktopInfo();
+  platform::system::clearRecords();
+  platform::system::exit_ = false;
+  platform::random::source_ = nullptr;
+  platform::random::draws_ = 0;
+  platform::random::seed(platform::random::clockSeconds());
+}
+
+void systemShutdown() { platform::random::source_ = nullptr; }
+
 }  // namespace platform::detail

@@ -1,0 +1,54 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include "platform/display.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+std::shared_ptr<const Mask> Mask::load(const std::string& file) {
+  const auto path = assetPath(file);
+  SDL_Surface* loaded = IMG_Load(path.string().c_str());
+  if (!loaded) throw LoadError("cannot read mask " + file + ": " + IMG_GetError());
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) throw LoadError("cannot convert mask " + file);
+  std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
+  const auto* px = static_cast<const unsigned char*>(rgba->pixels);
+  for (int j = 0; j < rgba->h; ++j) {
+    const unsigned char* row = px + static_cast<std::ptrdiff_t>(j) * rgba->pitch;
+    for (int i = 0; i < rgba->w; ++i) {
+      const unsigned char* p = row + static_cast<std::ptrdiff_t>(i) * 4;
+      // Rec. 601 luminance, weights out of 1000.
+      const unsigned lum = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
+      coverage[static_cast<std::size_t>(j) * static_cast<std::size_t>(rgba->w) + static_cast<std::size_t>(i)] =
+          static_cast<unsigned char>((lum * p[3] + 127u) / 255u);
+    }
+  }
+  const int w = rgba->w, h = rgba->h;
+  SDL_FreeSurface(rgba);
+  return fromCoverage(w, h, std::move(coverage));
+}
+
+std::shared_ptr<const Mask> Mask::fromCoverage(int width, int height, std::vector<unsigned char> coverage) {
+  if (width < 0 || height < 0 ||
+      coverage.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    throw std::invalid_argument("mask coverage does not match its size");
+  }
+  auto mask = std::make_shared<Mask>();
+  mask->width_ = width;
+  mask->height_ = height;
+  mask->coverage_ = std::move(coverage);
+  return mask;
+}
+
+unsigned char Mask::at(float px, float py) const {
+  if (!(px >= 0) || !(py >= 0)) return 0;  // also NaN
+  const auto i = static_cast<long long>(std::floor(px)), j = static_cast<long long>(std::floor(py));
+  if (i >= width_ || j >= height_) return 0;
+  return coverage_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(i)];
+}
+
+}  // namespace platform

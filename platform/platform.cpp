@@ -1,0 +1,294 @@
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/content.h"
+#include "platform/internal.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "platform/transition.h"
+
+namespace platform {
+
+namespace {
+
+struct PlatformState {
+  bool up = false;
+  Options options;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdlRenderer = nullptr;
+  SDL_Surface* target = nullptr;  // headless: what the software renderer draws into
+  bool imgUp = false;
+};
+
+PlatformState& ps() {
+  static PlatformState s;
+  return s;
+}
+
+std::filesystem::path defaultAssetDir() {
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path p(base);
+    SDL_free(base);
+    return p / "assets";
+  }
+  return "assets";
+}
+
+void updateWindowSize() {
+  int w = ps().options.windowWidth, h = ps().options.windowHeight;
+  if (ps().sdlRenderer && SDL_GetRendererOutputSize(ps().sdlRenderer, &w, &h) != 0) {
+    w = ps().options.windowWidth;
+    h = ps().options.windowHeight;
+  }
+  detail::setWindowSize(w, h);
+}
+
+}  // namespace
+
+void detail::drawFrame() {
+  SDL_Renderer* r = ps().sdlRenderer;
+  if (!r) return;
+  renderer().beginFrame();
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  const Affine toDevice = content::toDevice();
+  Group& root = stage();
+  if (root.isVisible && root.alpha > 0) root.render(renderer(), toDevice, 1.0f);
+  detail::alertsRender(renderer(), toDevice);
+}
+
+void init(const Options& options) {
+  if (ps().up) shutdown();
+  Options o = options;
+  if (o.assetDir.empty()) o.assetDir = defaultAssetDir();
+  if (o.windowWidth <= 0) o.windowWidth = 960;
+  if (o.windowHeight <= 0) o.windowHeight = 640;
+
+  const Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (o.headless ? 0u : SDL_INIT_VIDEO);
+  if (SDL_InitSubSystem(systems) != 0) throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
+  ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+
+  if (o.headless) {
+    ps().target = SDL_CreateRGBSurfaceWithFormat(0, o.windowWidth, o.windowHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    if (ps().target) ps().sdlRenderer = SDL_CreateSoftwareRenderer(ps().target);
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    ps().window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (ps().window) {
+      ps().sdlRenderer = SDL_CreateRenderer(ps().window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!ps().sdlRenderer) ps().sdlRenderer = SDL_CreateRenderer(ps().window, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (!ps().sdlRenderer) {
+    const std::string why = SDL_GetError();
+    if (ps().window) SDL_DestroyWindow(ps().window);
+    if (ps().target) SDL_FreeSurface(ps().target);
+    ps().window = nullptr;
+    ps().target = nullptr;
+    if (ps().imgUp) IMG_Quit();
+    SDL_QuitSubSystem(systems);
+    throw std::runtime_error("SDL cannot draw: " + why);
+  }
+  ps().options = o;
+  ps().up = true;
+  detail::setRenderer(ps().sdlRenderer);
+  updateWindowSize();
+  detail::resetRuntime();
+  detail::resetTransitions();
+  detail::resetInput();
+  detail::resetStage();
+
+  detail::audioInit(o.audio);
+  detail::filesInit(o);
+  detail::systemInit();
+  detail::textInit();
+  detail::scenesInit();
+}
+
+void shutdown() {
+  if (!ps().up) return;
+  // Scenes and overlays first: their groups and callbacks may hold sounds and textures.
+  detail::scenesShutdown();
+  detail::alertsShutdown();
+  detail::particlesShutdown();
+  detail::resetTransitions();
+  detail::resetRuntime();
+  detail::resetInput();
+  detail::resetStage();
+  detail::textShutdown();
+  detail::systemShutdown();
+  detail::audioShutdown();
+
+  detail::setRenderer(nullptr);
+  if (ps().sdlRenderer) SDL_DestroyRenderer(ps().sdlRenderer);
+  if (ps().window) SDL_DestroyWindow(ps().window);
+  if (ps().target) SDL_FreeSurface(ps().target);
+  ps().sdlRenderer = nullptr;
+  ps().window = nullptr;
+  ps().target = nullptr;
+  if (ps().imgUp) IMG_Quit();
+  ps().imgUp = false;
+  SDL_Quit();
+  ps().up = false;
+}
+
+bool initialized() { return ps().up; }
+
+SDL_Surface* detail::headlessTarget() { return ps().target; }
+SDL_Window* detail::window() { return ps().window; }
+
+const Options& options() { return ps().options; }
+
+void stepFrame() {
+  detail::advanceClock();
+  detail::fireDueTimers();
+  detail::stepTransitions();
+  detail::stepSprites();
+  detail::runFrameListeners();
+  detail::drawFrame();
+  if (ps().sdlRenderer) SDL_RenderPresent(ps().sdlRenderer);
+}
+
+std::filesystem::path assetPath(const std::string& file) {
+  const auto& dir = ps().options.assetDir;
+  return (dir.empty() ? defaultAssetDir() : dir) / file;
+}
+
+bool assetExists(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(assetPath(file), ec);
+}
+
+// --- The desktop loop ----------------------------------------------------------------------
+
+namespace {
+
+std::string keyName(SDL_Keycode code) {
+  if (code == SDLK_ESCAPE || code == SDLK_AC_BACK) return "back";
+  std::string name = SDL_GetKeyName(code);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
+struct Pointer {
+  bool mouseDown = false;
+  bool fingerDown = false;
+  SDL_FingerID finger = 0;
+  float lastX = 0, lastY = 0;  // content units
+};
+
+Point windowToContent(float wx, float wy) {
+  // Window coordinates are in points; the renderer's output may have more pixels (high DPI).
+  int ww = 1, wh = 1;
+  if (ps().window) SDL_GetWindowSize(ps().window, &ww, &wh);
+  const float sx = static_cast<float>(content::windowWidth()) / static_cast<float>(std::max(ww, 1));
+  const float sy = static_cast<float>(content::windowHeight()) / static_cast<float>(std::max(wh, 1));
+  return content::deviceToContent(wx * sx, wy * sy);
+}
+
+void send(Pointer& p, TouchPhase phase, Point c) {
+  p.lastX = c.x;
+  p.lastY = c.y;
+  input::dispatchTouch(phase, c.x, c.y);
+}
+
+void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+        updateWindowSize();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (p.mouseDown || p.fingerDown)) {
+        p.mouseDown = p.fingerDown = false;
+        send(p, TouchPhase::cancelled, {p.lastX, p.lastY});
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (p.mouseDown || p.fingerDown) break;
+      p.mouseDown = true;
+      send(p, TouchPhase::began, windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !p.mouseDown) break;
+      send(p, TouchPhase::moved, windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !p.mouseDown) break;
+      p.mouseDown = false;
+      send(p, TouchPhase::ended, windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int ww = 1, wh = 1;
+      if (ps().window) SDL_GetWindowSize(ps().window, &ww, &wh);
+      const Point c = windowToContent(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+      if (e.type == SDL_FINGERDOWN) {
+        if (p.mouseDown || p.fingerDown) break;  // a second finger is ignored
+        p.fingerDown = true;
+        p.finger = e.tfinger.fingerId;
+        send(p, TouchPhase::began, c);
+      } else if (p.fingerDown && e.tfinger.fingerId == p.finger) {
+        if (e.type == SDL_FINGERUP) p.fingerDown = false;
+        send(p, e.type == SDL_FINGERUP ? TouchPhase::ended : TouchPhase::moved, c);
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      const bool down = e.type == SDL_KEYDOWN;
+      const bool handled =
+          input::dispatchKey({keyName(e.key.keysym.sym), down ? input::KeyPhase::down : input::KeyPhase::up});
+      if (!handled && down && e.key.keysym.sym == SDLK_F11 && ps().window) {
+        const bool full = (SDL_GetWindowFlags(ps().window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(ps().window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        updateWindowSize();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int run() {
+  if (!ps().up) return 1;
+  Pointer pointer;
+  bool quit = false;
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  double next = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+  const double step = content::frameMs / 1000.0;
+  while (!quit) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e, pointer, quit);
+    if (quit) break;
+    const double t = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+    if (t < next) {
+      SDL_Delay(static_cast<Uint32>(std::max(0.0, (next - t) * 1000.0 - 0.5)));
+      continue;
+    }
+    stepFrame();
+    next += step;
+    // After a stall (a dragged window, a debugger) the clock resumes rather than racing.
+    if (t - next > 5 * step) next = t + step;
+    if (system::exitRequested()) quit = true;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/render.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/content.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+struct RenderState {
+  SDL_Renderer* sdl = nullptr;
+  std::size_t quads = 0;
+  bool customBlend = true;  // the software renderer has no subtract mode
+};
+
+RenderState& state() {
+  static RenderState s;
+  return s;
+}
+
+std::set<Texture*>& liveTextures() {
+  static std::set<Texture*> live;
+  return live;
+}
+
+std::map<std::string, std::weak_ptr<Texture>>& textureCache() {
+  static std::map<std::string, std::weak_ptr<Texture>> cache;
+  return cache;
+}
+
+SDL_BlendMode subtractMode() {
+  return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT,
+                                    SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+}
+
+SDL_BlendMode sdlBlend(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::add:
+      return SDL_BLENDMODE_ADD;
+    case BlendMode::subtract:
+      return state().customBlend ? subtractMode() : SDL_BLENDMODE_BLEND;
+    case BlendMode::normal:
+      break;
+  }
+  return SDL_BLENDMODE_BLEND;
+}
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Surface* toRGBA(SDL_Surface* surface) {
+  if (!surface) return nullptr;
+  if (surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(surface);
+  return converted;
+}
+
+}  // namespace
+
+// --- Texture -------------------------------------------------------------------------------
+
+Texture::Texture(SDL_Texture* texture, int width, int height, std::string file)
+    : texture_(texture), width_(width), height_(height), file_(std::move(file)) {
+  liveTextures().insert(this);
+}
+
+Texture::~Texture() {
+  liveTextures().erase(this);
+  release();
+}
+
+void Texture::release() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (pixels_) SDL_FreeSurface(pixels_);
+  pixels_ = nullptr;
+}
+
+void Texture::keepPixels(SDL_Surface* surface) {
+  if (pixels_) SDL_FreeSurface(pixels_);
+  pixels_ = toRGBA(surface);
+}
+
+const SDL_Surface* Texture::ensurePixels() {
+  if (pixels_) return pixels_;
+  if (file_.empty() || !assetExists(file_)) return nullptr;
+  keepPixels(IMG_Load(assetPath(file_).string().c_str()));
+  return pixels_;
+}
+
+std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
+  std::string resolved = file;
+  if (choice == FileChoice::byDensity) {
+    const std::string suffix = content::imageSuffix();
+    std::vector<std::string> candidates;
+    if (suffix == "@4x") candidates.push_back(content::withSuffix(file, "@4x"));
+    if (suffix == "@4x" || suffix == "@2x") candidates.push_back(content::withSuffix(file, "@2x"));
+    for (const auto& c : candidates) {
+      if (assetExists(c)) {
+        resolved = c;
+        break;
+      }
+    }
+  }
+  auto& cache = textureCache();
+  if (auto it = cache.find(resolved); it != cache.end()) {
+    if (auto alive = it->second.lock(); alive && alive->sdl()) return alive;
+  }
+  if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
+  SDL_Surface* surface = toRGBA(IMG_Load(assetPath(resolved).string().c_str()));
+  if (!surface) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
+  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, surface);
+  const int w = surface->w, h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!t) throw LoadError("cannot make a texture of " + resolved + ": " + SDL_GetError());
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  auto texture = std::make_shared<Texture>(t, w, h, resolved);
+  cache[resolved] = texture;
+  // Drop dead entries now and then so the cache does not grow with every file ever seen.
+  if (cache.size() > 256) std::erase_if(cache, [](const auto& kv) { return kv.second.expired(); });
+  return texture;
+}
+
+std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
+  if (!surface) throw LoadError("no pixels for " + name);
+  if (!state().sdl) throw LoadError("cannot make " + name + ": the platform is not running");
+  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, surface);
+  if (!t) throw LoadError("cannot make a texture of " + name + ": " + SDL_GetError());
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return std::make_shared<Texture>(t, surface->w, surface->h, std::move(name));
+}
+
+std::size_t Texture::liveBytes() {
+  std::size_t bytes = 0;
+  for (const Texture* t : liveTextures()) {
+    if (t->texture_) bytes += static_cast<std::size_t>(t->width_) * static_cast<std::size_t>(t->height_) * 4;
+  }
+  return bytes;
+}
+
+std::size_t Texture::liveCount() { return liveTextures().size(); }
+
+void detail::setRenderer(SDL_Renderer* renderer) {
+  if (!renderer) {
+    for (Texture* t : liveTextures()) t->release();
+    textureCache().clear();
+  }
+  state().sdl = renderer;
+  state().quads = 0;
+  if (renderer) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    state().customBlend = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  }
+}
+
+// --- Renderer ------------------------------------------------------------------------------
+
+SDL_Renderer* Renderer::sdl() const { return state().sdl; }
+
+std::size_t Renderer::quadsThisFrame() const { return state().quads; }
+
+void Renderer::beginFrame() { state().quads = 0; }
+
+void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh, const Affine& toDevice,
+                           float x, float y, float w, float h, Color tint, float alpha, BlendMode blend) {
+  SDL_Renderer* r = state().sdl;
+  if (!r || !texture.sdl() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
+  const float a = alpha * tint.a;
+  if (a <= 0) return;
+  // What of the source rectangle lies outside the texture is transparent: draw only the part
+  // inside, on the matching part of the destination.
+  const auto tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+  const float cx0 = std::max(sx, 0.0f), cy0 = std::max(sy, 0.0f);
+  const float cx1 = std::min(sx + sw, tw), cy1 = std::min(sy + sh, th);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const float kx = w / sw, ky = h / sh;
+  const float dx0 = x + (cx0 - sx) * kx, dy0 = y + (cy0 - sy) * ky;
+  const float dx1 = x + (cx1 - sx) * kx, dy1 = y + (cy1 - sy) * ky;
+
+  const SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(a)};
+  const Point p0 = toDevice.apply({dx0, dy0}), p1 = toDevice.apply({dx1, dy0});
+  const Point p2 = toDevice.apply({dx1, dy1}), p3 = toDevice.apply({dx0, dy1});
+  const float u0 = cx0 / tw, v0 = cy0 / th, u1 = cx1 / tw, v1 = cy1 / th;
+  const SDL_Vertex v[4] = {{{p0.x, p0.y}, c, {u0, v0}},
+                           {{p1.x, p1.y}, c, {u1, v0}},
+                           {{p2.x, p2.y}, c, {u1, v1}},
+                           {{p3.x, p3.y}, c, {u0, v1}}};
+  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureBlendMode(texture.sdl(), sdlBlend(blend));
+  SDL_RenderGeometry(r, texture.sdl(), v, 4, indices, 6);
+  ++state().quads;
+}
+
+void Renderer::fillRect(const Affine& toDevice, float x, float y, float w, float h, Color color, float alpha,
+                        BlendMode blend) {
+  SDL_Renderer* r = state().sdl;
+  if (!r || w == 0 || h == 0) return;
+  const float a = alpha * color.a;
+  if (a <= 0) return;
+  const SDL_Color c{channel(color.r), channel(color.g), channel(color.b), channel(a)};
+  const Point p0 = toDevice.apply({x, y}), p1 = toDevice.apply({x + w, y});
+  const Point p2 = toDevice.apply({x + w, y + h}), p3 = toDevice.apply({x, y + h});
+  const SDL_Vertex v[4] = {
+      {{p0.x, p0.y}, c, {0, 0}}, {{p1.x, p1.y}, c, {0, 0}}, {{p2.x, p2.y}, c, {0, 0}}, {{p3.x, p3.y}, c, {0, 0}}};
+  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetRenderDrawBlendMode(r, sdlBlend(blend));
+  SDL_RenderGeometry(r, nullptr, v, 4, indices, 6);
+  ++state().quads;
+}
+
+Renderer& renderer() {
+  static Renderer r;
+  return r;
+}
+
+}  // namespace platform

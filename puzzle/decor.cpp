@@ -1,0 +1,508 @@
+#include "puzzle/decor.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/particles.h"
+#include "platform/system.h"
+#include "platform/transition.h"
+#include "spacesprites/spacesprites.h"
+
+namespace puzzle {
+
+namespace {
+
+using puzzles::DecorElement;
+using E = DecorElement;
+using platform::DisplayObjectPtr;
+using Weak = std::weak_ptr<platform::DisplayObject>;
+// Alive exactly as long as the decor: an endless chain stops at its next link once the
+// decor is gone, even if its elements are still held somewhere.
+using Token = std::weak_ptr<void>;
+
+constexpr int elementSlots = static_cast<int>(E::uranus) + 1;
+constexpr const char* exhaustEmitter = "E6";
+
+constexpr double bobSwingMs = 2200;
+constexpr float bobDepth = 5;
+constexpr double sparksHalfMs = 1200;
+
+constexpr float blueAstronautDx = -0.25f, blueAstronautDy = 0.05f, blueAstronautTurn = 0.25f;
+constexpr float alienSlide = -0.25f, wheelTurn = -1;
+
+constexpr int launchExhaustFrame = 100;
+constexpr int launchStillUntil = 300;
+constexpr float launchClimb = 1;
+
+int slot(E element) { return static_cast<int>(element); }
+
+bool isRocket(E element) { return element == E::redrocket || element == E::bluerocket || element == E::orangerocket; }
+
+// The saucer bob: the ship drives the chain. It is started last so that, on the frame all
+// three swings end together, the body and the eyes have reached their ends before the next
+// swing reads where they are.
+void bobSwing(Token alive, std::array<Weak, 3> shipBodyEyes, float dy) {
+  if (alive.expired()) return;
+  for (int i = 2; i >= 0; --i) {
+    DisplayObjectPtr part = shipBodyEyes[static_cast<std::size_t>(i)].lock();
+    if (!part) continue;
+    platform::transition::Params p;
+    p.y = part->y + dy;
+    p.timeMs = bobSwingMs;
+    p.easing = platform::transition::Easing::inOutSine;
+    if (i == 0) {
+      p.onComplete = [alive, shipBodyEyes, dy] { bobSwing(alive, shipBodyEyes, -dy); };
+    }
+    platform::transition::to(part, std::move(p));
+  }
+}
+
+void rockSwing(Token alive, Weak rocketImage, float swing, double swingMs) {
+  if (alive.expired()) return;
+  DisplayObjectPtr rocket = rocketImage.lock();
+  if (!rocket) return;
+  platform::transition::Params p;
+  p.rotation = rocket->rotation + swing;
+  p.timeMs = swingMs;
+  p.easing = platform::transition::Easing::inOutSine;
+  p.onComplete = [alive, rocketImage, swing, swingMs] { rockSwing(alive, rocketImage, -swing, swingMs); };
+  platform::transition::to(rocket, std::move(p));
+}
+
+void sparksHalf(Token alive, Weak sparksImage, float alphaTarget) {
+  if (alive.expired()) return;
+  DisplayObjectPtr sparks = sparksImage.lock();
+  if (!sparks) return;
+  platform::transition::Params p;
+  p.alpha = alphaTarget;
+  p.timeMs = sparksHalfMs;
+  p.easing = platform::transition::Easing::inOutSine;
+  p.onComplete = [alive, sparksImage, alphaTarget] { sparksHalf(alive, sparksImage, 1 - alphaTarget); };
+  platform::transition::to(sparks, std::move(p));
+}
+
+void drift(const std::vector<DisplayObjectPtr>& parts, const puzzles::DecorDrift& d) {
+  for (const DisplayObjectPtr& part : parts) {
+    part->x += d.dx;
+    part->y += d.dy;
+    part->rotation += d.dRotation;
+  }
+}
+
+void show(const std::vector<DisplayObjectPtr>& parts) {
+  for (const DisplayObjectPtr& part : parts) part->isVisible = true;
+}
+
+void raise(platform::Group& group, const std::vector<DisplayObjectPtr>& parts) {
+  for (const DisplayObjectPtr& part : parts) group.insert(part);
+}
+
+platform::particles::ParticleType flameType(const puzzles::PuzzleDecor& r) {
+  platform::particles::ParticleType t;
+  t.image = "flame2.png";
+  if (r.flameSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.flameSize);
+  t.startSpeed = r.flameStartSpeed;
+  t.speedSpread = 25;
+  t.speedChange = 1;
+  t.startAlpha = 0;
+  t.fadeInSpeed = 1;
+  t.fadeOutSpeed = -1.5f;
+  t.fadeOutDelay = 1000;
+  t.startScale = 0.05f;
+  t.scaleSpread = 0.5f;
+  t.growSpeed = 0.5f;
+  t.shrinkSpeed = -0.75f;
+  t.shrinkDelay = 1500;
+  t.rotationSpread = 360;
+  t.spinSpeed = 30;
+  t.useEmitterRotation = false;
+  t.weight = r.flameWeight;  // unset stays out of the list: the facility's default pull
+  t.emissionShape = 0;
+  t.emissionRadius = 300;
+  t.killOutsideScreen = false;
+  t.lifeTime = 2000;
+  t.blendMode = "add";
+  t.colorChange = std::array<float, 3>{-0.078f, -0.294f, -0.294f};
+  return t;
+}
+
+platform::particles::ParticleType smokeType(const puzzles::PuzzleDecor& r) {
+  platform::particles::ParticleType t;
+  t.image = "smoke.png";
+  if (r.smokeSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.smokeSize);
+  t.startSpeed = 50;
+  t.speedSpread = 25;
+  t.speedChange = -0.5f;
+  t.startAlpha = 0;
+  t.fadeInSpeed = 0.45f;
+  t.fadeOutSpeed = -0.5f;
+  t.fadeOutDelay = 2000;
+  t.startScale = 0.1f;
+  t.scaleSpread = 0.75f;
+  t.growSpeed = 0.4f;
+  t.shrinkSpeed = -0.01f;
+  t.shrinkDelay = 3000;
+  t.rotationSpread = 360;
+  t.spinSpeed = 20;
+  t.useEmitterRotation = false;
+  t.weight = r.smokeWeight;
+  t.emissionShape = 0;
+  t.emissionRadius = 300;
+  t.killOutsideScreen = false;
+  t.lifeTime = 7000;
+  t.yOffset = 16;
+  return t;
+}
+
+}  // namespace
+
+struct Decor::Impl {
+  struct Element {
+    bool on = false;
+    std::vector<DisplayObjectPtr> parts;  // bottom to top
+    std::optional<puzzles::DecorDrift> drift;
+  };
+
+  std::array<Element, elementSlots> elements;
+  std::optional<E> rocket;
+  bool rocketLaunch = false;
+  bool flyingSaucerAboveRocket = false;
+  std::optional<puzzles::RocketRock> rocketRock;
+
+  // Parts that behaviours address by role.
+  std::shared_ptr<platform::Sprite> saucerEyes;
+  DisplayObjectPtr saucerShip, saucerBody;
+  std::shared_ptr<platform::Sprite> lights;
+  DisplayObjectPtr sparks;
+  std::shared_ptr<platform::Sprite> martianArms, martianEars, martianEyes;
+  std::shared_ptr<platform::Sprite> alienArms, alienEyes;
+  std::array<DisplayObjectPtr, 3> wheels;
+
+  platform::GroupPtr exhaust;
+  DisplayObjectPtr exhaustObject;
+  int celebrationFrames = 0;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+  Element& at(E element) { return elements[static_cast<std::size_t>(slot(element))]; }
+  const Element& at(E element) const { return elements[static_cast<std::size_t>(slot(element))]; }
+  bool on(E element) const { return at(element).on; }
+
+  DisplayObjectPtr rocketImage() const { return rocket ? at(*rocket).parts.front() : nullptr; }
+};
+
+namespace {
+
+std::shared_ptr<platform::ImageSheet> loadSheet(const std::string& moduleName) {
+  const spacesprites::SheetModule* module = spacesprites::load(moduleName);
+  if (!module) throw platform::LoadError("no sprite sheet module " + moduleName);
+  return platform::ImageSheet::load(module->image, module->getSheet(), platform::FileChoice::byDensity);
+}
+
+std::shared_ptr<platform::Sprite> newPart(const std::shared_ptr<platform::ImageSheet>& sheet, const std::string& name,
+                                          platform::SpriteSequence sequence) {
+  auto sprite = platform::newSprite(nullptr, sheet, {std::move(sequence)});
+  sprite->name = name;
+  return sprite;
+}
+
+std::shared_ptr<platform::Image> newPart(const std::string& file, float width, float height, const std::string& name) {
+  auto image = platform::newImageRect(nullptr, file, width, height);
+  image->name = name;
+  return image;
+}
+
+void placeAnchor(platform::DisplayObject& anchor, const puzzles::DecorPlacement& p, bool takesRotation) {
+  anchor.x = p.x;
+  anchor.y = p.y;
+  anchor.xScale = anchor.yScale = p.scale;
+  anchor.rotation = takesRotation ? p.rotation : 0;
+}
+
+void placeBeside(platform::DisplayObject& part, const platform::DisplayObject& anchor, float dx, float dy) {
+  part.xScale = anchor.xScale;
+  part.yScale = anchor.yScale;
+  part.x = anchor.x + dx * anchor.xScale;
+  part.y = anchor.y + dy * anchor.yScale;
+  part.rotation = 0;
+}
+
+}  // namespace
+
+Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.rocket = puzzles::rocketOf(record);
+  d.rocketLaunch = record.rocketLaunch;
+  d.flyingSaucerAboveRocket = record.flyingSaucerAboveRocket;
+  d.rocketRock = record.rocketRock;
+
+  auto switchedOn = [&](E element) {
+    if (!record.decorSwitches.count(element)) return false;
+    if (isRocket(element)) return d.rocket == element;
+    return true;
+  };
+  auto begin = [&](E element) -> Impl::Element& {
+    Impl::Element& el = d.at(element);
+    el.on = true;
+    if (auto it = record.drift.find(element); it != record.drift.end()) el.drift = it->second;
+    return el;
+  };
+  auto placementOf = [&](E element) { return record.placement.at(element); };
+
+  if (switchedOn(E::martiansaucer)) {
+    Impl::Element& el = begin(E::martiansaucer);
+    auto sheet = loadSheet("spacesprites.martiansaucer");
+    d.saucerBody = newPart(sheet, "martiansaucer.body", {"body", {2}, 0, 0});
+    d.saucerEyes = newPart(sheet, "martiansaucer.eyes", {"eyes", {3, 4, 3}, 300, 1});
+    d.saucerShip = newPart(sheet, "martiansaucer.ship", {"ship", {1}, 0, 0});
+    placeAnchor(*d.saucerShip, placementOf(E::martiansaucer), false);
+    placeBeside(*d.saucerBody, *d.saucerShip, 0, 0);
+    placeBeside(*d.saucerEyes, *d.saucerShip, 0, 0);
+    el.parts = {d.saucerBody, d.saucerEyes, d.saucerShip};
+  }
+
+  if (switchedOn(E::flyingsaucer)) {
+    Impl::Element& el = begin(E::flyingsaucer);
+    auto sheet = loadSheet("spacesprites.flyingsaucer");
+    auto ship = newPart(sheet, "flyingsaucer.ship", {"ship", {4}, 0, 0});
+    d.lights = newPart(sheet, "flyingsaucer.lights", {"body", {1, 2, 3}, 2000, 0});
+    d.sparks = newPart("spacesprites/sparks.png", 97, 49, "flyingsaucer.sparks");
+    placeAnchor(*ship, placementOf(E::flyingsaucer), false);
+    placeBeside(*d.lights, *ship, 0, -20);
+    placeBeside(*d.sparks, *ship, 0, -110);
+    el.parts = {ship, d.lights, d.sparks};
+  }
+
+  // The exhaust exists in every puzzle; it is placed, shown and started only with a rocket.
+  {
+    namespace particles = platform::particles;
+    const float rocketRotation = d.rocket ? placementOf(*d.rocket).rotation : 0.0f;
+    float angle = std::fmod(rocketRotation + 180.0f, 360.0f);
+    if (angle < 0) angle += 360.0f;
+    particles::createEmitter(exhaustEmitter, 0, 0, 0, false, true);
+    particles::createParticleType("FireParticles", flameType(record));
+    particles::createParticleType("SmokeParticles2", smokeType(record));
+    particles::attachParticleType(exhaustEmitter, "FireParticles", 3, 99999, 0);
+    particles::attachParticleType(exhaustEmitter, "SmokeParticles2", 2, 99999, 0);
+    particles::setEmitterScale(exhaustEmitter, 0.5f);
+    d.exhaust = platform::newGroup(nullptr);
+    d.exhaust->name = "exhaust";
+    d.exhaustObject = particles::getEmitter(exhaustEmitter);
+    d.exhaustObject->rotation = angle;
+    d.exhaust->insert(d.exhaustObject);
+    sceneGroup.insert(0, d.exhaust);
+  }
+
+  if (d.rocket) {
+    const E which = *d.rocket;
+    Impl::Element& el = begin(which);
+    const std::string name = puzzles::nameOf(which);
+    auto image = newPart("spacesprites/" + name + ".png", 385, 320, name);
+    const puzzles::DecorPlacement p = placementOf(which);
+    placeAnchor(*image, p, true);
+    el.parts = {image};
+    // The horizontal offset is not scaled: the records were tuned that way.
+    const puzzles::ExhaustOffset offset = record.exhaustOffset.value_or(puzzles::ExhaustOffset{});
+    d.exhaustObject->x = image->x + offset.dx;
+    d.exhaustObject->y = image->y + offset.dy * image->yScale;
+    d.exhaustObject->xScale = image->xScale;
+    d.exhaustObject->yScale = image->yScale;
+  }
+
+  auto astronaut = [&](E element, const char* character) {
+    Impl::Element& el = begin(element);
+    auto sheet = loadSheet(std::string("spacesprites.") + character);
+    auto sprite = newPart(sheet, character, {"ship", {1, 2}, 500, 0});
+    placeAnchor(*sprite, placementOf(element), false);
+    el.parts = {sprite};
+  };
+  if (switchedOn(E::blueastronaut)) astronaut(E::blueastronaut, "blueastronaut");
+  if (switchedOn(E::redastronaut)) astronaut(E::redastronaut, "redastronaut");
+
+  if (switchedOn(E::martian)) {
+    Impl::Element& el = begin(E::martian);
+    auto sheet = loadSheet("spacesprites.martian");
+    d.martianArms = newPart(sheet, "martian.arms", {"arms", {1, 3, 4, 3, 1, 2}, 1200, 3});
+    d.martianEars = newPart(sheet, "martian.ears", {"ears", {6, 8, 9, 8, 7, 6}, 800, 2});
+    auto body = newPart(sheet, "martian.body", {"body", {11}, 0, 0});
+    d.martianEyes = newPart(sheet, "martian.eyes", {"eyes", {10, 5, 10}, 400, 1});
+    placeAnchor(*d.martianArms, placementOf(E::martian), false);
+    placeBeside(*d.martianEars, *d.martianArms, 0, 0);
+    placeBeside(*body, *d.martianArms, 0, 0);
+    placeBeside(*d.martianEyes, *d.martianArms, 0, 0);
+    el.parts = {d.martianArms, d.martianEars, body, d.martianEyes};
+  }
+
+  if (switchedOn(E::alien)) {
+    Impl::Element& el = begin(E::alien);
+    auto sheet = loadSheet("spacesprites.alien");
+    d.alienArms = newPart(sheet, "alien.arms", {"arms", {1, 2, 1, 2, 1}, 800, 1});
+    static constexpr std::array<std::array<float, 2>, 3> wheelOffsets{{{-51, 86}, {-2, 86}, {45, 86}}};
+    for (std::size_t i = 0; i < d.wheels.size(); ++i) {
+      d.wheels[i] = newPart("spacesprites/alienwheel.png", 54, 50, "alien.wheel" + std::to_string(i + 1));
+    }
+    auto body = newPart(sheet, "alien.body", {"body", {7}, 0, 0});
+    d.alienEyes = newPart(sheet, "alien.eyes", {"eyes", {6, 5, 6}, 400, 1});
+    placeAnchor(*body, placementOf(E::alien), false);
+    placeBeside(*d.alienArms, *body, 0, 0);
+    for (std::size_t i = 0; i < d.wheels.size(); ++i) {
+      placeBeside(*d.wheels[i], *body, wheelOffsets[i][0], wheelOffsets[i][1]);
+    }
+    placeBeside(*d.alienEyes, *body, 0, 0);
+    el.parts = {d.alienArms, d.wheels[0], d.wheels[1], d.wheels[2], body, d.alienEyes};
+  }
+
+  struct Still {
+    E element;
+    const char* file;
+    float width, height;
+  };
+  static constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326, 114},
+                                                {E::earthplanet, "spacesprites/earthplanet.png", 275, 268},
+                                                {E::mars, "spacesprites/mars.png", 172, 163},
+                                                {E::saturnplanet, "spacesprites/saturnplanet.png", 218, 116},
+                                                {E::uranus, "spacesprites/uranus.png", 138, 137}}};
+  for (const Still& s : stills) {
+    if (!switchedOn(s.element)) continue;
+    Impl::Element& el = begin(s.element);
+    auto image = newPart(s.file, s.width, s.height, puzzles::nameOf(s.element));
+    placeAnchor(*image, placementOf(s.element), false);
+    el.parts = {image};
+  }
+
+  for (Impl::Element& el : d.elements) {
+    for (const DisplayObjectPtr& part : el.parts) part->isVisible = false;
+  }
+  // The sparks are the one part that only its pulse makes appear.
+  if (d.sparks) {
+    d.sparks->isVisible = true;
+    d.sparks->alpha = 0;
+  }
+}
+
+Decor::~Decor() = default;
+
+void Decor::insertCometAndPlanets(platform::Group& sceneGroup) {
+  for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {
+    raise(sceneGroup, impl_->at(element).parts);
+  }
+}
+
+void Decor::insertCharacters(platform::Group& sceneGroup) {
+  Impl& d = *impl_;
+  raise(sceneGroup, d.at(E::martiansaucer).parts);
+  if (d.rocket) raise(sceneGroup, d.at(*d.rocket).parts);
+  for (E element : {E::blueastronaut, E::alien, E::martian, E::redastronaut, E::flyingsaucer}) {
+    raise(sceneGroup, d.at(element).parts);
+  }
+}
+
+void Decor::revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
+  Impl& d = *impl_;
+  if (backdrop) sceneGroup.insert(backdrop);
+  for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {
+    for (const DisplayObjectPtr& part : d.at(element).parts) {
+      sceneGroup.insert(part);
+      part->isVisible = true;
+    }
+  }
+  if (!d.flyingSaucerAboveRocket) raise(sceneGroup, d.at(E::flyingsaucer).parts);
+  raise(sceneGroup, d.at(E::martiansaucer).parts);
+  if (d.rocket) {
+    sceneGroup.insert(d.exhaust);
+    raise(sceneGroup, d.at(*d.rocket).parts);
+  }
+  if (d.flyingSaucerAboveRocket) raise(sceneGroup, d.at(E::flyingsaucer).parts);
+  for (E element : {E::blueastronaut, E::alien, E::martian, E::redastronaut}) {
+    raise(sceneGroup, d.at(element).parts);
+  }
+}
+
+void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
+  Impl& d = *impl_;
+  const Token alive = d.alive;
+  if (d.on(E::martiansaucer)) {
+    show(d.at(E::martiansaucer).parts);
+    bobSwing(alive, {d.saucerShip, d.saucerBody, d.saucerEyes}, bobDepth);
+  }
+  if (d.rocket) {
+    show(d.at(*d.rocket).parts);
+    d.exhaustObject->isVisible = true;
+    if (!d.rocketLaunch) platform::particles::startEmitter(exhaustEmitter);
+    if (d.rocketRock) rockSwing(alive, d.rocketImage(), d.rocketRock->swing, d.rocketRock->swingTime);
+  }
+  for (E element : {E::blueastronaut, E::martian, E::alien, E::redastronaut}) show(d.at(element).parts);
+  if (d.on(E::flyingsaucer)) {
+    const auto& parts = d.at(E::flyingsaucer).parts;
+    parts[0]->isVisible = true;
+    d.lights->isVisible = true;
+    d.lights->play();
+    sparksHalf(alive, d.sparks, 1);
+  }
+  if (backdrop) backdrop->isVisible = true;
+}
+
+void Decor::launchStep() {
+  Impl& d = *impl_;
+  if (!d.rocketLaunch || !d.rocket) return;
+  ++d.celebrationFrames;
+  if (d.celebrationFrames == launchExhaustFrame) platform::particles::startEmitter(exhaustEmitter);
+  if (d.celebrationFrames > launchStillUntil) {
+    d.exhaustObject->y -= launchClimb;
+    d.rocketImage()->y -= launchClimb;
+  }
+}
+
+void Decor::frameStep() {
+  Impl& d = *impl_;
+  if (d.rocket) {
+    const Impl::Element& el = d.at(*d.rocket);
+    if (el.drift) {
+      drift(el.parts, *el.drift);
+      // The exhaust follows the rocket but keeps its own angle.
+      d.exhaustObject->x += el.drift->dx;
+      d.exhaustObject->y += el.drift->dy;
+    }
+  }
+  if (d.on(E::blueastronaut)) {
+    drift(d.at(E::blueastronaut).parts, {blueAstronautDx, blueAstronautDy, blueAstronautTurn});
+  }
+  for (E element : {E::redastronaut, E::martiansaucer, E::flyingsaucer}) {
+    const Impl::Element& el = d.at(element);
+    if (el.on && el.drift) drift(el.parts, *el.drift);
+  }
+
+  using platform::random::integer;
+  constexpr int rollSides = 40, rollHit = 10;
+  if (d.on(E::martiansaucer) && integer(1, rollSides) == rollHit) {
+    if (integer(1, 2) == 1) d.saucerEyes->play();
+  }
+  if (d.on(E::martian) && integer(1, rollSides) == rollHit) {
+    if (integer(1, 2) == 1) d.martianEyes->play();
+    if (integer(1, 5) == 1) d.martianEars->play();
+    if (integer(1, 5) == 1) d.martianArms->play();
+  }
+  if (d.on(E::alien) && integer(1, rollSides) == rollHit) {
+    if (integer(1, 2) == 1) d.alienEyes->play();
+    if (integer(1, 5) == 1) d.alienArms->play();
+  }
+
+  if (d.on(E::alien)) {
+    for (const DisplayObjectPtr& wheel : d.wheels) wheel->rotation += wheelTurn;
+    for (const DisplayObjectPtr& part : d.at(E::alien).parts) part->x += alienSlide;
+  }
+
+  const Impl::Element& comet = d.at(E::comet);
+  if (comet.on && comet.drift) drift(comet.parts, *comet.drift);
+}
+
+std::vector<platform::DisplayObjectPtr> Decor::parts(puzzles::DecorElement element) const {
+  return impl_->at(element).parts;
+}
+
+platform::GroupPtr Decor::exhaustGroup() const { return impl_->exhaust; }
+
+int Decor::celebrationFrames() const { return impl_->celebrationFrames; }
+
+}  // namespace puzzle

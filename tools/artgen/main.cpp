@@ -1,0 +1,380 @@
+// The art generator: draws every picture, sheet and control of the game from the SVG sources
+// into the build's asset folder, at 1x, 2x and 4x.
+//
+//   velmora_artgen <art folder> <asset folder> images <group>
+//   velmora_artgen <art folder> <asset folder> sheet <character>
+//   velmora_artgen <art folder> <asset folder> picture <1..12>
+//   velmora_artgen <art folder> <asset folder> tiles
+//   velmora_artgen <art folder> <asset folder> text
+//   velmora_artgen <art folder> <asset folder> contact <output png>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/artgen/decor.h"
+#include "tools/artgen/manifest.h"
+#include "tools/artgen/render.h"
+#include "tools/artgen/text.h"
+
+using namespace artgen;
+
+namespace {
+
+constexpr int tiers[] = {1, 2, 4};
+
+struct Context {
+  std::string art, out;
+  std::vector<ManifestEntry> manifest;
+  SvgCache svgs;
+};
+
+void saveTiers(const std::string& out, const std::string& name, const std::function<Image(int)>& draw) {
+  for (int f : tiers) save(draw(f), out + "/" + tierName(name, f));
+}
+
+void makeImages(Context& c, const std::string& group) {
+  int made = 0;
+  for (const auto& e : c.manifest) {
+    if (e.group != group) continue;
+    const Svg& svg = c.svgs.get(e.source);
+    saveTiers(c.out, e.output, [&](int f) { return renderSvg(svg, e.width * f, e.height * f); });
+    ++made;
+  }
+  if (made == 0) throw std::runtime_error("no images in group " + group);
+}
+
+void makeSheet(Context& c, const std::string& character) {
+  const auto& module = sheetModule("spacesprites." + character);
+  saveTiers(c.out, module.image, [&](int f) { return renderSheet(c.svgs, module, f); });
+}
+
+// The thumbnail: the picture inside a rounded white frame, on the title's night blue.
+Image framed(const Image& picture, int width, int height, int factor, double border, double radius,
+             unsigned background) {
+  Image image(width * factor, height * factor);
+  cairo_t* cr = image.context();
+  cairo_scale(cr, factor, factor);
+  cairo_set_source_rgb(cr, ((background >> 16) & 255) / 255.0, ((background >> 8) & 255) / 255.0,
+                       (background & 255) / 255.0);
+  cairo_paint(cr);
+  roundedRect(cr, 0.5, 0.5, width - 1, height - 1, radius);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+  const double iw = width - 2 * border, ih = height - 2 * border;
+  roundedRect(cr, border, border, iw, ih, std::max(2.0, radius - border));
+  cairo_clip(cr);
+  if (picture.width() > 0) {
+    // Cover the window, centred.
+    const double s = std::max(iw / picture.width(), ih / picture.height());
+    cairo_translate(cr, border + (iw - picture.width() * s) / 2, border + (ih - picture.height() * s) / 2);
+    cairo_scale(cr, s, s);
+    cairo_set_source_surface(cr, picture.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  return image;
+}
+
+void makePicture(Context& c, int n) {
+  const auto& decor = puzzles::record(n);
+  for (int f : tiers) {
+    Image picture = composePicture(c.svgs, c.manifest, decor, f);
+    save(picture, c.out + "/" + tierName(decor.pictureName + ".jpg", f));
+    if (f == 4) {
+      for (int t : tiers)
+        save(framed(picture, 182, 138, t, 6, 16, 0x1b1f4b),
+             c.out + "/" + tierName("puz" + std::to_string(n) + ".jpg", t));
+    }
+  }
+}
+
+// The settings panel's tiles: picture 2 and a blank, in the frame the outline overlay fits.
+void makeTiles(Context& c) {
+  Image picture = composePicture(c.svgs, c.manifest, puzzles::record(2), 4);
+  Image blank(1, 1);
+  {
+    Image b(385 * 4, 320 * 4);
+    cairo_t* cr = b.context();
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 320 * 4);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.89, 0.98);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.74, 0.79, 0.94);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_destroy(cr);
+    blank = std::move(b);
+  }
+  for (int f : tiers) {
+    save(framed(picture, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("puz2set.jpg", f));
+    save(framed(blank, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("blankpuz.jpg", f));
+  }
+}
+
+// Draws lines of text centred in a box of the image, shrunk to fit.
+void drawLinesInBox(cairo_t* cr, const std::vector<Image>& lines, double x, double y, double w, double h,
+                    double gap) {
+  double tw = 0, th = 0;
+  for (const auto& l : lines) {
+    tw = std::max(tw, double(l.width()));
+    th += l.height();
+  }
+  th += gap * (lines.size() - 1);
+  const double s = std::min({1.0, w / tw, h / th});
+  double cy = y + (h - th * s) / 2;
+  for (const auto& l : lines) {
+    cairo_save(cr);
+    cairo_translate(cr, x + (w - l.width() * s) / 2, cy);
+    cairo_scale(cr, s, s);
+    cairo_set_source_surface(cr, l.surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cy += (l.height() + gap) * s;
+  }
+}
+
+struct BannerText {
+  const char* code;
+  const char* line1;
+  const char* line2;
+};
+
+// The promotion banner's words, one pair of lines per language the game can choose.
+const BannerText bannerTexts[] = {
+    {"en", "Try our new", "coloring book!"},
+    {"es", "¡Prueba nuestro", "libro para colorear!"},
+    {"fr", "Essaie notre", "livre de coloriage !"},
+    {"it", "Prova il nostro", "libro da colorare!"},
+    {"ru", "Попробуй нашу", "новую раскраску!"},
+    {"ja", "あたらしい", "ぬりえ、あそんでね！"},
+    {"ko", "새로운 색칠놀이를", "해 보세요!"},
+    {"zh-Hant", "試試我們的", "新著色本！"},
+    {"zh-Hans", "试试我们的", "新涂色本！"},
+    {"de", "Probier unser", "neues Malbuch!"},
+    {"sv", "Prova vår nya", "målarbok!"},
+    {"nb", "Prøv vår nye", "malebok!"},
+    {"fi", "Kokeile uutta", "värityskirjaa!"},
+    {"da", "Prøv vores nye", "malebog!"},
+    {"pt", "Experimente nosso", "livro de colorir!"},
+    {"ar", "جرّب كتاب", "التلوين الجديد!"},
+    {"nl", "Probeer ons", "nieuwe kleurboek!"},
+};
+
+// The print font covers Latin only; other scripts take a Noto face that has them.
+TextStyle printStyle(const std::string& code, int size) {
+  TextStyle s;
+  s.size = size;
+  s.family = "Comic Neue";
+  s.lang = code;
+  if (code == "ru") s.family = "Noto Sans";
+  if (code == "ja") s.family = "Noto Sans CJK JP";
+  if (code == "ko") s.family = "Noto Sans CJK KR";
+  if (code == "zh-Hant") {
+    s.family = "Noto Sans CJK TC";
+    s.lang = "zh-tw";
+  }
+  if (code == "zh-Hans") {
+    s.family = "Noto Sans CJK SC";
+    s.lang = "zh-cn";
+  }
+  if (code == "ar") {
+    s.family = "Noto Sans Arabic";
+    s.rightToLeft = true;
+  }
+  return s;
+}
+
+void makeText(Context& c) {
+  for (const auto& b : bannerTexts) {
+    for (int f : tiers) {
+      // Light letters: the banner tints them black.
+      TextStyle style = printStyle(b.code, 34 * f);
+      style.rgb = 0xfff6d5;
+      std::vector<Image> lines;
+      lines.push_back(renderText(b.line1, style));
+      lines.push_back(renderText(b.line2, style));
+      Image image(365 * f, 163 * f);
+      cairo_t* cr = image.context();
+      cairo_scale(cr, f, f);
+      // The part of the banner left of the picture and right of the close button.
+      cairo_scale(cr, 1.0 / f, 1.0 / f);
+      drawLinesInBox(cr, lines, 38.0 * f, 50.0 * f, 160.0 * f, 78.0 * f, 2.0 * f);
+      cairo_destroy(cr);
+      save(image, c.out + "/" + tierName(std::string("ad1-") + b.code + ".png", f));
+    }
+  }
+  for (int f : tiers) {
+    TextStyle style;
+    style.family = "Quicksand";
+    style.size = 26 * f;
+    Image image(112 * f, 28 * f);
+    cairo_t* cr = image.context();
+    drawLinesInBox(cr, {renderText("Parents", style)}, 2.0 * f, 0, 108.0 * f, 28.0 * f, 0);
+    cairo_destroy(cr);
+    save(image, c.out + "/" + tierName("parents-button-en.png", f));
+  }
+  for (int f : tiers) {
+    TextStyle style;
+    style.family = "Quicksand";
+    style.size = 34 * f;
+    Image image(355 * f, 58 * f);
+    cairo_t* cr = image.context();
+    drawLinesInBox(cr, {renderText("Please Rate this App", style)}, 40.0 * f, 4.0 * f, 275.0 * f, 50.0 * f, 0);
+    // A gold star at each end.
+    cairo_scale(cr, f, f);
+    for (double cx : {20.0, 335.0}) {
+      cairo_new_path(cr);
+      for (int k = 0; k < 10; ++k) {
+        const double r = k % 2 ? 6.5 : 15.0, a = -M_PI / 2 + k * M_PI / 5;
+        cairo_line_to(cr, cx + r * std::cos(a), 30 + r * std::sin(a));
+      }
+      cairo_close_path(cr);
+      cairo_set_source_rgb(cr, 1, 0.8, 0.2);
+      cairo_fill_preserve(cr);
+      cairo_set_line_width(cr, 2.5);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_set_source_rgb(cr, 0.42, 0.25, 0.05);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    save(image, c.out + "/" + tierName("ratebutton.png", f));
+  }
+  // The title lettering: each letter bobs and tilts a little, like a child's sticker word.
+  for (int f : tiers) {
+    TextStyle style;
+    style.family = "Comic Neue";
+    style.size = 84 * f;
+    style.rgb = 0xffd23f;
+    style.outline = 5 * f;
+    style.outlineRgb = 0x2a1650;
+    const std::string word = "Velmora";
+    std::vector<Image> letters;
+    double total = 0;
+    for (char ch : word) {
+      letters.push_back(renderText(std::string(1, ch), style));
+      total += letters.back().width() - 7.0 * f;
+    }
+    Image image(439 * f, 92 * f);
+    cairo_t* cr = image.context();
+    const double s = std::min(1.0, (430.0 * f) / total);
+    double x = (439.0 * f - total * s) / 2;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const Image& l = letters[i];
+      const double tilt = (i % 2 ? 5 : -5) * M_PI / 180, bob = (i % 2 ? 3 : -3) * f;
+      cairo_save(cr);
+      cairo_translate(cr, x + l.width() * s / 2, 46.0 * f + bob);
+      cairo_rotate(cr, tilt);
+      cairo_scale(cr, s * 0.98, s * 0.98);
+      cairo_set_source_surface(cr, l.surface(), -l.width() / 2.0, -l.height() / 2.0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+      x += (l.width() - 7.0 * f) * s;
+    }
+    cairo_destroy(cr);
+    save(image, c.out + "/" + tierName("spacesprites/titletext.png", f));
+  }
+}
+
+// A review page of the plain files: every image on a checkerboard, so transparency shows.
+void makeContact(Context& c, const std::string& target) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= puzzles::puzzleCount; ++n) names.push_back("puzzle" + std::to_string(n) + ".jpg");
+  for (const auto* m : spacesprites::all()) names.push_back(m->image);
+  for (const auto& e : c.manifest) names.push_back(e.output);
+  for (int n = 1; n <= puzzles::puzzleCount; ++n) names.push_back("puz" + std::to_string(n) + ".jpg");
+  names.push_back("puz2set.jpg");
+  names.push_back("blankpuz.jpg");
+  names.push_back("spacesprites/titletext.png");
+  names.push_back("parents-button-en.png");
+  names.push_back("ratebutton.png");
+  for (const auto& b : bannerTexts) names.push_back(std::string("ad1-") + b.code + ".png");
+
+  const int width = 2400, pad = 10, label = 16;
+  struct Placed {
+    Image image;
+    std::string name;
+    int x, y;
+  };
+  std::vector<Placed> placed;
+  int x = pad, y = pad, rowHeight = 0;
+  for (const auto& name : names) {
+    const std::string path = c.out + "/" + name;
+    if (!std::filesystem::exists(path)) continue;
+    Image image = load(path);
+    if (x + image.width() + pad > width && x > pad) {
+      x = pad;
+      y += rowHeight + label + pad;
+      rowHeight = 0;
+    }
+    placed.push_back({std::move(image), name, x, y});
+    x += placed.back().image.width() + pad;
+    rowHeight = std::max(rowHeight, placed.back().image.height());
+  }
+  const int height = y + rowHeight + label + pad;
+  Image sheet(width, height);
+  cairo_t* cr = sheet.context();
+  cairo_set_source_rgb(cr, 0.32, 0.32, 0.36);
+  cairo_paint(cr);
+  TextStyle small;
+  small.family = "DejaVu Sans";
+  small.bold = false;
+  small.size = 11;
+  small.rgb = 0xffffff;
+  for (const auto& p : placed) {
+    cairo_save(cr);
+    cairo_rectangle(cr, p.x, p.y, p.image.width(), p.image.height());
+    cairo_clip(cr);
+    for (int cy = 0; cy < p.image.height(); cy += 8)
+      for (int cx = 0; cx < p.image.width(); cx += 8) {
+        const double v = ((cx + cy) / 8) % 2 ? 0.55 : 0.45;
+        cairo_set_source_rgb(cr, v, v, v);
+        cairo_rectangle(cr, p.x + cx, p.y + cy, 8, 8);
+        cairo_fill(cr);
+      }
+    cairo_set_source_surface(cr, p.image.surface(), p.x, p.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    Image tag = renderText(p.name, small);
+    cairo_set_source_surface(cr, tag.surface(), p.x, p.y + p.image.height() + 1);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  save(sheet, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s <art folder> <asset folder> <command> [argument]\n", argv[0]);
+    return 2;
+  }
+  Context c{argv[1], argv[2], {}, SvgCache(argv[1])};
+  const std::string command = argv[3];
+  const std::string argument = argc > 4 ? argv[4] : "";
+  try {
+    c.manifest = readManifest(c.art + "/images.txt");
+    if (command == "images") makeImages(c, argument);
+    else if (command == "sheet") makeSheet(c, argument);
+    else if (command == "picture") makePicture(c, std::stoi(argument));
+    else if (command == "tiles") makeTiles(c);
+    else if (command == "text") makeText(c);
+    else if (command == "contact") makeContact(c, argument);
+    else throw std::runtime_error("unknown command " + command);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velmora_artgen %s %s: %s\n", command.c_str(), argument.c_str(), e.what());
+    if (TTF_WasInit()) TTF_Quit();
+    return 1;
+  }
+  if (TTF_WasInit()) TTF_Quit();
+  return 0;
+}
