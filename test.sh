@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets and runs every test.
+# Installs what is missing, builds the game and runs every test: the optimised build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+jobs=$(nproc)
 status=0
-for preset in default asan; do
+for preset in default asan fuzz; do
   echo "== $preset =="
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" || status=1
 done
 exit $status

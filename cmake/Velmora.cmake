@@ -6,7 +6,12 @@ target_compile_options(velmora_options INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(VELMORA_WERROR)
   target_compile_options(velmora_options INTERFACE -Werror)
 endif()
-if(VELMORA_SANITIZE)
+if(VELMORA_FUZZ)
+  # Coverage for the fuzzers everywhere; the fuzz executables add the libFuzzer driver.
+  target_compile_options(velmora_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                    -fno-omit-frame-pointer)
+  target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
+elseif(VELMORA_SANITIZE)
   target_compile_options(velmora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
   target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)

@@ -95,10 +95,6 @@ void leave(CreditsScene& scene) {
   platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene("title", "crossfade"); });
 }
 
-void open(const std::optional<std::string>& address) {
-  if (address) platform::system::openURL(*address);
-}
-
 void perform(CreditsScene& scene, Action action, int banner) {
   switch (action) {
     case Action::moreApps:
@@ -106,13 +102,13 @@ void perform(CreditsScene& scene, Action action, int banner) {
         // A second press starts the fades again from where the banners are.
         for (auto& each : scene.banners) platform::transition::to(each.element, {.alpha = 1, .timeMs = 600});
       } else {
-        open(velmora::links::makersAppsLink());
+        velmora::links::open(velmora::links::makersApps());
       }
       break;
-    case Action::moreArt: open(velmora::links::illustratorsSiteLink()); break;
-    case Action::rate: open(velmora::links::reviewPageLink()); break;
-    case Action::website: open(velmora::links::makersSiteLink()); break;
-    case Action::banner: platform::system::showStorePopup(velmora::links::nookProductNumber(banner)); break;
+    case Action::moreArt: velmora::links::open(velmora::links::illustratorSite()); break;
+    case Action::rate: velmora::links::open(velmora::links::reviewPage()); break;
+    case Action::website: velmora::links::open(velmora::links::makersSite()); break;
+    case Action::banner: platform::system::showStorePopup(velmora::links::nookProducts().at(static_cast<std::size_t>(banner))); break;
     case Action::back: leave(scene); break;
   }
 }
@@ -227,7 +223,7 @@ platform::GroupPtr new_() {
   auto website = label("Visit our website for support or suggestions", "PrintBold", sizes.website, 243, 220, paper);
   auto firstCredit = label("Produced by Halvenor", "PrintBold", 16, 240, 255, paper);
   auto secondCredit = label("Illustrated by Sorelind", "PrintBold", 16, 240, 270, paper);
-  auto fullCredits = label(velmora::links::fullCreditsKey(), "PrintBold", 16, 240, 285, paper);
+  auto fullCredits = label(text::fullCreditsKey(), "PrintBold", 16, 240, 285, paper);
   for (int i = 0; i < bannerCount; ++i) {
     const auto& place = bannerPlaces[static_cast<std::size_t>(i)];
     scene->banners[static_cast<std::size_t>(i)].element = image(place.file, 105, 88, place.x, place.y, 0.8f, 0);
@@ -240,10 +236,8 @@ platform::GroupPtr new_() {
   scene->website.element = website;
   scene->back.element = back;
 
-  for (const DisplayObjectPtr& element : {DisplayObjectPtr(background), DisplayObjectPtr(bannerPanel),
-                                          DisplayObjectPtr(secondCredit), DisplayObjectPtr(fullCredits),
-                                          DisplayObjectPtr(moreArt), DisplayObjectPtr(website), rate,
-                                          DisplayObjectPtr(firstCredit), DisplayObjectPtr(moreApps)}) {
+  for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+           background, bannerPanel, secondCredit, fullCredits, moreArt, website, rate, firstCredit, moreApps}) {
     group->insert(element);
   }
   for (auto& banner : scene->banners) group->insert(banner.element);

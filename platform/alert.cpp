@@ -42,9 +42,9 @@ struct Box {
 struct Alert {
   Shown shown;
   Callback callback;
-  // Built on first use, for the density it was built at.
+  // Built on first use, for the window size it was built at.
   GroupPtr overlay;
-  float builtPixelsPerUnit = 0;
+  int builtWindowWidth = 0, builtWindowHeight = 0;
   std::vector<Box> buttonBoxes;
   std::vector<std::shared_ptr<Rect>> highlights;
   int pressed = 0;  // 1-based button under a touch that began on it
@@ -64,7 +64,10 @@ float measure(const std::string& text, const std::string& font, float size) {
   return Text(text, font, size, false).width();
 }
 
-bool isWide(char32_t c) { return c >= 0x2E80 && c <= 0xFFEF; }  // CJK: a line may break anywhere
+// Chinese and Japanese lines may break between any two characters; Korean breaks at spaces.
+bool isWide(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
 
 // Splits a paragraph into pieces that a line may break between, with whether a space came before.
 std::vector<std::pair<std::string, bool>> tokens(const std::string& text) {
@@ -72,7 +75,9 @@ std::vector<std::pair<std::string, bool>> tokens(const std::string& text) {
   bool space = false;
   std::string word;
   auto flush = [&] {
-    if (!word.empty()) out.emplace_back(word, space), space = false;
+    if (word.empty()) return;
+    out.emplace_back(word, space);
+    space = false;
     word.clear();
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -171,8 +176,10 @@ std::shared_ptr<Rect> addRect(Group& group, float x, float y, float w, float h, 
 
 void layout(Alert& alert) {
   const float ppu = pixelsPerUnit();
-  if (alert.overlay && alert.builtPixelsPerUnit == ppu) return;
-  alert.builtPixelsPerUnit = ppu;
+  const int windowWidth = content::windowWidth(), windowHeight = content::windowHeight();
+  if (alert.overlay && alert.builtWindowWidth == windowWidth && alert.builtWindowHeight == windowHeight) return;
+  alert.builtWindowWidth = windowWidth;
+  alert.builtWindowHeight = windowHeight;
   alert.overlay = std::make_shared<Group>();
   alert.overlay->name = "alert";
   alert.buttonBoxes.clear();
@@ -293,6 +300,15 @@ void press(int buttonIndex) {
 
 void dismiss() { close(0); }
 std::size_t count() { return alerts().size(); }
+
+std::optional<Bounds> buttonBounds(int buttonIndex) {
+  if (alerts().empty()) return std::nullopt;
+  Alert& top = alerts().back();
+  layout(top);
+  if (buttonIndex < 1 || buttonIndex > static_cast<int>(top.buttonBoxes.size())) return std::nullopt;
+  const Box& box = top.buttonBoxes[static_cast<std::size_t>(buttonIndex) - 1];
+  return Bounds{box.x, box.y, box.w, box.h};
+}
 
 }  // namespace platform::alert
 

@@ -4,6 +4,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <string>
 #include <tuple>
 #include <vector>
@@ -165,7 +168,16 @@ const FontFile& lookup(const std::string& key, const std::string& family, int we
 }  // namespace
 
 void init() {
-  if (!initialized_) initialized_ = FcInit() == FcTrue;
+  if (!initialized_) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Fontconfig 2.14 loses a few bytes while it parses its configuration; not ours to fix.
+    __lsan_disable();
+#endif
+    initialized_ = FcInit() == FcTrue;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
   if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -183,26 +195,38 @@ void shutdown() {
 // Null only when no font at all can be opened.
 bool isRightToLeft(const std::string& text) { return scriptOf(text).rightToLeft; }
 
+namespace {
+const FontFile* chooseFile(const std::string& font, const std::string& text) {
+  const Script script = scriptOf(text);
+  const Family family = familyOf(font);
+  const auto codepoints = decode(text);
+  const FontFile* chosen = &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name,
+                                   family.weight, "");
+  if (covers(*chosen, codepoints)) return chosen;
+  // The named font lacks the text's script: a font made for that script, then any that covers it.
+  const std::string fallback = fallbackFamily(script.lang);
+  const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  const FontFile* second =
+      &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback, weight, script.lang);
+  if (!covers(*second, codepoints)) {
+    const FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
+    if (covers(*any, codepoints) || second->path.empty()) second = any;
+  }
+  return second->path.empty() ? chosen : second;
+}
+}  // namespace
+
+// The font file a text in this font is drawn with ("" when there is none).
+std::string fileFor(const std::string& font, const std::string& text) {
+  if (!initialized_) return "";
+  return chooseFile(font, text)->path;
+}
+
 TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) {
   if (!TTF_WasInit()) return nullptr;
   if (pixels < 1) pixels = 1;
   const Script script = scriptOf(text);
-  const Family family = familyOf(font);
-  const auto codepoints = decode(text);
-
-  const FontFile* chosen = &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name,
-                                   family.weight, "");
-  if (!covers(*chosen, codepoints)) {
-    const std::string fallback = fallbackFamily(script.lang);
-    const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    const FontFile* second =
-        &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback, weight, script.lang);
-    if (!covers(*second, codepoints)) {
-      const FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
-      if (covers(*any, codepoints) || second->path.empty()) second = any;
-    }
-    if (!second->path.empty()) chosen = second;
-  }
+  const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
 
   const auto key = std::make_tuple(chosen->path, chosen->index, pixels);

@@ -36,7 +36,7 @@ struct Params {
   float maxScale = std::numeric_limits<float>::infinity();
   float rotationSpread = 0, spinSpeed = 0;
   bool useEmitterRotation = false;
-  float weight = 0.02f;  // a light pull down: 18 units/s^2
+  float weight = 0.01f;  // a light pull down: 9 units/s^2, so smoke sags a little
   int emissionShape = 0;
   float emissionRadius = 0;
   bool killOutsideScreen = false;
@@ -266,8 +266,10 @@ struct ScreenArea {
 };
 
 // Advances one particle; false when it has ended.
-bool advance(Particle& q, float dt, const Affine& toContent, const ScreenArea& screen) {
+bool advance(Particle& q, float dt, const Affine& toContent, const Affine& fromContent, const ScreenArea& screen) {
   const Params& p = q.type->params;
+  // Phases follow the age at the start of the step, so a rate applies for whole steps.
+  const float ageMs = q.ageMs;
   q.ageMs += dt * 1000;
   if (q.ageMs >= p.lifeTime) return false;
 
@@ -278,12 +280,12 @@ bool advance(Particle& q, float dt, const Affine& toContent, const ScreenArea& s
   q.x += vx * dt;
   q.y += vy * dt;
 
-  const bool fadingOut = q.ageMs >= p.fadeOutDelay && p.fadeOutSpeed != 0;
+  const bool fadingOut = ageMs >= p.fadeOutDelay && p.fadeOutSpeed != 0;
   const float alphaRate = fadingOut ? p.fadeOutSpeed : p.fadeInSpeed;
   q.alpha = std::clamp(q.alpha + alphaRate * dt, 0.0f, 1.0f);
   if (alphaRate < 0 && q.alpha <= 0) return false;
 
-  const bool shrinking = q.ageMs >= p.shrinkDelay && p.shrinkSpeed != 0;
+  const bool shrinking = ageMs >= p.shrinkDelay && p.shrinkSpeed != 0;
   const float scaleRate = shrinking ? p.shrinkSpeed : p.growSpeed;
   q.scale += scaleRate * dt;
   if (scaleRate > 0) q.scale = std::min(q.scale, p.maxScale);
@@ -295,7 +297,7 @@ bool advance(Particle& q, float dt, const Affine& toContent, const ScreenArea& s
   q.b = std::clamp(q.b + p.colorChange[2] * dt, 0.0f, 1.0f);
 
   if (p.killOutsideScreen || p.bounceX || p.bounceY) {
-    const Point c = toContent.apply({q.x, q.y});
+    Point c = toContent.apply({q.x, q.y});
     if (p.killOutsideScreen) {
       // Gone once the whole image has left: its half diagonal in content units.
       const float unitsPerParentUnit = std::sqrt(std::fabs(toContent.determinant()));
@@ -306,20 +308,34 @@ bool advance(Particle& q, float dt, const Affine& toContent, const ScreenArea& s
         return false;
       }
     }
-    // Reflect the motion that carries the particle further out, losing speed by the factor.
-    if (p.bounceX && ((c.x < screen.left && vx < 0) || (c.x > screen.right && vx > 0))) {
-      q.dirX = -q.dirX;
-      q.speed *= p.bounceFactor;
-      q.fallSpeed *= p.bounceFactor;
+    // At an edge the motion that carries the particle out is turned back, losing speed by the
+    // factor, and the way it went past the edge is folded back inside.
+    bool bounced = false;
+    if (p.bounceX) {
+      const float edge = c.x < screen.left ? screen.left : c.x > screen.right ? screen.right : c.x;
+      if (edge != c.x && (c.x < edge ? vx < 0 : vx > 0)) {
+        q.dirX = -q.dirX;
+        q.speed *= p.bounceFactor;
+        q.fallSpeed *= p.bounceFactor;
+        c.x = edge + (edge - c.x) * p.bounceFactor;
+        bounced = true;
+      }
     }
     if (p.bounceY) {
       vy = q.dirY * q.speed + q.fallSpeed;
-      if ((c.y < screen.top && vy < 0) || (c.y > screen.bottom && vy > 0)) {
+      const float edge = c.y < screen.top ? screen.top : c.y > screen.bottom ? screen.bottom : c.y;
+      if (edge != c.y && (c.y < edge ? vy < 0 : vy > 0)) {
         q.dirY = -q.dirY;
-        q.fallSpeed = -q.fallSpeed;
+        q.fallSpeed = -q.fallSpeed * p.bounceFactor;
         q.speed *= p.bounceFactor;
-        q.fallSpeed *= p.bounceFactor;
+        c.y = edge + (edge - c.y) * p.bounceFactor;
+        bounced = true;
       }
+    }
+    if (bounced) {
+      const Point back = fromContent.apply(c);
+      q.x = back.x;
+      q.y = back.y;
     }
   }
   if (p.autoOrientation) {
@@ -365,8 +381,12 @@ void keepLayerOnTop(Emitter& e) {
     layer.removeSelf();
     return;
   }
+  // An emitter taken out of the tree (its scene group gone) has nowhere to draw.
   Group* home = e.object->parent();
-  if (!home) home = &stage();
+  if (!home) {
+    layer.removeSelf();
+    return;
+  }
   if (layer.parent() != home) {
     home->insert(e.layer);
   } else if (home->children().back().get() != &layer) {
@@ -517,6 +537,7 @@ void update() {
     if (!e.live.empty()) {
       Group* home = e.object->parent();
       const Affine toContent = home ? home->contentTransform() : Affine{};
+      const Affine fromContent = toContent.inverse();
       if (!screenKnown) {
         screen.left = content::screenOriginX();
         screen.top = content::screenOriginY();
@@ -528,7 +549,7 @@ void update() {
       std::size_t kept = 0;
       for (std::size_t i = 0; i < e.live.size(); ++i) {
         const std::uint32_t slot = e.live[i];
-        if (advance(f.pool.slots[slot], dt, toContent, screen)) {
+        if (advance(f.pool.slots[slot], dt, toContent, fromContent, screen)) {
           e.live[kept++] = slot;
         } else {
           f.pool.give(slot);
@@ -563,6 +584,68 @@ std::size_t liveParticles() {
 std::size_t liveParticles(const std::string& emitter) {
   const Emitter* e = findEmitter(emitter);
   return e ? e->live.size() : 0;
+}
+
+ParticleType defaultParameters() {
+  const Params& d = kDefaults;
+  ParticleType t;
+  t.image = d.image;
+  t.imageWidth = d.imageWidth;
+  t.imageHeight = d.imageHeight;
+  t.startSpeed = d.startSpeed;
+  t.speedSpread = d.speedSpread;
+  t.speedChange = d.speedChange;
+  t.directionSpread = d.directionSpread;
+  t.startAlpha = d.startAlpha;
+  t.alphaSpread = d.alphaSpread;
+  t.fadeInSpeed = d.fadeInSpeed;
+  t.fadeOutSpeed = d.fadeOutSpeed;
+  t.fadeOutDelay = d.fadeOutDelay;
+  t.startScale = d.startScale;
+  t.scaleSpread = d.scaleSpread;
+  t.growSpeed = d.growSpeed;
+  t.shrinkSpeed = d.shrinkSpeed;
+  t.shrinkDelay = d.shrinkDelay;
+  t.maxScale = d.maxScale;
+  t.rotationSpread = d.rotationSpread;
+  t.spinSpeed = d.spinSpeed;
+  t.useEmitterRotation = d.useEmitterRotation;
+  t.weight = d.weight;
+  t.emissionShape = d.emissionShape;
+  t.emissionRadius = d.emissionRadius;
+  t.killOutsideScreen = d.killOutsideScreen;
+  t.lifeTime = d.lifeTime;
+  t.blendMode = d.blendMode == BlendMode::add ? "add" : d.blendMode == BlendMode::subtract ? "substract" : "normal";
+  t.colorChange = d.colorChange;
+  t.bounceX = d.bounceX;
+  t.bounceY = d.bounceY;
+  t.bounceFactor = d.bounceFactor;
+  t.autoOrientation = d.autoOrientation;
+  t.yOffset = d.yOffset;
+  return t;
+}
+
+std::vector<ParticleState> particleStates(const std::string& emitter) {
+  std::vector<ParticleState> out;
+  const Emitter* e = findEmitter(emitter);
+  if (!e) return out;
+  for (std::uint32_t slot : e->live) {
+    const Particle& q = facility().pool.slots[slot];
+    const Params& p = q.type->params;
+    ParticleState st;
+    st.type = q.type->name;
+    st.x = q.x;
+    st.y = q.y + p.yOffset * q.effectScale;
+    st.width = p.imageWidth * q.scale * q.effectScale;
+    st.height = p.imageHeight * q.scale * q.effectScale;
+    st.alpha = q.alpha;
+    st.rotation = q.rotation;
+    st.color = {q.r, q.g, q.b, 1};
+    st.blend = p.blendMode;
+    st.ageMs = q.ageMs;
+    out.push_back(std::move(st));
+  }
+  return out;
 }
 
 std::size_t emitterCount() { return facility().emitters.size(); }

@@ -40,7 +40,8 @@
 // Particles live in the coordinates of the emitter's parent, so they stay behind when the
 // emitter moves. They are drawn by a layer object of kind "particles" (named after the
 // emitter plus ".particles") that update() keeps at the top of the emitter's parent group while
-// the emitter has living particles, and takes out of the tree when it has none. A sparkle or
+// the emitter has living particles, and takes out of the tree when it has none (or when the
+// display object is in no group: such particles are not drawn). A sparkle or
 // confetti thus shows over whatever was raised above its emitter, and the particles of an
 // emitter alone in its own group stay inside that group's place in the drawing order.
 
@@ -48,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -116,6 +118,19 @@ double clockMs();
 std::size_t liveParticles();
 std::size_t liveParticles(const std::string& emitter);
 std::size_t emitterCount();
+// Every parameter filled with the value it takes when a type leaves it out.
+ParticleType defaultParameters();
+// The living particles of an emitter, oldest first, as they would be drawn now.
+struct ParticleState {
+  std::string type;
+  float x = 0, y = 0;          // drawn centre (yOffset included), in the parent's coordinates
+  float width = 0, height = 0; // drawn size, every scale applied
+  float alpha = 0, rotation = 0;
+  Color color;
+  BlendMode blend = BlendMode::normal;
+  double ageMs = 0;
+};
+std::vector<ParticleState> particleStates(const std::string& emitter);
 std::size_t typeCount();
 bool emitterExists(const std::string& name);
 

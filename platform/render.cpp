@@ -20,6 +20,9 @@ struct RenderState {
   SDL_Renderer* sdl = nullptr;
   std::size_t quads = 0;
   bool customBlend = true;  // the software renderer has no subtract mode
+  // Plain fills are drawn as this white texture tinted: the software renderer blends
+  // untextured triangles in normal mode only.
+  std::unique_ptr<Texture> white;
 };
 
 RenderState& state() {
@@ -150,6 +153,7 @@ std::size_t Texture::liveBytes() {
 std::size_t Texture::liveCount() { return liveTextures().size(); }
 
 void detail::setRenderer(SDL_Renderer* renderer) {
+  state().white.reset();
   if (!renderer) {
     for (Texture* t : liveTextures()) t->release();
     textureCache().clear();
@@ -160,6 +164,12 @@ void detail::setRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     state().customBlend = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (t) {
+      const Uint32 white = 0xffffffffu;
+      SDL_UpdateTexture(t, nullptr, &white, 4);
+      state().white = std::make_unique<Texture>(t, 1, 1, "");
+    }
   }
 }
 
@@ -203,19 +213,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
 
 void Renderer::fillRect(const Affine& toDevice, float x, float y, float w, float h, Color color, float alpha,
                         BlendMode blend) {
-  SDL_Renderer* r = state().sdl;
-  if (!r || w == 0 || h == 0) return;
-  const float a = alpha * color.a;
-  if (a <= 0) return;
-  const SDL_Color c{channel(color.r), channel(color.g), channel(color.b), channel(a)};
-  const Point p0 = toDevice.apply({x, y}), p1 = toDevice.apply({x + w, y});
-  const Point p2 = toDevice.apply({x + w, y + h}), p3 = toDevice.apply({x, y + h});
-  const SDL_Vertex v[4] = {
-      {{p0.x, p0.y}, c, {0, 0}}, {{p1.x, p1.y}, c, {0, 0}}, {{p2.x, p2.y}, c, {0, 0}}, {{p3.x, p3.y}, c, {0, 0}}};
-  static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetRenderDrawBlendMode(r, sdlBlend(blend));
-  SDL_RenderGeometry(r, nullptr, v, 4, indices, 6);
-  ++state().quads;
+  if (!state().white) return;
+  drawTexture(*state().white, 0, 0, 1, 1, toDevice, x, y, w, h, color, alpha, blend);
 }
 
 Renderer& renderer() {

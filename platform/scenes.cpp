@@ -75,7 +75,7 @@ void finishChange() {
 void fadeStep() {
   auto& s = state();
   const double t = (runtime::now() - s.startMs) / crossfadeMs;
-  if (t >= 1) {
+  if (t >= 1 - 1e-9) {  // the frame clock sums thirtieths; allow for rounding
     finishChange();
     return;
   }

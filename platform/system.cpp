@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <random>
@@ -20,16 +21,22 @@ bool exit_ = false;
 Info desktopInfo() {
   Info info;
   const std::string sdlName = SDL_GetPlatform();
-  if (sdlName == "Android") {
-    info.platformName = "Android", info.platform = "android";
-  } else if (sdlName == "iOS") {
-    info.platformName = "iPhone OS", info.platform = "ios";
-  } else if (sdlName == "Windows") {
-    info.platformName = "Win", info.platform = "win32";
-  } else if (sdlName == "Mac OS X") {
-    info.platformName = "Mac OS X", info.platform = "macos";
-  } else {
-    info.platformName = "Linux", info.platform = "linux";
+  struct Names {
+    const char* sdl;
+    const char* name;
+    const char* id;
+  };
+  static constexpr Names table[] = {{"Android", "Android", "android"},
+                                    {"iOS", "iPhone OS", "ios"},
+                                    {"Windows", "Win", "win32"},
+                                    {"Mac OS X", "Mac OS X", "macos"}};
+  info.platformName = "Linux";
+  info.platform = "linux";
+  for (const auto& row : table) {
+    if (sdlName == row.sdl) {
+      info.platformName = row.name;
+      info.platform = row.id;
+    }
   }
   utsname names{};
   if (::uname(&names) == 0) info.platformVersion = names.release;
@@ -37,8 +44,11 @@ Info desktopInfo() {
   info.localeIdentifier = "en_US";
   info.localeLanguage = "en";
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    if (locales[0].language) {
-      const std::string language = locales[0].language;
+    // "C" and "POSIX" name no language; they keep the English default.
+    const std::string language = locales[0].language ? locales[0].language : "";
+    const bool named = language.size() >= 2 && language.size() <= 3 &&
+                       std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (named) {
       const std::string country = locales[0].country ? locales[0].country : "";
       info.localeLanguage = language;
       info.localeIdentifier = mobileLocaleIdentifier(language, country);

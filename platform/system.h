@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ const Shown* current();
 void press(int buttonIndex);
 void dismiss();  // closes without a press
 std::size_t count();
+// Where a button of the top alert lies, in content units (tests and the replay tool).
+struct Bounds {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Bounds> buttonBounds(int buttonIndex);
 
 }  // namespace platform::alert
 

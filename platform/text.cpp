@@ -1,6 +1,9 @@
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "platform/content.h"
 #include "platform/internal.h"
@@ -11,6 +14,7 @@ namespace platform::detail::fonts {
 void init();
 void shutdown();
 TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels);
+bool isRightToLeft(const std::string& text);
 }  // namespace platform::detail::fonts
 
 namespace platform {
@@ -19,6 +23,82 @@ namespace {
 // The emboss highlight: a light copy this far below the text, in content units.
 constexpr float embossOffset = 1.0f;
 constexpr float embossAlpha = 0.6f;
+
+// A piece of a line drawn in one direction with one font.
+struct Run {
+  std::string text;
+  TTF_Font* face = nullptr;
+  int width = 0;
+};
+
+bool strongLeftToRight(unsigned char c) { return std::isalnum(c) != 0; }
+
+// SDL_ttf shapes one direction per call. A right-to-left line with Latin words or numbers
+// in it is cut into runs, each shaped on its own, and laid out from the right.
+// Returns the runs in drawing order, left to right.
+std::vector<Run> runsOf(const std::string& font, const std::string& text, int pixels) {
+  std::vector<std::string> pieces;
+  if (!text.empty() && detail::fonts::isRightToLeft(text)) {
+    std::size_t i = 0;
+    std::string rtl;
+    while (i < text.size()) {
+      if (strongLeftToRight(static_cast<unsigned char>(text[i]))) {
+        // From this Latin letter or digit to the last one before the next right-to-left letter.
+        std::size_t end = i, j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) {
+          if (strongLeftToRight(static_cast<unsigned char>(text[j]))) end = j + 1;
+          ++j;
+        }
+        if (!rtl.empty()) pieces.push_back(std::move(rtl));
+        rtl.clear();
+        pieces.push_back(text.substr(i, end - i));
+        i = end;
+      } else {
+        rtl += text[i++];
+      }
+    }
+    if (!rtl.empty()) pieces.push_back(std::move(rtl));
+    std::reverse(pieces.begin(), pieces.end());
+  } else {
+    pieces.push_back(text);
+  }
+  std::vector<Run> runs;
+  for (auto& piece : pieces) {
+    Run run;
+    run.face = detail::fonts::fontFor(font, piece, pixels);
+    if (!run.face) return {};
+    int h = 0;
+    if (!piece.empty() && TTF_SizeUTF8(run.face, piece.c_str(), &run.width, &h) != 0) run.width = 0;
+    run.text = std::move(piece);
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+SDL_Surface* renderRuns(const std::vector<Run>& runs) {
+  if (runs.size() == 1) return TTF_RenderUTF8_Blended(runs[0].face, runs[0].text.c_str(), SDL_Color{255, 255, 255, 255});
+  int width = 0, ascent = 0, descent = 0;
+  for (const auto& run : runs) {
+    width += run.width;
+    ascent = std::max(ascent, TTF_FontAscent(run.face));
+    descent = std::min(descent, TTF_FontDescent(run.face));
+  }
+  SDL_Surface* line = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, ascent - descent), 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+  if (!line) return nullptr;
+  SDL_FillRect(line, nullptr, 0);
+  int x = 0;
+  for (const auto& run : runs) {
+    if (SDL_Surface* piece = TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+      SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
+      SDL_Rect at{x, ascent - TTF_FontAscent(run.face), piece->w, piece->h};
+      SDL_BlitSurface(piece, nullptr, line, &at);
+      SDL_FreeSurface(piece);
+    }
+    x += run.width;
+  }
+  return line;
+}
 
 float devicePixelsPerUnit() {
   if (!platform::initialized()) return 1;
@@ -67,12 +147,17 @@ void Text::measure() const {
   cache->size = size_;
   cache->pixels = pixels;
   const float unitsPerPixel = size_ > 0 ? size_ / static_cast<float>(pixels) : 0;
-  TTF_Font* face = detail::fonts::fontFor(font_, text_, pixels);
-  if (face) {
-    int w = 0, h = 0;
-    if (!text_.empty() && TTF_SizeUTF8(face, text_.c_str(), &w, &h) != 0) w = 0;
+  const auto runs = runsOf(font_, text_, pixels);
+  if (!runs.empty()) {
+    int w = 0, ascent = 0, descent = 0;
+    for (const auto& run : runs) {
+      w += run.width;
+      ascent = std::max(ascent, TTF_FontAscent(run.face));
+      descent = std::min(descent, TTF_FontDescent(run.face));
+    }
     cache->width = static_cast<float>(w) * unitsPerPixel;
-    cache->height = static_cast<float>(TTF_FontHeight(face)) * unitsPerPixel;
+    cache->height = static_cast<float>(runs.size() == 1 ? TTF_FontHeight(runs[0].face) : ascent - descent) *
+                    unitsPerPixel;
   } else {
     // No font could be opened at all: keep a plausible box so that layouts still work.
     cache->width = 0.5f * size_ * static_cast<float>(text_.size());
@@ -98,16 +183,15 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
   if (!cache.rendered || (cache.texture && !cache.texture->sdl())) {
     cache.rendered = true;
     cache.texture.reset();
-    if (TTF_Font* face = detail::fonts::fontFor(font_, text_, cache.pixels)) {
-      // White glyphs: the fill colour is applied as the draw tint.
-      if (SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text_.c_str(), SDL_Color{255, 255, 255, 255})) {
-        try {
-          cache.texture = Texture::fromSurface(surface, "text:" + text_);
-        } catch (const LoadError&) {
-          cache.texture.reset();
-        }
-        SDL_FreeSurface(surface);
+    // White glyphs: the fill colour is applied as the draw tint.
+    const auto runs = runsOf(font_, text_, cache.pixels);
+    if (SDL_Surface* surface = runs.empty() ? nullptr : renderRuns(runs)) {
+      try {
+        cache.texture = Texture::fromSurface(surface, "text:" + text_);
+      } catch (const LoadError&) {
+        cache.texture.reset();
       }
+      SDL_FreeSurface(surface);
     }
   }
   if (!cache.texture) return;

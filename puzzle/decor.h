@@ -40,7 +40,9 @@ class Decor {
   // motion, the comet's drift.
   void frameStep();
 
-  // The parts of an element from bottom to top (empty when it is off); for tests.
+  // The parts of an element from bottom to top (empty when it is off); for tests. A rocket's
+  // part is its image (its exhaust is exhaustGroup()'s one child). Parts are named
+  // "<element>" or "<element>.<part>" ("alien.wheel2") in the display tree.
   std::vector<platform::DisplayObjectPtr> parts(puzzles::DecorElement element) const;
   platform::GroupPtr exhaustGroup() const;
   int celebrationFrames() const;

@@ -18,4 +18,8 @@ const Table& translations();
 // for the keys in use: a test checks every key in every column).
 const std::string& tr(const std::string& key);
 
+// The key of the credits screen's full-credits line. It names the address where the full
+// credits are published, which is a build setting, so the key is made from it.
+const std::string& fullCreditsKey();
+
 }  // namespace text

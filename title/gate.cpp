@@ -4,7 +4,6 @@
 
 #include "platform/input.h"
 #include "platform/scenes.h"
-#include "platform/system.h"
 #include "startup/globals.h"
 #include "startup/links.h"
 #include "text/translations.h"
@@ -63,8 +62,15 @@ void stopHold(Hold& hold) {
   hold.step.reset();
 }
 
+// The first store target that is on decides: Nook opens nothing, Google the sister product,
+// every other store the maker's apps.
 void openPromotedApp() {
-  if (auto link = velmora::links::promotedAppLink()) platform::system::openURL(*link);
+  if (velmora::nookapp) return;
+  if (velmora::googleapp) {
+    velmora::links::open(velmora::links::sisterProduct());
+  } else if (!velmora::otherapp) {
+    velmora::links::open(velmora::links::makersApps());
+  }
 }
 
 void completePictureHold(TitleScene& scene) {
@@ -77,8 +83,8 @@ void completePictureHold(TitleScene& scene) {
 
 void completeCloseHold(TitleScene& scene) {
   platform::input::setFocus(nullptr);
-  for (const DisplayObjectPtr& element : {scene.picture.control, DisplayObjectPtr(scene.bannerText),
-                                          DisplayObjectPtr(scene.bannerPlate), scene.close.control, scene.closeHint}) {
+  for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+           scene.picture.control, scene.bannerText, scene.bannerPlate, scene.close.control, scene.closeHint}) {
     scene.fade(element, 0, 600);
   }
   scene.box.store("adsactive3", false);

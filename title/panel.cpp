@@ -226,8 +226,8 @@ void buildPanel(TitleScene& scene) {
       image("arrowwhite.png", 63, 64, noStore ? 240 : buttonX - 1, buttonY - 1, 0.8f, 0.8f, 0);
 
   scene.settingsLabel = text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
-  text::loopGroup(*scene.settingsLabel, [&language](platform::DisplayObject& line) {
-    auto& label = static_cast<platform::Text&>(line);
+  text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
+    auto& label = static_cast<platform::Text&>(*line);
     label.setFillColor(white);
     if (language == "es") label.setSize(10);
     if (language == "ru") label.setSize(11);

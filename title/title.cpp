@@ -237,8 +237,8 @@ platform::GroupPtr new_() {
 
   // 12. The banner fades in under the cross-fade.
   if (scene->bannerShown) {
-    for (const DisplayObjectPtr& element :
-         {scene->picture.control, scene->bannerText, DisplayObjectPtr(scene->bannerPlate), scene->close.control}) {
+    for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+             scene->picture.control, scene->bannerText, scene->bannerPlate, scene->close.control}) {
       scene->fade(element, 1, 600);
     }
   }

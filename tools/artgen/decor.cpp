@@ -124,25 +124,46 @@ std::vector<Part> partsOf(DecorElement element) {
 constexpr double pictureLeft = 288 - 385 / 2.0;
 
 void drawElement(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& manifest, DecorElement element,
-                 const puzzles::DecorPlacement& placement, bool rotates) {
+                 const puzzles::DecorPlacement& placement, bool rotates, int factor) {
   for (const Part& part : partsOf(element)) {
+    // Each part is drawn upright at its final pixel size first and then placed: librsvg draws
+    // nothing under a mirroring transform, and this keeps flips and turns as sharp as the rest.
+    const double pixels = factor * std::fabs(placement.scale);
+    double width = 0, height = 0;
+    const spacesprites::SheetModule* module = part.sheet ? &sheetModule(part.sheet) : nullptr;
+    const ManifestEntry* entry = nullptr;
+    if (module) {
+      const auto& f = module->getSheet().frames.at(static_cast<size_t>(part.frame - 1));
+      width = f.sourceWidth.value_or(f.width);
+      height = f.sourceHeight.value_or(f.height);
+    } else {
+      entry = findOutput(manifest, part.image);
+      if (!entry) throw std::runtime_error(std::string("no art for ") + part.image);
+      width = entry->width;
+      height = entry->height;
+    }
+    Image upright(static_cast<int>(std::ceil(width * pixels)), static_cast<int>(std::ceil(height * pixels)));
+    {
+      cairo_t* off = upright.context();
+      cairo_scale(off, pixels, pixels);
+      if (module) {
+        drawFrameOnCanvas(off, svgs, *module, part.frame);
+      } else {
+        const Svg& svg = svgs.get(entry->source);
+        cairo_scale(off, width / svg.width(), height / svg.height());
+        svg.draw(off);
+      }
+      cairo_destroy(off);
+    }
     cairo_save(cr);
     cairo_translate(cr, placement.x + part.dx * placement.scale - pictureLeft, placement.y + part.dy * placement.scale);
     if (rotates) cairo_rotate(cr, placement.rotation * M_PI / 180);
     cairo_scale(cr, placement.scale, placement.scale);
-    if (part.sheet) {
-      const auto& module = sheetModule(part.sheet);
-      const auto& f = module.getSheet().frames.at(static_cast<size_t>(part.frame - 1));
-      cairo_translate(cr, -f.sourceWidth.value_or(f.width) / 2.0, -f.sourceHeight.value_or(f.height) / 2.0);
-      drawFrameOnCanvas(cr, svgs, module, part.frame);
-    } else {
-      const ManifestEntry* entry = findOutput(manifest, part.image);
-      if (!entry) throw std::runtime_error(std::string("no art for ") + part.image);
-      const Svg& svg = svgs.get(entry->source);
-      cairo_translate(cr, -entry->width / 2.0, -entry->height / 2.0);
-      cairo_scale(cr, entry->width / svg.width(), entry->height / svg.height());
-      svg.draw(cr);
-    }
+    cairo_translate(cr, -width / 2, -height / 2);
+    cairo_scale(cr, 1 / pixels, 1 / pixels);
+    cairo_set_source_surface(cr, upright.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
     cairo_restore(cr);
   }
 }
@@ -170,7 +191,7 @@ Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
     if (!on(e)) return;
     const auto it = decor.placement.find(e);
     if (it == decor.placement.end()) throw std::runtime_error(decor.pictureName + ": no placement for an element");
-    drawElement(cr, svgs, manifest, e, it->second, rotates);
+    drawElement(cr, svgs, manifest, e, it->second, rotates, factor);
   };
 
   // The stacking of the decor reveal, bottom to top.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,6 +121,12 @@ void makeTiles(Context& c) {
   }
 }
 
+std::vector<Image> single(Image line) {
+  std::vector<Image> lines;
+  lines.push_back(std::move(line));
+  return lines;
+}
+
 // Draws lines of text centred in a box of the image, shrunk to fit.
 void drawLinesInBox(cairo_t* cr, const std::vector<Image>& lines, double x, double y, double w, double h,
                     double gap) {
@@ -218,7 +225,7 @@ void makeText(Context& c) {
     style.size = 26 * f;
     Image image(112 * f, 28 * f);
     cairo_t* cr = image.context();
-    drawLinesInBox(cr, {renderText("Parents", style)}, 2.0 * f, 0, 108.0 * f, 28.0 * f, 0);
+    drawLinesInBox(cr, single(renderText("Parents", style)), 2.0 * f, 0, 108.0 * f, 28.0 * f, 0);
     cairo_destroy(cr);
     save(image, c.out + "/" + tierName("parents-button-en.png", f));
   }
@@ -228,7 +235,7 @@ void makeText(Context& c) {
     style.size = 34 * f;
     Image image(355 * f, 58 * f);
     cairo_t* cr = image.context();
-    drawLinesInBox(cr, {renderText("Please Rate this App", style)}, 40.0 * f, 4.0 * f, 275.0 * f, 50.0 * f, 0);
+    drawLinesInBox(cr, single(renderText("Please Rate this App", style)), 40.0 * f, 4.0 * f, 275.0 * f, 50.0 * f, 0);
     // A gold star at each end.
     cairo_scale(cr, f, f);
     for (double cx : {20.0, 335.0}) {

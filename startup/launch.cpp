@@ -1,0 +1,39 @@
+#include "startup/launch.h"
+
+#include "platform/runtime.h"
+#include "platform/scenes.h"
+#include "platform/system.h"
+#include "startup/backkey.h"
+#include "startup/language.h"
+#include "startup/links.h"
+#include "startup/rating.h"
+#include "startup/settings.h"
+#include "startup/splash.h"
+#include "text/translations.h"
+
+namespace velmora {
+
+void handOver() {
+  splash::holdView();
+  // Before the splash goes: an alert it raises stays up while the title fades in beneath it.
+  rating::ratingStep();
+  splash::clear();
+  platform::scenes::gotoScene("title", "crossfade");
+}
+
+void launch() {
+  platform::system::setStatusBarHidden(true);
+  text::translations();
+  chooseLanguage();
+  splash::build();
+  // The scene manager, the store and the particle facility are ready once the platform is.
+  setUpStoreTarget();
+  platform::random::seed(platform::random::clockSeconds());
+  platform::random::real();
+  platform::random::real();
+  settings::storeDefaults();
+  setUpBackKey();
+  platform::timer::performWithDelay(handOverMs, handOver);
+}
+
+}  // namespace velmora

@@ -1,0 +1,289 @@
+// The generated masks and outlines against the piece tables: assembled at their targets the
+// pieces must rebuild the picture exactly, and the outline must draw where the pieces meet.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pieces/pieces.h"
+
+namespace {
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Surface loadPng(const std::string& name) {
+  const std::string path = std::string(VELMORA_ASSET_DIR) + "/" + name;
+  Surface s(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) ADD_FAILURE() << "cannot read " << path;
+  cairo_surface_flush(s.get());
+  return s;
+}
+
+// Coverage as the platform reads it: luminance times alpha, 0..1.
+struct Coverage {
+  int width = 0, height = 0;
+  std::vector<float> values;
+  float at(int x, int y) const { return values[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Coverage coverageOf(cairo_surface_t* s) {
+  Coverage c;
+  c.width = cairo_image_surface_get_width(s);
+  c.height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  c.values.resize(static_cast<std::size_t>(c.width) * c.height);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      // Premultiplied: the colour channels already carry alpha.
+      const float r = ((px >> 16) & 255) / 255.0f, g = ((px >> 8) & 255) / 255.0f, b = (px & 255) / 255.0f;
+      c.values[static_cast<std::size_t>(y) * c.width + x] = 0.299f * r + 0.587f * g + 0.114f * b;
+    }
+  return c;
+}
+
+float alphaAt(cairo_surface_t* s, int x, int y) {
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  return data[y * stride + x * 4 + 3] / 255.0f;  // little-endian ARGB32: alpha is the 4th byte
+}
+
+constexpr int tier = 2;  // image pixels per base unit at the 2x tier
+constexpr int boardW = 490 * tier, boardH = 320 * tier;
+constexpr int outlineLeft = 96 * tier;  // outline centre 290, width 388
+
+// The pieces of one count composited at their targets, at the 2x tier: one cell per image pixel.
+struct Assembly {
+  int count = 0;
+  std::vector<float> sum;             // total coverage per board pixel
+  std::vector<int> owner;             // the piece that covers a pixel most, 0 for none
+  std::vector<float> best;            // that piece's coverage
+  float beyondFrame = 0;              // coverage that falls outside a piece's own image
+  float belowPicture = 0;             // coverage on the band below the picture's bottom edge
+  int boardLeft = 0, boardRight = 0;  // board pixels every outer piece has picture for
+  std::vector<Coverage> masks;
+};
+
+Assembly assemble(int count) {
+  Assembly a;
+  a.count = count;
+  a.sum.assign(static_cast<std::size_t>(boardW) * boardH, 0);
+  a.owner.assign(a.sum.size(), 0);
+  a.best.assign(a.sum.size(), 0);
+  a.boardLeft = 0;
+  a.boardRight = boardW;
+  const auto& rows = pieces::table(count);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const pieces::Piece& p = rows[i];
+    const int offset = pieces::boardOffset(count, n);
+    if (p.frameX == 0) a.boardLeft = std::max(a.boardLeft, offset * tier);
+    if (p.frameX + p.frameWidth == pieces::pictureWidth)
+      a.boardRight = std::min(a.boardRight, (offset + pieces::pictureWidth) * tier);
+
+    Surface s = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    Coverage m = coverageOf(s.get());
+    // The mask's centre lies on the image's centre plus the offset times the tier factor.
+    const int imageW = p.frameWidth * tier, imageH = p.frameHeight * tier;
+    const float ox = imageW / 2.0f + p.maskOffsetX * tier - m.width / 2.0f;
+    const float oy = imageH / 2.0f + p.maskOffsetY * tier - m.height / 2.0f;
+    EXPECT_EQ(ox, std::floor(ox)) << "mask pixels must fall on image pixels: " << n;
+    EXPECT_EQ(oy, std::floor(oy)) << n;
+    for (int my = 0; my < m.height; ++my)
+      for (int mx = 0; mx < m.width; ++mx) {
+        const float c = m.at(mx, my);
+        if (c <= 0) continue;
+        const int ix = static_cast<int>(ox) + mx, iy = static_cast<int>(oy) + my;
+        if (ix < 0 || iy < 0 || ix >= imageW || iy >= imageH) {
+          a.beyondFrame += c;
+          continue;
+        }
+        if (p.frameY * tier + iy >= pieces::pictureHeight * tier) {
+          a.belowPicture += c;
+          continue;
+        }
+        const int bx = (offset + p.frameX) * tier + ix, by = p.frameY * tier + iy;
+        if (bx >= boardW) {
+          ADD_FAILURE() << "piece " << n << " reaches past the board";
+          continue;
+        }
+        const std::size_t k = static_cast<std::size_t>(by) * boardW + bx;
+        a.sum[k] += c;
+        if (c > a.best[k]) a.best[k] = c, a.owner[k] = n;
+      }
+    a.masks.push_back(std::move(m));
+  }
+  return a;
+}
+
+class PieceAssets : public ::testing::TestWithParam<int> {};
+
+TEST_P(PieceAssets, EveryMaskExistsForEveryTierAtItsScale) {
+  const int count = GetParam();
+  for (int n = 1; n <= count; ++n) {
+    int w1 = 0, h1 = 0;
+    for (const auto& [suffix, factor] : {std::pair{"", 1}, {"@2x", 2}, {"@4x", 4}}) {
+      Surface s = loadPng(pieces::maskStem(count, n) + suffix + ".png");
+      const int w = cairo_image_surface_get_width(s.get()), h = cairo_image_surface_get_height(s.get());
+      EXPECT_EQ(w % 2, 0);
+      EXPECT_EQ(h % 2, 0);
+      if (factor == 1) w1 = w, h1 = h;
+      // The tiers are one mask at three scales.
+      EXPECT_EQ(w, w1 * factor) << pieces::maskStem(count, n) << suffix;
+      EXPECT_EQ(h, h1 * factor) << pieces::maskStem(count, n) << suffix;
+    }
+  }
+}
+
+TEST_P(PieceAssets, MasksLeaveTheirBorderEmpty) {
+  const Assembly a = assemble(GetParam());
+  for (std::size_t i = 0; i < a.masks.size(); ++i) {
+    const Coverage& m = a.masks[i];
+    float border = 0;
+    for (int x = 0; x < m.width; ++x) border += m.at(x, 0) + m.at(x, m.height - 1);
+    for (int y = 0; y < m.height; ++y) border += m.at(0, y) + m.at(m.width - 1, y);
+    EXPECT_EQ(border, 0) << "the shape is cut off by its mask: piece " << i + 1;
+  }
+}
+
+TEST_P(PieceAssets, AssembledPiecesRebuildThePictureOnce) {
+  const int count = GetParam();
+  const Assembly a = assemble(count);
+  EXPECT_EQ(a.beyondFrame, 0) << "a mask shows where its piece has no picture";
+  EXPECT_EQ(a.belowPicture, 0) << "the band below the picture shows";
+
+  // Where two antialiased edges meet, each rounded to 8 bits, the sum may miss 1 by a few
+  // levels; anything more is a gap or an overlap.
+  const float tolerance = 8 / 255.0f;
+  int holes = 0, doubles = 0, outside = 0, seams = 0;
+  double error = 0;
+  float worst = 0;
+  for (int y = 0; y < boardH; ++y)
+    for (int x = 0; x < boardW; ++x) {
+      const float s = a.sum[static_cast<std::size_t>(y) * boardW + x];
+      if (x < a.boardLeft || x >= a.boardRight) {
+        if (s > 0) ++outside;
+        continue;
+      }
+      worst = std::max(worst, std::abs(s - 1));
+      if (s < 1 - tolerance) ++holes;
+      error += std::abs(s - 1);
+      if (s > 1 + tolerance) ++doubles;
+      if (a.best[static_cast<std::size_t>(y) * boardW + x] < 1) ++seams;
+    }
+  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(doubles, 0);
+  EXPECT_EQ(outside, 0) << "pieces cover the board beyond the picture";
+  EXPECT_GT(seams, 0) << "the seams should be antialiased";
+  EXPECT_LT(error, 0.01 * seams) << "seam coverage does not add up";
+  RecordProperty("worst", std::to_string(worst));
+  RecordProperty("error per seam pixel", std::to_string(error / seams));
+}
+
+// Every place where two pieces meet has a line on the outline picture, and the outline's
+// lines lie on such places: the outline is drawn where the outline picture is placed.
+TEST_P(PieceAssets, OutlineDrawsTheCut) {
+  const int count = GetParam();
+  const Assembly a = assemble(count);
+  Surface outline = loadPng(std::to_string(count) + "outline@2x.png");
+  ASSERT_EQ(cairo_image_surface_get_width(outline.get()), 388 * tier);
+  ASSERT_EQ(cairo_image_surface_get_height(outline.get()), 320 * tier);
+  const int ow = 388 * tier, oh = 320 * tier;
+
+  std::vector<char> seam(a.owner.size(), 0);
+  for (int y = 0; y + 1 < boardH; ++y)
+    for (int x = a.boardLeft; x + 1 < a.boardRight; ++x) {
+      const std::size_t k = static_cast<std::size_t>(y) * boardW + x;
+      if (a.owner[k] != a.owner[k + 1] || a.owner[k] != a.owner[k + boardW]) seam[k] = 1;
+    }
+  auto near = [&](auto&& test, int x, int y, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx)
+        if (test(x + dx, y + dy)) return true;
+    return false;
+  };
+  int unmarked = 0, stray = 0, seamCount = 0;
+  for (int y = 2; y < boardH - 2; ++y)
+    for (int x = std::max(a.boardLeft, outlineLeft) + 2; x < std::min(a.boardRight, outlineLeft + ow) - 2;
+         ++x) {
+      if (!seam[static_cast<std::size_t>(y) * boardW + x]) continue;
+      ++seamCount;
+      if (!near([&](int u, int v) { return alphaAt(outline.get(), u - outlineLeft, v) > 0.3f; }, x, y, 2))
+        ++unmarked;
+    }
+  for (int v = 0; v < oh; ++v)
+    for (int u = 0; u < ow; ++u) {
+      if (alphaAt(outline.get(), u, v) < 0.5f) continue;
+      const int x = u + outlineLeft;
+      if (!near(
+              [&](int bx, int by) {
+                return bx >= 0 && by >= 0 && bx < boardW && by < boardH &&
+                       seam[static_cast<std::size_t>(by) * boardW + bx];
+              },
+              x, v, 3))
+        ++stray;
+    }
+  EXPECT_GT(seamCount, 0);
+  EXPECT_EQ(unmarked, 0) << "seam pixels with no outline near them";
+  EXPECT_EQ(stray, 0) << "outline pixels away from every seam";
+}
+
+// For review by eye: each piece in its own colour, assembled, with the outline on top, and a
+// few masks on black.
+TEST_P(PieceAssets, WritesReviewPictures) {
+  const int count = GetParam();
+  const Assembly a = assemble(count);
+  std::filesystem::create_directories(VELMORA_REVIEW_DIR);
+  Surface board(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, boardW, boardH), &cairo_surface_destroy);
+  const int stride = cairo_image_surface_get_stride(board.get());
+  unsigned char* data = cairo_image_surface_get_data(board.get());
+  for (int y = 0; y < boardH; ++y)
+    for (int x = 0; x < boardW; ++x) {
+      const std::size_t k = static_cast<std::size_t>(y) * boardW + x;
+      const int n = a.owner[k];
+      const float s = std::min(1.0f, a.sum[k]);
+      const float hue = n * 0.618f;
+      const float r = 0.55f + 0.45f * std::sin(6.283f * hue),
+                  g = 0.55f + 0.45f * std::sin(6.283f * (hue + 0.33f)),
+                  b = 0.55f + 0.45f * std::sin(6.283f * (hue + 0.66f));
+      const auto ch = [&](float v) { return static_cast<uint32_t>(std::lround(255 * (n ? v * s : 0.1f))); };
+      *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) =
+          0xff000000u | ch(r) << 16 | ch(g) << 8 | ch(b);
+    }
+  cairo_surface_mark_dirty(board.get());
+  Surface outline = loadPng(std::to_string(count) + "outline@2x.png");
+  cairo_t* cr = cairo_create(board.get());
+  cairo_set_source_surface(cr, outline.get(), outlineLeft, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const std::string dir = VELMORA_REVIEW_DIR;
+  EXPECT_EQ(
+      cairo_surface_write_to_png(board.get(), (dir + "/board" + std::to_string(count) + "@2x.png").c_str()),
+      CAIRO_STATUS_SUCCESS);
+  for (int n : {1, count / 2 + 1, count}) {
+    Surface m = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    const int w = cairo_image_surface_get_width(m.get()), h = cairo_image_surface_get_height(m.get());
+    Surface out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), &cairo_surface_destroy);
+    cairo_t* c = cairo_create(out.get());
+    cairo_set_source_rgb(c, 0.1, 0.1, 0.3);
+    cairo_paint(c);
+    cairo_set_source_surface(c, m.get(), 0, 0);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_write_to_png(out.get(), (dir + "/mask" + pieces::maskStem(count, n) + "@2x.png").c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PieceAssets, ::testing::ValuesIn(pieces::counts),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::to_string(p.param) + "pieces";
+                         });
+
+}  // namespace

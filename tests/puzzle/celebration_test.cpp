@@ -1,0 +1,211 @@
+// Completion, the celebration start, the falling stars and leaving during the celebration.
+
+#include "tests/puzzle/fixture.h"
+
+namespace puzzle_test {
+namespace {
+
+class Celebration : public PuzzleSceneTest {
+ protected:
+  // Puzzle 1 completed with 9 pieces; the sparkle of the last snap has run out, so from
+  // here on only the stars draw random numbers (puzzle 1's decor rolls none).
+  void completeQuietly() {
+    open({9, true, true});
+    driver::stepMs(1100);
+    completeAll();
+    ASSERT_TRUE(st().celebrating);
+    quiet_.install();  // no star: integer(1, 10) gives 1
+    driver::stepFrames(20);
+    ASSERT_EQ(st().starsMade, 0);
+  }
+
+  std::size_t indexOf(const platform::DisplayObject* element) {
+    const auto index = group().indexOf(element);
+    EXPECT_TRUE(index.has_value());
+    return index.value_or(0);
+  }
+
+  std::vector<const platform::DisplayObject*> decorParts() {
+    std::vector<const platform::DisplayObject*> out;
+    for (auto e : {puzzles::DecorElement::comet, puzzles::DecorElement::blueastronaut}) {
+      for (const auto& part : st().decor->parts(e)) out.push_back(part.get());
+    }
+    return out;
+  }
+
+  ScriptedRandom quiet_;
+};
+
+TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNextTick) {
+  open({9, true, true});
+  completeAll();
+  ASSERT_TRUE(st().completed);
+  ASSERT_TRUE(st().celebrating);
+  EXPECT_TRUE(played("chime.wav"));
+  EXPECT_TRUE(played("applause.wav"));
+
+  for (const auto& p : st().pieces) EXPECT_FALSE(p.image->isVisible);
+  EXPECT_TRUE(st().backdrop->isVisible);
+  const auto& kids = group().children();
+  EXPECT_EQ(kids.back().get(), st().frameOverlay.get());
+  EXPECT_EQ(kids[kids.size() - 2].get(), st().back.image.get());
+  const std::size_t backdrop = indexOf(st().backdrop.get());
+  std::size_t last = backdrop;
+  for (const auto* part : decorParts()) {
+    EXPECT_TRUE(part->isVisible);
+    const std::size_t at = indexOf(part);
+    EXPECT_GT(at, last) << "decor parts lie above the backdrop in reveal order";
+    last = at;
+  }
+  EXPECT_LT(last, indexOf(st().back.image.get()));
+
+  // From the first tick on: stars above the decor, the frame overlay above them, the back
+  // button on top.
+  ScriptedRandom always7(0.65);  // the sparkle draws too: every draw makes the chance 7
+  always7.install();
+  driver::stepFrames(1);
+  ASSERT_EQ(st().starsMade, 1);
+  EXPECT_EQ(kids.back().get(), st().back.image.get());
+  EXPECT_EQ(kids[kids.size() - 2].get(), st().frameOverlay.get());
+  EXPECT_EQ(kids[kids.size() - 3].get(), st().stars[0].image.get());
+  EXPECT_GT(indexOf(st().stars[0].image.get()), last);
+}
+
+struct StarCase {
+  int x, k, direction;
+};
+
+TEST_F(Celebration, TheSpawnerDrawsChanceXFallSpeedAndSpinInThatOrder) {
+  const StarCase cases[] = {{103, 5, 1}, {400, 10, 2}, {250, 7, 2}};
+  for (const StarCase& c : cases) {
+    completeQuietly();
+    ScriptedRandom script;
+    script.pushInteger(1, 10, 7);
+    script.pushInteger(103, 400, c.x);
+    script.pushInteger(5, 10, c.k);
+    script.pushInteger(1, 2, c.direction);
+    script.install();
+    const auto draws = platform::random::drawCount();
+    driver::stepFrames(1);
+    const std::string what = "x " + std::to_string(c.x) + ", k " + std::to_string(c.k);
+    ASSERT_EQ(st().starsMade, 1) << what;
+    EXPECT_EQ(platform::random::drawCount() - draws, 4u) << what;
+    const auto& s = st().stars[0];
+    EXPECT_FLOAT_EQ(s.image->x, static_cast<float>(c.x)) << what;
+    EXPECT_NEAR(s.fallSpeed, c.k * 0.1f, 1e-6) << what;
+    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f, 1e-5) << what << ": first drawn at -19.5 to -19";
+    EXPECT_FLOAT_EQ(s.image->width(), 32);
+    EXPECT_TRUE(s.image->hasTouchHandler());
+
+    quiet_.install();
+    const auto frame0 = platform::runtime::frameCount();
+    driver::stepMs(20100);
+    const auto frames = static_cast<float>(platform::runtime::frameCount() - frame0);
+    const float turn = c.k * 0.1f * 1000 * (c.direction == 2 ? 1.0f : -1.0f);
+    EXPECT_NEAR(s.image->rotation, turn, 1e-2) << what;
+    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f * (1 + frames), 0.05f) << what << ": falls on";
+  }
+}
+
+TEST_F(Celebration, TwentyStarsAreMadeAndThenNoMoreDrawsAreTaken) {
+  completeQuietly();
+  ScriptedRandom always7(0.65);  // every draw: integer(1, 10) gives 7
+  always7.install();
+  driver::stepFrames(25);
+  EXPECT_EQ(st().starsMade, 20);
+  EXPECT_EQ(st().stars.size(), 20u);
+  const auto draws = platform::random::drawCount();
+  driver::stepFrames(10);
+  EXPECT_EQ(platform::random::drawCount(), draws);
+  EXPECT_EQ(st().starsMade, 20);
+}
+
+TEST_F(Celebration, ATouchedStarHidesAndBurstsWhereASlidOnTouchDoesNot) {
+  completeQuietly();
+  ScriptedRandom script;
+  for (int x : {150, 300}) {
+    script.pushInteger(1, 10, 7);
+    script.pushInteger(103, 400, x);
+    script.pushInteger(5, 10, 10);
+    script.pushInteger(1, 2, 1);
+  }
+  script.install();
+  driver::stepFrames(2);
+  ASSERT_EQ(st().starsMade, 2);
+  quiet_.install();
+  driver::stepFrames(80);  // both in view
+  auto& first = *st().stars[0].image;
+  auto& second = *st().stars[1].image;
+  ASSERT_GT(first.y, 40);
+
+  // Sliding onto a star does not burst it.
+  driver::touch(TouchPhase::began, 250, 200);
+  driver::touch(TouchPhase::moved, first.x, first.y);
+  driver::touch(TouchPhase::ended, first.x, first.y);
+  EXPECT_TRUE(first.isVisible);
+  EXPECT_FALSE(played("pop.wav"));
+
+  platform::audio::clearPlayLog();
+  const float tx = first.x + 3, ty = first.y - 2;
+  driver::touch(TouchPhase::began, tx, ty);
+  EXPECT_FALSE(first.isVisible);
+  EXPECT_FLOAT_EQ(st().starBurst->x, tx);
+  EXPECT_FLOAT_EQ(st().starBurst->y, ty);
+  EXPECT_TRUE(played("pop.wav"));
+  driver::touch(TouchPhase::ended, tx, ty);
+  driver::stepFrames(1);
+  EXPECT_GT(platform::particles::liveParticles("E3"), 0u);
+
+  // A second star moves the burst to it; the first never bursts again.
+  platform::audio::clearPlayLog();
+  driver::touch(TouchPhase::began, second.x, second.y);
+  EXPECT_FALSE(second.isVisible);
+  EXPECT_FLOAT_EQ(st().starBurst->x, second.x);
+  EXPECT_TRUE(played("pop.wav"));
+  driver::touch(TouchPhase::ended, second.x, second.y);
+
+  // Burst stars fall on, hidden, and are still raised.
+  const float y = first.y;
+  driver::stepFrames(1);
+  EXPECT_NEAR(first.y, y + 1.0f, 1e-4);
+  const auto& kids = group().children();
+  EXPECT_EQ(kids[kids.size() - 3].get(), &second);
+}
+
+TEST_F(Celebration, LeavingMidCelebrationStopsEverythingAtOnce) {
+  completeQuietly();
+  ScriptedRandom always7(0.65);
+  always7.install();
+  driver::stepFrames(5);
+  ASSERT_GT(st().starsMade, 0);
+  ASSERT_GT(platform::transition::runningCount(), 0u);
+  driver::touch(TouchPhase::began, st().stars[0].image->x, st().stars[0].image->y);  // confetti flying
+  driver::stepFrames(2);
+  ASSERT_GT(platform::particles::liveParticles(), 0u);
+
+  driver::touch(TouchPhase::began, 443, 295);
+  driver::touch(TouchPhase::ended, 443, 295);
+  ASSERT_TRUE(st().left);
+  EXPECT_EQ(platform::transition::runningCount(), 0u);
+  EXPECT_EQ(platform::particles::liveParticles(), 0u);
+  EXPECT_EQ(platform::particles::emitterCount(), 0u);
+  EXPECT_EQ(platform::audio::loadedCount(), 0u);
+  for (const auto& s : st().stars) EXPECT_FALSE(s.image->hasTouchHandler());
+  EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+
+  // The stars stop where they are.
+  const float y = st().stars[0].image->y;
+  const int made = st().starsMade;
+  driver::stepFrames(3);
+  EXPECT_FLOAT_EQ(st().stars[0].image->y, y);
+  EXPECT_EQ(st().starsMade, made);
+
+  std::weak_ptr<platform::Group> scene = st().group;
+  state_.reset();
+  driver::stepMs(2000);
+  EXPECT_EQ(platform::scenes::currentName(), "title");
+  EXPECT_TRUE(scene.expired());
+}
+
+}  // namespace
+}  // namespace puzzle_test

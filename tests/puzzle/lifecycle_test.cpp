@@ -1,0 +1,252 @@
+// The scene's build, its layering, the resolution tier, and the ways out.
+
+#include "pieces/pieces.h"
+#include "tests/puzzle/fixture.h"
+
+namespace puzzle_test {
+namespace {
+
+using Lifecycle = PuzzleSceneTest;
+
+TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
+  struct Case {
+    bool backhelp, outline;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    open({9, c.backhelp, c.outline});
+    const std::string what = std::string("backhelp ") + (c.backhelp ? "on" : "off") + ", outline " + (c.outline ? "on" : "off");
+    EXPECT_EQ(st().backhelpPicture != nullptr, c.backhelp) << what;
+    EXPECT_EQ(st().outlinePicture != nullptr, c.outline) << what;
+
+    std::vector<const platform::DisplayObject*> expected;
+    expected.push_back(st().decor->exhaustGroup().get());
+    expected.push_back(st().background.get());
+    expected.push_back(st().frameOverlay.get());
+    for (const auto& p : st().pieces) expected.push_back(p.image.get());
+    if (c.backhelp) expected.push_back(st().backhelpPicture.get());
+    if (c.outline) expected.push_back(st().outlinePicture.get());
+    expected.push_back(st().backdrop.get());
+    expected.push_back(st().sparkle.get());
+    expected.push_back(st().starBurst.get());
+    for (auto e : {puzzles::DecorElement::uranus, puzzles::DecorElement::saturnplanet, puzzles::DecorElement::mars,
+                   puzzles::DecorElement::earthplanet, puzzles::DecorElement::comet}) {
+      for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
+    }
+    expected.push_back(st().back.image.get());
+    for (auto e : {puzzles::DecorElement::martiansaucer, puzzles::DecorElement::redrocket,
+                   puzzles::DecorElement::blueastronaut, puzzles::DecorElement::alien, puzzles::DecorElement::martian,
+                   puzzles::DecorElement::redastronaut, puzzles::DecorElement::flyingsaucer}) {
+      for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
+    }
+    expected.push_back(st().randomize.image.get());
+
+    std::vector<const platform::DisplayObject*> actual;
+    for (const auto& child : group().children()) actual.push_back(child.get());
+    EXPECT_EQ(actual, expected) << what;
+
+    EXPECT_FALSE(st().backdrop->isVisible);
+    if (c.backhelp) {
+      EXPECT_FLOAT_EQ(st().backhelpPicture->alpha, 0.3f);
+    }
+    if (c.outline) {
+      EXPECT_FLOAT_EQ(st().outlinePicture->alpha, 1);
+    }
+  }
+}
+
+TEST_F(Lifecycle, Piece1Of12AtThe2xTierCarriesItsAnchorMaskOffsetAndTrayScale) {
+  open({12, true, true});
+  EXPECT_EQ(st().tierSuffix, "@2x");
+  const auto& image = *piece(1).image;
+  EXPECT_FLOAT_EQ(image.anchorX, 0.34375f);
+  EXPECT_FLOAT_EQ(image.anchorY, 0.4375f);
+  EXPECT_FLOAT_EQ(image.maskX(), -54);
+  EXPECT_FLOAT_EQ(image.maskY(), -40);
+  EXPECT_FLOAT_EQ(image.xScale, 0.125f);
+  EXPECT_FLOAT_EQ(image.yScale, 0.125f);
+  EXPECT_TRUE(image.isHitTestMasked);
+  ASSERT_NE(image.mask(), nullptr);
+  // The piece image is its 2x frame, shown at half size.
+  EXPECT_FLOAT_EQ(image.width(), 320);
+  EXPECT_FLOAT_EQ(image.height(), 320);
+  EXPECT_FLOAT_EQ(piece(1).targetX, 150);
+  EXPECT_FLOAT_EQ(piece(1).targetY, 70);
+}
+
+TEST_F(Lifecycle, TheTierFollowsTheContentScale) {
+  struct Case {
+    int width, height;
+    const char* suffix;
+  };
+  // 3 device pixels per unit and denser take the 4x pictures.
+  const Case cases[] = {
+      {1440, 960, "@4x"}, {1372, 915, "@4x"}, {1300, 867, "@2x"}, {960, 640, "@2x"}, {480, 320, "@2x"}, {240, 160, "@2x"},
+  };
+  for (const Case& c : cases) {
+    open({24, false, false}, 1, c.width, c.height);
+    const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+    EXPECT_EQ(st().tierSuffix, c.suffix) << what;
+    const bool dense = std::string(c.suffix) == "@4x";
+    EXPECT_EQ(st().tierFactor, dense ? 4 : 2) << what;
+    EXPECT_FLOAT_EQ(st().tierInverse, dense ? 0.25f : 0.5f) << what;
+    EXPECT_FLOAT_EQ(piece(1).image->xScale, 0.3f * st().tierInverse) << what;
+    EXPECT_FLOAT_EQ(piece(1).image->width(), 120.0f * st().tierFactor) << what;
+    EXPECT_FLOAT_EQ(piece(1).maskOffsetX, -22.0f * st().tierFactor) << what;
+  }
+}
+
+TEST_F(Lifecycle, OnTheirTargetsAtFullSizeThePiecesAssembleThePictureOnTheBoard) {
+  for (int n : pieces::counts) {
+    open({n, false, false});
+    const auto& table = pieces::table(n);
+    for (int i = 1; i <= n; ++i) {
+      const auto& row = table[static_cast<std::size_t>(i - 1)];
+      auto& image = *piece(i).image;
+      image.x = piece(i).targetX;
+      image.y = piece(i).targetY;
+      image.xScale = image.yScale = st().fullSize();
+      const Point topLeft = image.contentTransform().apply(image.localOrigin());
+      EXPECT_NEAR(topLeft.x, pieces::boardOffset(n, i) + row.frameX, 1e-3) << n << " pieces, piece " << i;
+      EXPECT_NEAR(topLeft.y, row.frameY, 1e-3) << n << " pieces, piece " << i;
+    }
+  }
+}
+
+TEST_F(Lifecycle, NothingOfTheBandBelowThePictureShowsInABottomPiece) {
+  for (int n : {20, 24}) {
+    open({n, false, false});
+    for (int i = n - (n == 20 ? 4 : 5); i <= n; ++i) {
+      auto& image = *piece(i).image;
+      image.x = piece(i).targetX;
+      image.y = piece(i).targetY;
+      image.xScale = image.yScale = st().fullSize();
+      for (float y = 320.5f; y < 360; y += 2) {
+        for (float x = 90; x < 482; x += 2) {
+          ASSERT_FALSE(image.containsLocal(image.contentToLocal({x, y})))
+              << n << " pieces, piece " << i << " shows at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// --- Back button and back key --------------------------------------------------------------
+
+struct BackCase {
+  float releaseX, releaseY;
+  bool leaves;
+};
+
+TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
+  const BackCase cases[] = {
+      {474.5f, 326.5f, true}, {411.5f, 263.5f, true}, {443, 295, true}, {474.6f, 295, false}, {443, 263.4f, false},
+  };
+  for (const BackCase& c : cases) {
+    open({9, false, false});
+    driver::stepMs(1100);
+    ASSERT_TRUE(st().back.image->hasTouchHandler());
+    const auto press = clearPointOn(*st().back.image);
+    ASSERT_TRUE(press.has_value());
+    driver::touch(TouchPhase::began, press->x, press->y);
+    EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+    EXPECT_TRUE(played("button.wav"));
+    driver::touch(TouchPhase::moved, c.releaseX, c.releaseY);
+    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f);
+    driver::touch(TouchPhase::ended, c.releaseX, c.releaseY);
+    const std::string what = "release at " + std::to_string(c.releaseX) + ", " + std::to_string(c.releaseY);
+    EXPECT_EQ(st().left, c.leaves) << what;
+    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f) << what;
+
+    driver::stepFrames(5);  // 167 ms
+    EXPECT_EQ(platform::scenes::currentName(), "puzzle1") << what;
+    driver::stepFrames(2);  // 233 ms
+    EXPECT_EQ(platform::scenes::currentName(), c.leaves ? "title" : "puzzle1") << what;
+    EXPECT_EQ(titleBuilds_, c.leaves ? 1 : 0) << what;
+  }
+}
+
+TEST_F(Lifecycle, TheBackButtonIsArmed300MsAfterTheBuild) {
+  open({9, false, false});
+  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  driver::stepFrames(8);  // 267 ms
+  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  driver::stepFrames(2);  // 333 ms
+  EXPECT_TRUE(st().back.image->hasTouchHandler());
+}
+
+TEST_F(Lifecycle, ATouchBeginningOutsideTheDrawnBackButtonDoesNotReachIt) {
+  open({9, false, false});
+  driver::stepMs(400);
+  driver::touch(TouchPhase::began, 470, 295);  // in the 63 x 63 square, beyond the drawn 44.1
+  driver::touch(TouchPhase::ended, 443, 295);
+  EXPECT_FALSE(st().left);
+  EXPECT_FALSE(played("button.wav"));
+}
+
+TEST_F(Lifecycle, ACancelledBackPressRestoresTheButton) {
+  open({9, false, false});
+  driver::stepMs(400);
+  driver::touch(TouchPhase::began, 443, 295);
+  ASSERT_TRUE(st().back.active);
+  driver::windowFocusLost();
+  EXPECT_FALSE(st().back.active);
+  EXPECT_FLOAT_EQ(st().back.image->alpha, 1);
+  EXPECT_FALSE(st().left);
+  // A later release over the button does not act on the cancelled press.
+  driver::touch(TouchPhase::ended, 443, 295);
+  EXPECT_FALSE(st().left);
+}
+
+TEST_F(Lifecycle, TheBackKeyPulseLeavesOnce100MsLater) {
+  open({9, false, false});
+  driver::stepMs(1100);
+  const auto listeners = platform::runtime::frameListenerCount();
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  EXPECT_TRUE(st().left);
+  EXPECT_EQ(platform::runtime::frameListenerCount(), listeners - 2);
+  EXPECT_EQ(platform::scenes::currentName(), "puzzle1");
+  driver::stepFrames(2);  // 67 ms after the poll
+  EXPECT_EQ(platform::scenes::currentName(), "puzzle1");
+  driver::stepFrames(2);  // 133 ms
+  EXPECT_EQ(platform::scenes::currentName(), "title");
+  driver::stepFrames(10);  // the pulse lasts on
+  EXPECT_EQ(titleBuilds_, 1);
+}
+
+TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinish) {
+  open({16, false, false});
+  driver::stepMs(1100);
+  for (int k = 0; k < 4; ++k) dragToTarget(trayPieces().front(), 1);
+  ASSERT_TRUE(st().randomizeFaded);
+  ASSERT_GT(platform::particles::emitterCount(), 0u);
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  ASSERT_TRUE(st().left);
+
+  for (const auto& p : st().pieces) EXPECT_FALSE(p.image->hasTouchHandler());
+  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(st().randomize.image->hasTouchHandler());
+  EXPECT_EQ(platform::particles::emitterCount(), 0u);
+  EXPECT_EQ(platform::particles::liveParticles(), 0u);
+  EXPECT_EQ(platform::audio::loadedCount(), 0u);
+  EXPECT_GT(platform::transition::runningCount(), 0u) << "the fade runs on";
+  EXPECT_EQ(st().starsMade, 0);
+
+  std::weak_ptr<platform::Group> group = st().group;
+  state_.reset();
+  driver::stepMs(2000);
+  EXPECT_TRUE(group.expired()) << "the scene group is destroyed after the change";
+  EXPECT_EQ(puzzle::access::current(), nullptr);
+}
+
+TEST_F(Lifecycle, EveryPuzzleBuildsWithItsOwnRecord) {
+  for (int number = 1; number <= puzzles::puzzleCount; ++number) {
+    open({9, true, true}, number);
+    EXPECT_EQ(st().record, &puzzles::record(number)) << number;
+    EXPECT_EQ(platform::scenes::currentName(), "puzzle" + std::to_string(number));
+  }
+}
+
+}  // namespace
+}  // namespace puzzle_test

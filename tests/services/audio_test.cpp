@@ -1,0 +1,105 @@
+#include "platform/audio.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+#include "tests/services/fixture.h"
+
+namespace {
+
+using velmora::testing::PlatformTest;
+
+void writeWav(const std::filesystem::path& path, double seconds) {
+  const std::uint32_t rate = 22050;
+  const auto samples = static_cast<std::uint32_t>(rate * seconds);
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + samples * 2);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 0.1))));
+}
+
+class AudioTest : public PlatformTest {
+ protected:
+  platform::Options options() override {
+    auto o = PlatformTest::options();
+    o.audio = true;
+    writeWav(o.assetDir / "chime.wav", 2.0);
+    return o;
+  }
+};
+
+TEST_F(AudioTest, PlaysOverlapOnFreeChannels) {
+  ASSERT_TRUE(platform::audio::deviceOpen()) << "the dummy audio driver should open";
+  auto chime = platform::audio::loadSound("chime.wav");
+  const int first = platform::audio::play(chime);
+  const int second = platform::audio::play(chime);
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(platform::audio::playLog(), (std::vector<std::string>{"chime.wav", "chime.wav"}));
+  platform::audio::stopAll();
+  platform::audio::dispose(chime);
+}
+
+TEST_F(AudioTest, ReleaseWhilePlayingStopsItFirst) {
+  auto chime = platform::audio::loadSound("chime.wav");
+  auto other = platform::audio::loadSound("chime.wav");
+  EXPECT_EQ(platform::audio::loadedCount(), 2u);
+  for (int i = 0; i < 4; ++i) platform::audio::play(chime);
+  platform::audio::play(other);
+  platform::driver::stepFrames(2);
+  platform::audio::dispose(chime);
+  EXPECT_EQ(chime, nullptr);
+  EXPECT_EQ(platform::audio::loadedCount(), 1u);
+  platform::driver::stepFrames(5);  // the mixer runs on; the freed chunk must not be read
+  EXPECT_GE(platform::audio::play(other), 0);
+  platform::audio::dispose(other);
+  EXPECT_EQ(platform::audio::loadedCount(), 0u);
+  platform::audio::dispose(other);  // a second release of a reset handle is harmless
+}
+
+TEST_F(AudioTest, AHandleMayOutliveTheDevice) {
+  auto chime = platform::audio::loadSound("chime.wav");
+  platform::audio::play(chime);
+  platform::shutdown();
+  EXPECT_EQ(platform::audio::play(chime), -1);
+  chime.reset();
+  start(options());
+}
+
+TEST_F(AudioTest, AMissingFilePlaysNothing) {
+  auto missing = platform::audio::loadSound("nothing.wav");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(platform::audio::play(missing), -1);
+  EXPECT_EQ(platform::audio::playLog(), std::vector<std::string>{"nothing.wav"});
+  EXPECT_EQ(platform::audio::play(nullptr), -1);
+}
+
+class SilentAudioTest : public PlatformTest {};
+
+TEST_F(SilentAudioTest, WithoutADeviceEveryCallIsANoOpButPlaysAreLogged) {
+  EXPECT_FALSE(platform::audio::deviceOpen());
+  auto chime = platform::audio::loadSound("chime.wav");
+  EXPECT_EQ(platform::audio::play(chime), -1);
+  platform::audio::stopAll();
+  EXPECT_EQ(platform::audio::playLog(), std::vector<std::string>{"chime.wav"});
+  platform::audio::clearPlayLog();
+  EXPECT_TRUE(platform::audio::playLog().empty());
+  platform::audio::dispose(chime);
+  EXPECT_EQ(platform::audio::loadedCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "platform/content.h"
+#include "platform/display.h"
+#include "platform/render.h"
+#include "tests/services/fixture.h"
+
+namespace platform::detail::fonts {
+std::string fileFor(const std::string& font, const std::string& text);
+}
+
+namespace {
+
+using velmora::testing::PlatformTest;
+
+class TextTest : public PlatformTest {};
+
+struct FontCase {
+  const char* font;
+  const char* text;
+  const char* fileContains;
+};
+
+class FontChoiceTest : public TextTest, public ::testing::WithParamInterface<FontCase> {};
+
+TEST_P(FontChoiceTest, NamesAndScriptsMapToInstalledFonts) {
+  const auto file = platform::detail::fonts::fileFor(GetParam().font, GetParam().text);
+  EXPECT_NE(file.find(GetParam().fileContains), std::string::npos) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontChoiceTest,
+    ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
+                      FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
+                      FontCase{"system", "Exit App", "DejaVuSans"},
+                      FontCase{"PrintBold", "Настройки", "DejaVuSans"},
+                      FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoSansArabic"},
+                      FontCase{"PrintBold", "设置", "NotoSansCJK"}, FontCase{"PrintBold", "設定", "NotoSansCJK"},
+                      FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
+                      FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
+                      FontCase{"NoSuchFamily", "Hello", "/"}));
+
+TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
+  auto text = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
+  const float width2x = text->width(), height2x = text->height();
+  EXPECT_GT(width2x, 16 * 4);
+  EXPECT_LT(width2x, 16 * 15);
+  EXPECT_GT(height2x, 16 * 0.9f);
+  EXPECT_LT(height2x, 16 * 2.0f);
+  platform::shutdown();
+  start({.headless = true, .windowWidth = 480, .windowHeight = 320, .assetDir = assets(), .prefsDir = prefs(),
+         .audio = false});
+  auto small = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
+  EXPECT_NEAR(small->width(), width2x, width2x * 0.06f);
+  EXPECT_NEAR(small->height(), height2x, height2x * 0.1f);
+}
+
+TEST_F(TextTest, WidthFollowsTheTextAndTheSize) {
+  auto text = platform::newText(nullptr, "Pieces", 0, 0, "PrintBold", 20);
+  const float before = text->width();
+  text->setText("Pieces: 24");
+  EXPECT_GT(text->width(), before);
+  text->setText("Pieces");
+  text->setSize(40);
+  EXPECT_NEAR(text->width(), 2 * before, before * 0.1f);
+  text->setText("");
+  EXPECT_EQ(text->width(), 0);
+}
+
+TEST_F(TextTest, EmbossedTextDrawsALightCopyUnderneath) {
+  platform::newText(nullptr, "Puzzle", 100, 100, "PrintBold", 20);
+  platform::driver::stepFrames(1);
+  const auto plain = platform::renderer().quadsThisFrame();
+  platform::newEmbossedText(nullptr, "Puzzle", 100, 200, "PrintBold", 20);
+  platform::driver::stepFrames(1);
+  EXPECT_EQ(platform::renderer().quadsThisFrame(), plain + 2);
+}
+
+TEST_F(TextTest, ArabicWithALatinWordIsOneLineOfBothWidths) {
+  auto mixed = platform::newText(nullptr, "هل تستمتع بـ Velmora؟", 0, 0, "CoolveticaRg-Regular", 16);
+  auto arabic = platform::newText(nullptr, "هل تستمتع بـ ؟", 0, 0, "CoolveticaRg-Regular", 16);
+  auto latin = platform::newText(nullptr, "Velmora", 0, 0, "CoolveticaRg-Regular", 16);
+  EXPECT_NEAR(mixed->width(), arabic->width() + latin->width(), 2.0f);
+  platform::driver::stepFrames(1);  // and it draws
+}
+
+TEST_F(TextTest, TextOutlivesThePlatform) {
+  auto text = platform::newText(nullptr, "Save", 0, 0, "PrintBold", 16);
+  platform::driver::stepFrames(1);
+  platform::shutdown();
+  text->setText("Saved");
+  EXPECT_GT(text->width(), 0);
+  text.reset();
+  start(options());
+}
+
+}  // namespace

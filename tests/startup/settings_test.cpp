@@ -1,0 +1,120 @@
+#include <fstream>
+
+#include "startup/settings.h"
+#include "tests/startup/headless.h"
+
+namespace {
+
+using platform::store::Box;
+using platform::store::Value;
+namespace settings = velmora::settings;
+
+struct Piece {
+  std::optional<Value> stored;
+  int read;
+};
+
+class PieceCount : public ::testing::TestWithParam<Piece> {};
+
+TEST_P(PieceCount, ReadsOnlyTheFiveCounts) {
+  Box box(settings::boxName);
+  if (GetParam().stored) box.store("numberofpieces", *GetParam().stored);
+  EXPECT_EQ(settings::numberofpieces(box), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PieceCount,
+                         ::testing::Values(Piece{std::nullopt, 9}, Piece{9.0, 9}, Piece{12.0, 12}, Piece{16.0, 16},
+                                           Piece{20.0, 20}, Piece{24.0, 24}, Piece{7.0, 9}, Piece{16.5, 9},
+                                           Piece{0.0, 9}, Piece{-16.0, 9}, Piece{1e300, 9}, Piece{true, 9}));
+
+struct Margin {
+  std::optional<Value> stored;
+  double read;
+};
+
+class MarginValue : public ::testing::TestWithParam<Margin> {};
+
+TEST_P(MarginValue, ReadsOnlyAPositiveNumber) {
+  Box box(settings::boxName);
+  if (GetParam().stored) box.store("margin", *GetParam().stored);
+  EXPECT_EQ(settings::margin(box), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MarginValue,
+                         ::testing::Values(Margin{std::nullopt, 40}, Margin{40.0, 40}, Margin{25.5, 25.5},
+                                           Margin{0.0, 40}, Margin{-10.0, 40}, Margin{false, 40}));
+
+TEST(SettingsFlags, ReadBooleansAndDefaultToOn) {
+  using Reader = bool (*)(const Box&);
+  const std::pair<const char*, Reader> flags[] = {
+      {"backhelp", settings::backhelp}, {"outline", settings::outline}, {"adsactive3", settings::adsactive3}};
+  for (const auto& [key, read] : flags) {
+    Box box(settings::boxName);
+    EXPECT_TRUE(read(box)) << key << " absent";
+    box.store(key, false);
+    EXPECT_FALSE(read(box)) << key << " false";
+    box.store(key, 0.0);
+    EXPECT_TRUE(read(box)) << key << " a number";
+    box.store(key, true);
+    EXPECT_TRUE(read(box)) << key << " true";
+  }
+}
+
+TEST(SettingsPlace, ReadsTheStoredPlace) {
+  Box box(settings::boxName);
+  EXPECT_EQ(settings::puzzleplace(box), 100);
+  box.store("puzzleplace", -915.0);
+  EXPECT_EQ(settings::puzzleplace(box), -915);
+}
+
+class SettingsDefaults : public velmora::testing::Headless {};
+
+TEST_F(SettingsDefaults, FirstLaunchWritesEveryDefault) {
+  settings::storeDefaults();
+  const auto box = platform::store::open(settings::boxName);  // read back from the device
+  EXPECT_EQ(box.number("puzzleplace"), 100);
+  EXPECT_EQ(box.boolean("adsactive3"), true);
+  EXPECT_EQ(box.number("numberofpieces"), 9);
+  EXPECT_EQ(box.boolean("backhelp"), true);
+  EXPECT_EQ(box.boolean("outline"), true);
+  EXPECT_EQ(box.number("margin"), 40);
+  EXPECT_EQ(box.values().size(), 6u);
+}
+
+TEST_F(SettingsDefaults, KeptBoxOnlyGetsItsStripBack) {
+  auto kept = platform::store::open(settings::boxName);
+  kept.store("puzzleplace", -700.0);
+  kept.store("adsactive3", false);
+  kept.store("numberofpieces", 16.0);
+  kept.store("backhelp", false);
+  kept.store("outline", false);
+  kept.store("margin", 25.0);
+  ASSERT_TRUE(kept.save());
+
+  settings::storeDefaults();
+  const auto box = platform::store::open(settings::boxName);
+  EXPECT_EQ(box.number("puzzleplace"), 100);
+  EXPECT_EQ(box.boolean("adsactive3"), false);
+  EXPECT_EQ(box.number("numberofpieces"), 16);
+  EXPECT_EQ(box.boolean("backhelp"), false);
+  EXPECT_EQ(box.boolean("outline"), false);
+  EXPECT_EQ(box.number("margin"), 25);
+}
+
+TEST_F(SettingsDefaults, DamagedValuesReadAsDefaults) {
+  // The user's file, edited by hand: out-of-range and mistyped values.
+  {
+    std::ofstream file(platform::store::pathOf(settings::boxName));
+    file << R"({"numberofpieces": 10, "margin": -5, "backhelp": "no", "outline": 1, "adsactive3": null})";
+  }
+  settings::storeDefaults();
+  const auto box = platform::store::open(settings::boxName);
+  EXPECT_EQ(settings::numberofpieces(box), 9);
+  EXPECT_EQ(settings::margin(box), 40);
+  EXPECT_TRUE(settings::backhelp(box));
+  EXPECT_TRUE(settings::outline(box));
+  EXPECT_TRUE(settings::adsactive3(box));
+  EXPECT_EQ(settings::puzzleplace(box), 100);
+}
+
+}  // namespace

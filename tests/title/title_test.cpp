@@ -1,0 +1,402 @@
+// The title screen driven headless: strip, taps, drags, holds, banner and settings panel.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/scenes.h"
+#include "platform/store.h"
+#include "platform/system.h"
+#include "startup/globals.h"
+#include "startup/links.h"
+#include "text/translations.h"
+#include "title/title.h"
+
+namespace {
+
+using platform::TouchPhase;
+namespace driver = platform::driver;
+
+enum class Target { google, apple, amazon, samsung, nook, windows, none };
+
+void setTarget(Target target) {
+  velmora::googleapp = target == Target::google;
+  velmora::appleapp = target == Target::apple;
+  velmora::amazonapp = target == Target::amazon;
+  velmora::samsungapp = target == Target::samsung;
+  velmora::nookapp = target == Target::nook;
+  velmora::windowsapp = target == Target::windows;
+  velmora::otherapp = target == Target::none;
+}
+
+// Finds an element of the scene by its image file or its text.
+platform::DisplayObject* find(const platform::Group& group, const std::string& what, int nth = 0) {
+  for (const auto& child : group.children()) {
+    const auto* image = dynamic_cast<const platform::Image*>(child.get());
+    const auto* label = dynamic_cast<const platform::Text*>(child.get());
+    if ((image && image->file().find(what) == 0) || (label && label->text() == what)) {
+      if (nth-- == 0) return child.get();
+    }
+  }
+  return nullptr;
+}
+
+class TitleScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs_ = std::filesystem::temp_directory_path() /
+             ("title-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(prefs_);
+    std::filesystem::create_directories(prefs_);
+    platform::init({.headless = true,
+                    .windowWidth = 960,
+                    .windowHeight = 640,
+                    .assetDir = VELMORA_ASSET_DIR,
+                    .prefsDir = prefs_,
+                    .audio = false});
+    setTarget(Target::google);
+    velmora::language = "en";
+    velmora::textfactor = 5;
+    writeBox(100, true);
+    title::registerTitleScene();
+    for (int n = 1; n <= 12; ++n) registerStub("puzzle" + std::to_string(n));
+    registerStub("credits2");
+  }
+
+  void TearDown() override {
+    platform::shutdown();
+    std::filesystem::remove_all(prefs_);
+  }
+
+  void writeBox(double puzzleplace, bool adsactive3, int pieces = 9) {
+    auto box = platform::store::open("settings");
+    box.store("puzzleplace", puzzleplace);
+    box.store("adsactive3", adsactive3);
+    box.store("numberofpieces", static_cast<double>(pieces));
+    box.store("backhelp", true);
+    box.store("outline", true);
+    box.store("margin", 40.0);
+    ASSERT_TRUE(box.save());
+  }
+
+  // A stand-in for the scenes the title opens: it records its name and the piece count it reads.
+  void registerStub(const std::string& name) {
+    platform::scenes::registerScene(name, [this, name] {
+      opened_.push_back(name);
+      piecesRead_ = platform::store::open("settings").number("numberofpieces").value_or(0);
+      auto group = platform::newGroup(nullptr);
+      group->removeSelf();
+      return group;
+    });
+  }
+
+  // Enters the title and waits out the 300 ms arming.
+  void enter() {
+    platform::scenes::gotoScene("title", "none");
+    driver::stepFrames(10);
+  }
+
+  const platform::Group& scene() const { return *platform::scenes::currentGroup(); }
+  platform::DisplayObject& element(const std::string& what, int nth = 0) {
+    auto* found = find(scene(), what, nth);
+    if (!found) throw std::runtime_error("no element " + what);
+    return *found;
+  }
+  float firstThumbnailX() { return element("puz1.jpg").x; }
+  double storedNumber(const std::string& key) {
+    return platform::store::open("settings").number(key).value_or(-1);
+  }
+
+  void drag(float x0, float y0, std::initializer_list<std::pair<float, float>> moves, bool release = true) {
+    driver::touch(TouchPhase::began, x0, y0);
+    float x = x0, y = y0;
+    for (auto [mx, my] : moves) {
+      x = mx;
+      y = my;
+      driver::touch(TouchPhase::moved, x, y);
+    }
+    if (release) driver::touch(TouchPhase::ended, x, y);
+  }
+
+  // Holds a point for a number of display frames.
+  void hold(float x, float y, int frames) {
+    driver::touch(TouchPhase::began, x, y);
+    driver::stepFrames(frames);
+  }
+
+  std::filesystem::path prefs_;
+  std::vector<std::string> opened_;
+  double piecesRead_ = 0;
+};
+
+TEST_F(TitleScreen, StripMovesOnlyWithinItsBoundsAndNeverClamps) {
+  writeBox(-1790, true);
+  enter();
+  struct Case {
+    float by;
+    float expected;
+  };
+  // From -1790: a move reaching -1815 is dropped whole; one short of it goes through.
+  for (const Case& c : {Case{-25, -1790}, Case{-24, -1814}, Case{-1, -1814}, Case{100, -1714}}) {
+    const float last = element("puz12.jpg").x;  // the one thumbnail on screen
+    drag(last, 161, {{last + c.by, 161}});
+    EXPECT_FLOAT_EQ(firstThumbnailX(), c.expected) << "move by " << c.by;
+    driver::stepFrames(5);
+  }
+  // The spacing never changes.
+  EXPECT_FLOAT_EQ(element("puz12.jpg").x - firstThumbnailX(), 2200);
+}
+
+TEST_F(TitleScreen, AtLaunchTheStripRefusesADragToTheRight) {
+  enter();
+  drag(100, 161, {{130, 161}});
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 100);
+  drag(100, 161, {{60, 161}});
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 60);
+}
+
+TEST_F(TitleScreen, ATapOpensItsPuzzleAndOnlyHorizontalDistanceCounts) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, float>> moves;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"still", {}, true},
+      {"9.5 to the right", {{309.5f, 161}}, true},
+      {"9.5 to the left", {{290.5f, 161}}, true},
+      {"exactly 10 to the right", {{310, 161}}, false},
+      {"far down, no sideways", {{300, 230}}, true},
+      {"away and back", {{360, 161}, {305, 161}}, true},
+  };
+  for (const Case& c : cases) {
+    opened_.clear();
+    writeBox(100, true);
+    enter();
+    driver::touch(TouchPhase::began, 300, 161);  // thumbnail 2
+    float x = 300, y = 161;
+    for (auto [mx, my] : c.moves) {
+      x = mx;
+      y = my;
+      driver::touch(TouchPhase::moved, x, y);
+    }
+    driver::touch(TouchPhase::ended, x, y);
+    driver::stepFrames(10);
+    const bool opened = !opened_.empty() && opened_.front() == "puzzle2";
+    EXPECT_EQ(opened, c.opens) << c.what;
+    if (!c.opens) EXPECT_FLOAT_EQ(element("puz2.jpg").alpha, 1) << c.what;
+    platform::scenes::gotoScene("title", "none");
+    driver::stepFrames(2);
+  }
+}
+
+TEST_F(TitleScreen, ATapOpensThePuzzle100msLaterWithTheStripStored) {
+  enter();
+  drag(100, 161, {{40, 161}});  // thumbnail 1 to x 40
+  driver::tap(240, 161);        // thumbnail 2 now stands at 240
+  EXPECT_FLOAT_EQ(element("puz2.jpg").alpha, 0.5f);
+  driver::stepFrames(2);  // 66 ms
+  EXPECT_TRUE(opened_.empty());
+  driver::stepFrames(2);
+  ASSERT_EQ(opened_, std::vector<std::string>{"puzzle2"});
+  EXPECT_DOUBLE_EQ(storedNumber("puzzleplace"), 40);
+}
+
+TEST_F(TitleScreen, BackgroundDragMovesTheStripAQuarterFurtherThanTheFinger) {
+  writeBox(-500, true);
+  enter();
+  drag(240, 60, {{200, 60}, {180, 60}});
+  EXPECT_FLOAT_EQ(firstThumbnailX(), -500 - 1.25f * 60);
+  // Released over a thumbnail, a background drag opens nothing.
+  drag(240, 60, {{element("puz4.jpg").x, 161}});
+  driver::stepFrames(10);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(TitleScreen, TouchesInTheFirst300msDoNothing) {
+  platform::scenes::gotoScene("title", "none");
+  driver::stepFrames(8);  // 267 ms
+  driver::tap(100, 161);
+  drag(240, 60, {{100, 60}});
+  driver::stepFrames(10);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 100);
+}
+
+TEST_F(TitleScreen, RestackKeepsTheDrawingOrderWithTheLetteringOnTop) {
+  enter();
+  const auto& children = scene().children();
+  ASSERT_GE(children.size(), 43u);
+  auto fileOf = [](const platform::DisplayObject& e) {
+    auto* image = dynamic_cast<const platform::Image*>(&e);
+    return image ? image->file() : std::string();
+  };
+  EXPECT_EQ(fileOf(*children.front()).rfind("titlepage", 0), 0u);
+  EXPECT_EQ(fileOf(*children.back()).rfind("spacesprites/titletext", 0), 0u);
+  EXPECT_EQ(fileOf(*children[children.size() - 2]).rfind("cancelbutton", 0), 0u);
+  EXPECT_EQ(fileOf(*children[6]).rfind("puz1.jpg", 0), 0u);
+  EXPECT_EQ(fileOf(*children[17]).rfind("puz12.jpg", 0), 0u);
+}
+
+TEST_F(TitleScreen, TheParentsGateOpensTheCreditsOnThe101stFrame) {
+  enter();
+  hold(407, 278, 100);
+  EXPECT_TRUE(opened_.empty());
+  driver::stepFrames(1);
+  ASSERT_EQ(opened_, std::vector<std::string>{"credits2"});
+}
+
+TEST_F(TitleScreen, AHoldStopsWhenTheFingerSlidesOffOrLifts) {
+  enter();
+  // 80 right of the centre is inside the drawn circle but outside its 155-wide bounds.
+  hold(407, 278, 50);
+  driver::touch(TouchPhase::moved, 487, 278);
+  EXPECT_FLOAT_EQ(element("parentscircle.png").alpha, 1);
+  driver::touch(TouchPhase::moved, 407, 278);  // back inside: dims, does not resume
+  driver::stepFrames(120);
+  EXPECT_TRUE(opened_.empty());
+  driver::touch(TouchPhase::ended, 407, 278);
+
+  // A finger lifted far away without a move first ends the hold too.
+  hold(407, 278, 50);
+  driver::touch(TouchPhase::ended, 100, 20);
+  driver::stepFrames(120);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
+  for (Target target : {Target::google, Target::apple, Target::amazon, Target::samsung, Target::nook,
+                        Target::windows}) {
+    setTarget(target);
+    platform::system::clearRecords();
+    enter();
+    driver::stepFrames(20);  // the banner has faded in
+    hold(253, 275, 101);
+    driver::touch(TouchPhase::ended, 253, 275);
+    const std::optional<std::string> expected = target == Target::google ? velmora::links::sisterProduct()
+                                                : target == Target::nook   ? std::nullopt
+                                                                           : velmora::links::makersApps();
+    if (expected) {
+      ASSERT_EQ(platform::system::openedURLs().size(), 1u);
+      EXPECT_EQ(platform::system::openedURLs().front(), *expected);
+    } else {
+      EXPECT_TRUE(platform::system::openedURLs().empty());
+    }
+    EXPECT_TRUE(opened_.empty());
+    platform::scenes::gotoScene("title", "none");
+    driver::stepFrames(1);
+  }
+}
+
+TEST_F(TitleScreen, TheCloseHoldRemovesTheBannerForGood) {
+  enter();
+  driver::stepFrames(20);
+  hold(74, 242, 101);
+  driver::touch(TouchPhase::ended, 74, 242);
+  EXPECT_EQ(platform::store::open("settings").boolean("adsactive3"), std::optional<bool>(false));
+
+  // Touched again while it fades out, the banner neither comes back nor opens anything.
+  driver::stepFrames(3);
+  driver::tap(253, 275);
+  driver::tap(74, 242);
+  driver::stepFrames(30);
+  EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, 0);
+  EXPECT_FLOAT_EQ(element("cancelbutton.png").alpha, 0);
+  EXPECT_TRUE(platform::system::openedURLs().empty());
+
+  platform::scenes::gotoScene("title", "none");
+  driver::stepFrames(10);
+  EXPECT_FLOAT_EQ(element("parentscircle.png").x, 185);
+  EXPECT_FLOAT_EQ(element("parentscircle.png").y, 278);
+  EXPECT_FLOAT_EQ(element("settingsbutton.png").x, 320);
+  EXPECT_FLOAT_EQ(element("settingsbutton.png").y, 270);
+}
+
+TEST_F(TitleScreen, ThePanelCyclesThePieceCountAndWritesOnlyOnSave) {
+  enter();
+  driver::tap(35, 270);  // settings button
+  driver::stepFrames(20);
+  EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 0);
+  for (int expected : {12, 16, 20, 24, 9, 12}) {
+    driver::tap(83, 150);
+    EXPECT_EQ(dynamic_cast<platform::Text&>(element(std::to_string(expected))).text(), std::to_string(expected));
+    EXPECT_FLOAT_EQ(element(std::to_string(expected) + "outline.png").alpha, 1);
+    EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 9) << "stored but not written yet";
+  }
+  driver::tap(240, 150);  // background tile: off
+  driver::tap(34, 269);   // save arrow
+  EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 12);
+  EXPECT_EQ(platform::store::open("settings").boolean("backhelp"), std::optional<bool>(false));
+
+  // A tile touched while the panel fades out changes nothing.
+  driver::tap(83, 150);
+  driver::stepFrames(30);
+  driver::tap(element("puz1.jpg").x, 161);
+  driver::stepFrames(10);
+  ASSERT_EQ(opened_, std::vector<std::string>{"puzzle1"});
+  EXPECT_DOUBLE_EQ(piecesRead_, 12);
+}
+
+TEST_F(TitleScreen, ACancelledThumbnailPressReturnsToRest) {
+  enter();
+  driver::touch(TouchPhase::began, 100, 161);
+  driver::windowFocusLost();
+  EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 1);
+  driver::stepFrames(10);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    float countX, piecesX, backgroundLabelX, backgroundValueX, settingsLineSize;
+  };
+  // In Arabic the values stand left of their labels; Russian labels are smaller and moved.
+  for (const Case& c : {Case{"en", 38, 68, 224, 298, 12}, Case{"ar", 38, 73, 260, 210, 12},
+                        Case{"ru", 20, 43, 214, 276, 11}}) {
+    velmora::language = c.language;
+    enter();
+    const auto& count = element("9");
+    EXPECT_FLOAT_EQ(count.x, c.countX) << c.language;
+    EXPECT_FLOAT_EQ(count.anchorX, 0) << c.language;
+    EXPECT_FLOAT_EQ(element(text::tr("Pieces")).x, c.piecesX) << c.language;
+    EXPECT_FLOAT_EQ(element(text::tr("Pieces")).anchorX, 0) << c.language;
+    EXPECT_FLOAT_EQ(element(text::tr("Background:")).x, c.backgroundLabelX) << c.language;
+    EXPECT_FLOAT_EQ(element(text::tr("On")).x, c.backgroundValueX) << c.language;
+    EXPECT_FLOAT_EQ(element(text::tr("On")).y, 220) << c.language;
+    // The two-line label: "Settings" on the label's y, "Puzzle" one step (12) above it.
+    const platform::Group* label = nullptr;
+    for (const auto& child : scene().children()) {
+      if (auto* group = dynamic_cast<const platform::Group*>(child.get()); group && group->numChildren() == 2) {
+        label = group;
+      }
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->y, 270 + (std::string(c.language) == "en" ? 35 : 27)) << c.language;
+    EXPECT_FLOAT_EQ(label->child(0)->y, -12) << c.language;
+    EXPECT_FLOAT_EQ(label->child(1)->y, 0) << c.language;
+    EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(*label->child(1)).size(), c.settingsLineSize) << c.language;
+    platform::scenes::gotoScene("title", "none");
+    driver::stepFrames(1);
+  }
+}
+
+TEST_F(TitleScreen, WithoutAStoreThereIsNoGateAndTheButtonStandsMidScreen) {
+  setTarget(Target::none);
+  enter();
+  EXPECT_FALSE(element("parentscircle.png").isVisible);
+  EXPECT_FLOAT_EQ(element("settingsbutton.png").x, 240);
+  EXPECT_FLOAT_EQ(element("arrowwhite.png").x, 240);
+  hold(185, 278, 150);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, 0);
+}
+
+}  // namespace
