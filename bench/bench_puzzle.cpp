@@ -50,6 +50,7 @@ void start(int pieces, bool dense) {
   o.prefsDir = prefsDir();
   o.audio = false;
   platform::init(o);
+  platform::stage().insert(platform::scenes::view());
   auto box = platform::store::open("settings");
   box.store("numberofpieces", static_cast<double>(pieces));
   box.store("backhelp", true);

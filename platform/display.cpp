@@ -202,7 +202,7 @@ const std::string& Image::file() const {
 bool Image::containsLocal(Point local) const { return DisplayObject::containsLocal(local); }
 
 const Texture* Image::maskedTexture() const {
-  const Mask* m = mask().get();
+  const std::shared_ptr<const Mask>& m = mask();
   if (masked_ && maskedFor_ == m && maskedX_ == maskX() && maskedY_ == maskY()) return masked_.get();
   masked_.reset();
   maskedFor_ = m;

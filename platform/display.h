@@ -204,7 +204,7 @@ class Image : public DisplayObject {
   float srcX_, srcY_, srcW_, srcH_;  // texture pixels
   float width_, height_;
   mutable std::shared_ptr<Texture> masked_;
-  mutable const Mask* maskedFor_ = nullptr;
+  mutable std::shared_ptr<const Mask> maskedFor_;
   mutable float maskedX_ = 0, maskedY_ = 0;
 };
 

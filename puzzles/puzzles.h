@@ -69,7 +69,7 @@ struct PuzzleDecor {
 
 inline constexpr int puzzleCount = 12;
 
-// Puzzle 1 to 12.
+// Puzzle 1 to 12; throws std::out_of_range for any other number.
 const PuzzleDecor& record(int puzzle);
 
 // The rocket shown: the first of red, blue, orange that is switched on.

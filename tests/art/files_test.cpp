@@ -138,9 +138,7 @@ void checkTiers(const Expected& e, bool needsPlain = true) {
       EXPECT_EQ(size->w, e.width * f) << name;
       EXPECT_EQ(size->h, e.height * f) << name;
     } else if (f == 2) {
-      base = Size{size->w / 2, size->h / 2};
-      EXPECT_EQ(size->w % 2, 0) << name;
-      EXPECT_EQ(size->h % 2, 0) << name;
+      base = size;
     } else if (f == 4 && base) {
       EXPECT_EQ(size->w, base->w * 2) << name << " is not twice the @2x file";
       EXPECT_EQ(size->h, base->h * 2) << name << " is not twice the @2x file";

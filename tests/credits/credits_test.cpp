@@ -62,6 +62,7 @@ class CreditsScreen : public ::testing::Test {
     velmora::textfactor = 5;
     velmora::switchscene = false;
     setTarget(Target::google);
+    platform::stage().insert(platform::scenes::view());  // where start-up puts it
     credits::registerCreditsScene();
     platform::scenes::registerScene("title", [this] {
       ++titleAsked_;

@@ -20,7 +20,7 @@ TEST_P(DecorShots, CelebrationFramesAreDrawn) {
   overlay->x = -106.5f;
   overlay->y = -20;
   reveal();
-  platform::runtime::addFrameListener([this, overlay] {
+  const auto raise = platform::runtime::addFrameListener([this, overlay] {
     scene_->insert(overlay);
     scene_->insert(back_);
   });
@@ -33,6 +33,7 @@ TEST_P(DecorShots, CelebrationFramesAreDrawn) {
     at = frame;
     EXPECT_TRUE(platform::driver::screenshot(dir / (name + "-frame" + std::to_string(frame) + ".png")));
   }
+  platform::runtime::removeFrameListener(raise);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DecorShots, ::testing::Values(0, 1, 3, 4, 6, 7, 9, 11, 12),

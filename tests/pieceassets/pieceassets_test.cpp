@@ -1,6 +1,8 @@
 // The generated masks and outlines against the piece tables: assembled at their targets the
 // pieces must rebuild the picture exactly, and the outline must draw where the pieces meet.
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -279,6 +281,60 @@ TEST_P(PieceAssets, WritesReviewPictures) {
     cairo_destroy(c);
     cairo_surface_write_to_png(out.get(), (dir + "/mask" + pieces::maskStem(count, n) + "@2x.png").c_str());
   }
+}
+
+// The real picture cut and reassembled, with the outline on top, the way the board shows it.
+TEST_P(PieceAssets, WritesTheAssembledPicture) {
+  const int count = GetParam();
+  const int puzzle = 1 + count % 12;  // a different picture for each count
+  const std::string file = std::string(VELMORA_ASSET_DIR) + "/puzzle" + std::to_string(puzzle) + "@2x.jpg";
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) GTEST_SKIP() << "no picture yet: " << file;
+  SDL_Surface* picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->w, pieces::pictureWidth * tier);
+  ASSERT_EQ(picture->h, pieces::pictureHeight * tier);
+
+  Surface board(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, boardW, boardH), &cairo_surface_destroy);
+  cairo_t* cr = cairo_create(board.get());
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.3);
+  cairo_paint(cr);
+  const auto& rows = pieces::table(count);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const pieces::Piece& p = rows[i];
+    // The piece image: its frame of the picture, transparent where the frame leaves the picture.
+    const int iw = p.frameWidth * tier, ih = p.frameHeight * tier;
+    Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih), &cairo_surface_destroy);
+    unsigned char* dst = cairo_image_surface_get_data(image.get());
+    const int ds = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x) {
+        const int px = p.frameX * tier + x, py = p.frameY * tier + y;
+        uint32_t v = 0;
+        if (px < picture->w && py < picture->h)
+          v = *reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(picture->pixels) +
+                                                 py * picture->pitch + px * 4) |
+              0xff000000u;
+        *reinterpret_cast<uint32_t*>(dst + y * ds + x * 4) = v;
+      }
+    cairo_surface_mark_dirty(image.get());
+    Surface mask = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    const double mx = iw / 2.0 + p.maskOffsetX * tier - cairo_image_surface_get_width(mask.get()) / 2.0;
+    const double my = ih / 2.0 + p.maskOffsetY * tier - cairo_image_surface_get_height(mask.get()) / 2.0;
+    const double bx = (pieces::boardOffset(count, n) + p.frameX) * tier, by = p.frameY * tier;
+    cairo_set_source_surface(cr, image.get(), bx, by);
+    cairo_mask_surface(cr, mask.get(), bx + mx, by + my);
+  }
+  Surface outline = loadPng(std::to_string(count) + "outline@2x.png");
+  cairo_set_source_surface(cr, outline.get(), outlineLeft, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  SDL_FreeSurface(picture);
+  std::filesystem::create_directories(VELMORA_REVIEW_DIR);
+  const std::string out = std::string(VELMORA_REVIEW_DIR) + "/picture" + std::to_string(count) + "@2x.png";
+  EXPECT_EQ(cairo_surface_write_to_png(board.get(), out.c_str()), CAIRO_STATUS_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PieceAssets, ::testing::ValuesIn(pieces::counts),

@@ -382,3 +382,19 @@ TEST_F(DisplayTree, MaskedImageShowsOnlyWhereItsOffsetMaskCovers) {
   EXPECT_EQ(at(225, 160).r, 255);
   EXPECT_EQ(at(245, 160).r, 0);
 }
+
+TEST_F(DisplayTree, MaskedFrameReachingOutsideTheSheetShowsNothingThere) {
+  writeSolid("pic.png", 30, 30, {255, 255, 255, 255});
+  SheetOptions o;
+  o.frames = {{10, 10, 40, 40}};  // reaches 20 pixels past the right and bottom edges
+  auto sheet = ImageSheet::load("pic.png", o);
+  auto img = newImageFromSheet(nullptr, sheet, 1);
+  img->anchorX = img->anchorY = 0;
+  img->x = 100;
+  img->y = 100;
+  img->setMask(Mask::fromCoverage(40, 40, std::vector<unsigned char>(40 * 40, 255)));
+  EXPECT_EQ(at(110, 110).r, 255);
+  EXPECT_EQ(at(130, 110).r, 0);
+  EXPECT_EQ(at(110, 130).r, 0);
+  EXPECT_EQ(at(135, 135).r, 0);
+}

@@ -98,6 +98,8 @@ class PuzzleSceneTest : public ::testing::Test {
     o.prefsDir = prefs_;
     o.audio = false;
     platform::init(o);
+    // Start-up's place for the view: on the stage, for the life of the app.
+    platform::stage().insert(platform::scenes::view());
     velmora::switchscene = false;
     puzzle::registerPuzzleScenes();
     titleBuilds_ = 0;

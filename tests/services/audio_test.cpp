@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <stdlib.h>
 
 #include "tests/services/fixture.h"
 
@@ -34,6 +35,8 @@ void writeWav(const std::filesystem::path& path, double seconds) {
 class AudioTest : public PlatformTest {
  protected:
   platform::Options options() override {
+    // The device these tests play on; a real one may be missing or busy.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto o = PlatformTest::options();
     o.audio = true;
     writeWav(o.assetDir / "chime.wav", 2.0);

@@ -35,12 +35,22 @@ void setTarget(Target target) {
   velmora::otherapp = target == Target::none;
 }
 
+// The file an image was asked for, without the density suffix the platform chose.
+std::string plainFile(const platform::DisplayObject& element) {
+  const auto* image = dynamic_cast<const platform::Image*>(&element);
+  if (!image) return {};
+  std::string file = image->file();
+  for (const char* suffix : {"@2x", "@4x"}) {
+    if (auto at = file.find(suffix); at != std::string::npos) file.erase(at, 3);
+  }
+  return file;
+}
+
 // Finds an element of the scene by its image file or its text.
 platform::DisplayObject* find(const platform::Group& group, const std::string& what, int nth = 0) {
   for (const auto& child : group.children()) {
-    const auto* image = dynamic_cast<const platform::Image*>(child.get());
     const auto* label = dynamic_cast<const platform::Text*>(child.get());
-    if ((image && image->file().find(what) == 0) || (label && label->text() == what)) {
+    if (plainFile(*child) == what || (label && label->text() == what)) {
       if (nth-- == 0) return child.get();
     }
   }
@@ -65,6 +75,7 @@ class TitleScreen : public ::testing::Test {
     velmora::language = "en";
     velmora::textfactor = 5;
     writeBox(100, true);
+    platform::stage().insert(platform::scenes::view());  // where start-up puts it
     title::registerTitleScene();
     for (int n = 1; n <= 12; ++n) registerStub("puzzle" + std::to_string(n));
     registerStub("credits2");
@@ -145,8 +156,10 @@ TEST_F(TitleScreen, StripMovesOnlyWithinItsBoundsAndNeverClamps) {
   };
   // From -1790: a move reaching -1815 is dropped whole; one short of it goes through.
   for (const Case& c : {Case{-25, -1790}, Case{-24, -1814}, Case{-1, -1814}, Case{100, -1714}}) {
-    const float last = element("puz12.jpg").x;  // the one thumbnail on screen
-    drag(last, 161, {{last + c.by, 161}});
+    // On the one thumbnail on screen; cancelled, so that a short move is not a tap.
+    const float last = element("puz12.jpg").x;
+    drag(last, 161, {{last + c.by, 161}}, false);
+    driver::touch(TouchPhase::cancelled, last + c.by, 161);
     EXPECT_FLOAT_EQ(firstThumbnailX(), c.expected) << "move by " << c.by;
     driver::stepFrames(5);
   }
@@ -191,9 +204,10 @@ TEST_F(TitleScreen, ATapOpensItsPuzzleAndOnlyHorizontalDistanceCounts) {
     driver::stepFrames(10);
     const bool opened = !opened_.empty() && opened_.front() == "puzzle2";
     EXPECT_EQ(opened, c.opens) << c.what;
-    if (!c.opens) EXPECT_FLOAT_EQ(element("puz2.jpg").alpha, 1) << c.what;
-    platform::scenes::gotoScene("title", "none");
-    driver::stepFrames(2);
+    if (!c.opens) {
+      EXPECT_FLOAT_EQ(element("puz2.jpg").alpha, 1) << c.what;
+    }
+    driver::stepFrames(40);  // the change of scene runs out
   }
 }
 
@@ -234,10 +248,7 @@ TEST_F(TitleScreen, RestackKeepsTheDrawingOrderWithTheLetteringOnTop) {
   enter();
   const auto& children = scene().children();
   ASSERT_GE(children.size(), 43u);
-  auto fileOf = [](const platform::DisplayObject& e) {
-    auto* image = dynamic_cast<const platform::Image*>(&e);
-    return image ? image->file() : std::string();
-  };
+  auto fileOf = [](const platform::DisplayObject& e) { return plainFile(e); };
   EXPECT_EQ(fileOf(*children.front()).rfind("titlepage", 0), 0u);
   EXPECT_EQ(fileOf(*children.back()).rfind("spacesprites/titletext", 0), 0u);
   EXPECT_EQ(fileOf(*children[children.size() - 2]).rfind("cancelbutton", 0), 0u);

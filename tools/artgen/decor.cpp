@@ -168,6 +168,39 @@ void drawElement(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& 
   }
 }
 
+// A still of the rocket's exhaust: smoke drifting away from the nozzle and a glowing flame at it,
+// as the exhaust's particles look once they have grown.
+void drawExhaust(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                 const puzzles::PuzzleDecor& decor, const puzzles::DecorPlacement& rocket) {
+  if (!decor.exhaustOffset) return;
+  const double x = rocket.x + decor.exhaustOffset->dx - pictureLeft;
+  const double y = rocket.y + decor.exhaustOffset->dy * rocket.scale;
+  const double angle = std::fmod(rocket.rotation + 180, 360) * M_PI / 180;  // 0 is up, clockwise
+  const double ux = std::sin(angle), uy = -std::cos(angle);
+  const double emitter = 0.5 * std::fabs(rocket.scale);
+  auto blob = [&](const char* image, double cx, double cy, double size, double alpha, cairo_operator_t op) {
+    const ManifestEntry* entry = findOutput(manifest, image);
+    if (!entry) throw std::runtime_error(std::string("no art for ") + image);
+    const Svg& svg = svgs.get(entry->source);
+    cairo_save(cr);
+    cairo_translate(cr, cx - size / 2, cy - size / 2);
+    cairo_scale(cr, size / svg.width(), size / svg.height());
+    cairo_push_group(cr);
+    svg.draw(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, op);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  };
+  const double smoke = decor.smokeSize.value_or(100) * emitter;
+  const double flame = decor.flameSize.value_or(150) * emitter;
+  for (int k = 3; k >= 1; --k)
+    blob("smoke.png", x + ux * smoke * 0.45 * k, y + uy * smoke * 0.45 * k, smoke * (0.6 + 0.25 * k), 0.5,
+         CAIRO_OPERATOR_OVER);
+  blob("flame2.png", x + ux * flame * 0.2, y + uy * flame * 0.2, flame * 0.9, 0.9, CAIRO_OPERATOR_ADD);
+  blob("flame2.png", x, y, flame * 0.6, 1.0, CAIRO_OPERATOR_ADD);
+}
+
 }  // namespace
 
 Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest, const puzzles::PuzzleDecor& decor,
@@ -200,7 +233,12 @@ Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
     draw(e);
   if (!decor.flyingSaucerAboveRocket) draw(DecorElement::flyingsaucer);
   draw(DecorElement::martiansaucer);
-  if (const auto rocket = puzzles::rocketOf(decor)) draw(*rocket, true);
+  if (const auto rocket = puzzles::rocketOf(decor)) {
+    // The launch puzzle's rocket stands cold until it lifts off.
+    if (!decor.rocketLaunch && decor.placement.count(*rocket))
+      drawExhaust(cr, svgs, manifest, decor, decor.placement.at(*rocket));
+    draw(*rocket, true);
+  }
   if (decor.flyingSaucerAboveRocket) draw(DecorElement::flyingsaucer);
   draw(DecorElement::blueastronaut);
   draw(DecorElement::alien);

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace artgen {
@@ -53,12 +54,25 @@ static Image fromSurface(SDL_Surface* rendered) {
   return image;
 }
 
-Image renderText(const std::string& utf8, const TextStyle& style) {
-  if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(TTF_GetError());
+// Fonts stay open for the run: the CJK collections are large and slow to open.
+static TTF_Font* openFont(const TextStyle& style) {
+  static std::map<std::string, TTF_Font*> open;
+  const std::string key = style.family + "|" + (style.bold ? "b" : "r") + "|" + style.lang + "|" +
+                          std::to_string(style.size);
+  if (auto it = open.find(key); it != open.end()) return it->second;
   int index = 0;
   const std::string file = findFont(style.family, style.bold, style.lang, index);
   TTF_Font* font = TTF_OpenFontIndex(file.c_str(), style.size, index);
   if (!font) throw std::runtime_error(file + ": " + TTF_GetError());
+  open[key] = font;
+  return font;
+}
+
+Image renderText(const std::string& utf8, const TextStyle& style) {
+  if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(TTF_GetError());
+  TTF_Font* font = openFont(style);
+  TTF_SetFontOutline(font, 0);
+  TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
   if (style.rightToLeft) {
     TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
     TTF_SetFontScriptName(font, "Arab");
@@ -68,18 +82,14 @@ Image renderText(const std::string& utf8, const TextStyle& style) {
   };
   SDL_Surface* fill = TTF_RenderUTF8_Blended(font, utf8.c_str(), colour(style.rgb));
   if (!fill) {
-    TTF_CloseFont(font);
     throw std::runtime_error(std::string("cannot draw text: ") + TTF_GetError());
   }
   Image text = fromSurface(fill);
   SDL_FreeSurface(fill);
-  if (style.outline <= 0) {
-    TTF_CloseFont(font);
-    return text;
-  }
+  if (style.outline <= 0) return text;
   TTF_SetFontOutline(font, style.outline);
   SDL_Surface* rim = TTF_RenderUTF8_Blended(font, utf8.c_str(), colour(style.outlineRgb));
-  TTF_CloseFont(font);
+  TTF_SetFontOutline(font, 0);
   if (!rim) throw std::runtime_error(std::string("cannot draw text: ") + TTF_GetError());
   Image outlined = fromSurface(rim);
   SDL_FreeSurface(rim);

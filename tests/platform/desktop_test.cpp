@@ -1,0 +1,162 @@
+// The desktop loop on a real (offscreen) window: window events become touches and keys.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "tests/platform/fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class DesktopLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs_ = testing_platform::scratchDir("desktop");
+    Options o;
+    o.headless = false;
+    o.windowWidth = 960;
+    o.windowHeight = 640;
+    o.assetDir = prefs_;
+    o.prefsDir = prefs_;
+    o.audio = false;
+    platform::init(o);
+    // The window system may report its own events first; start from a clean queue.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    window_ = SDL_GetWindowID(detail::window());
+  }
+  void TearDown() override {
+    platform::shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(prefs_, ec);
+  }
+
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+  void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = window_;
+      e.motion.which = which;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.windowID = window_;
+      e.button.which = which;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    push(e);
+  }
+  void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.windowID = window_;
+    push(e);
+  }
+  void keyEvent(Uint32 type, SDL_Keycode code, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = window_;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = code;
+    push(e);
+  }
+  void windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window_;
+    e.window.event = what;
+    push(e);
+  }
+
+  // Runs the loop for a few frames with everything that was pushed.
+  void runFrames(int frames) {
+    runtime::addFrameListener([frames, start = runtime::frameCount()] {
+      if (runtime::frameCount() - start >= static_cast<std::uint64_t>(frames)) system::exitApp();
+    });
+    EXPECT_EQ(platform::run(), 0);
+  }
+
+  std::filesystem::path prefs_;
+  Uint32 window_ = 0;
+};
+
+std::string phaseName(TouchPhase p) {
+  static const char* names[] = {"began", "moved", "ended", "cancelled"};
+  return names[static_cast<int>(p)];
+}
+
+}  // namespace
+
+TEST_F(DesktopLoop, MouseAndFirstFingerDriveTheTouch) {
+  std::vector<std::string> log;
+  auto board = newRect(nullptr, 240, 160, 480, 320);
+  board->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back(phaseName(e.phase) + " " + std::to_string(static_cast<int>(e.x)) + "," +
+                  std::to_string(static_cast<int>(e.y)));
+    return true;
+  });
+  mouse(SDL_MOUSEBUTTONDOWN, 200, 200);               // content (100, 100) at 2 pixels a unit
+  mouse(SDL_MOUSEMOTION, 220, 200);
+  mouse(SDL_MOUSEMOTION, 300, 300, SDL_TOUCH_MOUSEID);  // the mouse SDL makes of a finger: ignored
+  finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);              // a finger while the mouse is down: ignored
+  mouse(SDL_MOUSEBUTTONUP, 240, 210);
+  mouse(SDL_MOUSEMOTION, 250, 250);                   // not pressed: nothing
+  finger(SDL_FINGERDOWN, 1, 0.25f, 0.5f);
+  finger(SDL_FINGERDOWN, 2, 0.75f, 0.5f);             // a second finger: ignored
+  finger(SDL_FINGERMOTION, 2, 0.8f, 0.5f);
+  finger(SDL_FINGERUP, 2, 0.8f, 0.5f);
+  finger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+  finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+  runFrames(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"began 100,100", "moved 110,100", "ended 120,105", "began 120,160",
+                                           "moved 240,160", "ended 240,160"}));
+}
+
+TEST_F(DesktopLoop, FocusLossWhilePressedCancelsTheTouch) {
+  std::vector<std::string> log;
+  auto board = newRect(nullptr, 240, 160, 480, 320);
+  board->setTouchHandler([&](const TouchEvent& e) { log.push_back(phaseName(e.phase)); return true; });
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // nothing pressed: nothing sent
+  mouse(SDL_MOUSEBUTTONDOWN, 200, 200);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  mouse(SDL_MOUSEBUTTONUP, 200, 200);  // that touch is over already
+  runFrames(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"began", "cancelled"}));
+}
+
+TEST_F(DesktopLoop, EscapeIsBackAndRepeatsAreDropped) {
+  std::vector<std::string> log;
+  input::setKeyHandler([&](const input::KeyEvent& e) {
+    log.push_back(e.keyName + (e.phase == input::KeyPhase::down ? " down" : " up"));
+    return true;
+  });
+  keyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
+  keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, true);
+  keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, true);
+  keyEvent(SDL_KEYUP, SDLK_ESCAPE);
+  keyEvent(SDL_KEYDOWN, SDLK_AC_BACK);
+  keyEvent(SDL_KEYDOWN, SDLK_a);
+  runFrames(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"back down", "back up", "back down", "a down"}));
+}
+
+TEST_F(DesktopLoop, EndsOnWindowClose) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  push(e);
+  EXPECT_EQ(platform::run(), 0);
+  EXPECT_LE(runtime::frameCount(), 1u);
+}
