@@ -8,7 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "platform/content.h"
+#include "platform/internal.h"
 #include "platform/input.h"
 #include "platform/particles.h"
 #include "platform/platform.h"
@@ -61,6 +64,13 @@ void start(int pieces, bool dense) {
   platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
 }
 
+// One display frame as the desktop loop runs it: update, then draw to the target.
+void frame() {
+  platform::stepFrame();
+  platform::detail::drawFrame();
+  SDL_RenderFlush(platform::renderer().sdl());
+}
+
 void reportAgainstFrame(benchmark::State& state, double seconds, std::int64_t count) {
   const double each = count ? seconds / static_cast<double>(count) : 0;
   state.counters["ms"] = each * 1000;
@@ -76,7 +86,7 @@ void buildScene(benchmark::State& state, bool drawFirstFrame) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     platform::scenes::gotoScene("puzzle1", "none");
-    if (drawFirstFrame) platform::stepFrame();
+    if (drawFirstFrame) frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
     total += seconds;
@@ -123,7 +133,7 @@ void BM_FrameInPlay(benchmark::State& state) {
     if (step % 30 == 10) platform::driver::touch(platform::TouchPhase::ended, 250, 120);
     ++step;
     const auto t0 = Clock::now();
-    platform::stepFrame();
+    frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
     total += seconds;
@@ -168,7 +178,7 @@ void BM_FrameCelebration(benchmark::State& state) {
       platform::particles::startEmitter("E3", true);
     }
     const auto t0 = Clock::now();
-    platform::stepFrame();
+    frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
     total += seconds;

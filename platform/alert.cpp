@@ -46,7 +46,7 @@ struct Alert {
   GroupPtr overlay;
   int builtWindowWidth = 0, builtWindowHeight = 0;
   std::vector<Box> buttonBoxes;
-  std::vector<std::shared_ptr<Rect>> highlights;
+  std::vector<DisplayObjectPtr> highlights;
   int pressed = 0;  // 1-based button under a touch that began on it
 };
 
@@ -211,7 +211,8 @@ void layout(Alert& alert) {
   const float left = content::width / 2 - panelWidth / 2;
   const float top = content::height / 2 - panelHeight / 2;
 
-  if (auto texture = roundedPanel(panelWidth, panelHeight, ppu)) {
+  const auto texture = roundedPanel(panelWidth, panelHeight, ppu);
+  if (texture) {
     auto panel = std::make_shared<Image>(texture, 0.f, 0.f, static_cast<float>(texture->width()),
                                          static_cast<float>(texture->height()), panelWidth, panelHeight);
     panel->x = content::width / 2;
@@ -235,24 +236,41 @@ void layout(Alert& alert) {
   // Right-to-left alerts put the first button on the right.
   const bool rtl = platform::detail::fonts::isRightToLeft(shown.title + shown.message);
   const float buttonsTop = top + panelHeight - buttonsHeight;
-  if (n > 0) addRect(g, left, buttonsTop, panelWidth, 0.6f, separator);
+  std::vector<std::shared_ptr<Rect>> lines;
+  if (n > 0) lines.push_back(addRect(g, left, buttonsTop, panelWidth, 0.6f, separator));
   for (std::size_t i = 0; i < n; ++i) {
     Box box;
     if (row) {
       const float w = panelWidth / static_cast<float>(n);
       const std::size_t slot = rtl ? n - 1 - i : i;
       box = {left + w * static_cast<float>(slot), buttonsTop, w, buttonHeight};
-      if (slot > 0) addRect(g, box.x, buttonsTop, 0.6f, buttonHeight, separator);
+      if (slot > 0) lines.push_back(addRect(g, box.x, buttonsTop, 0.6f, buttonHeight, separator));
     } else {
       box = {left, buttonsTop + buttonHeight * static_cast<float>(i), panelWidth, buttonHeight};
-      if (i > 0) addRect(g, left, box.y, panelWidth, 0.6f, separator);
+      if (i > 0) lines.push_back(addRect(g, left, box.y, panelWidth, 0.6f, separator));
     }
-    auto highlight = addRect(g, box.x, box.y + 0.6f, box.w, box.h - 0.6f, pressedFill);
+    // The pressed shade is cut from the panel's own shape, so it keeps the rounded corners.
+    DisplayObjectPtr highlight;
+    if (texture) {
+      const float sx = static_cast<float>(texture->width()) / panelWidth;
+      const float sy = static_cast<float>(texture->height()) / panelHeight;
+      auto shade = std::make_shared<Image>(texture, (box.x - left) * sx, (box.y + 0.6f - top) * sy, box.w * sx,
+                                           (box.h - 0.6f) * sy, box.w, box.h - 0.6f);
+      shade->anchorX = shade->anchorY = 0;
+      shade->x = box.x;
+      shade->y = box.y + 0.6f;
+      shade->tint = pressedFill;
+      g.insert(shade);
+      highlight = shade;
+    } else {
+      highlight = addRect(g, box.x, box.y + 0.6f, box.w, box.h - 0.6f, pressedFill);
+    }
     highlight->isVisible = false;
     alert.highlights.push_back(highlight);
     alert.buttonBoxes.push_back(box);
     addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, bodyFont, buttonSize, buttonInk);
   }
+  for (const auto& line : lines) line->toFront();  // above the pressed shades
 }
 
 int buttonAt(Alert& alert, float x, float y) {

@@ -648,6 +648,8 @@ std::vector<ParticleState> particleStates(const std::string& emitter) {
   return out;
 }
 
+std::size_t poolSize() { return facility().pool.slots.size(); }
+
 std::size_t emitterCount() { return facility().emitters.size(); }
 std::size_t typeCount() { return facility().types.size(); }
 bool emitterExists(const std::string& name) { return findEmitter(name) != nullptr; }

@@ -32,8 +32,12 @@
 //     end when the emitter loops; a start "once" emits each type's burst once its delay has
 //     passed. A new start restarts the emission where the display object is; particles already
 //     out live on. Emission happens in update(), from where the display object is then.
-//   - killOutsideScreen, bounceX and bounceY test the particle's centre against the visible
-//     area (content bands included); bounceFactor scales the speed at a bounce.
+//   - killOutsideScreen removes a particle once its image has wholly left the visible area
+//     (content bands included); bounceX and bounceY turn it back where its centre crosses an
+//     edge of that area, its speed times bounceFactor. Pull and bounce act along the parent's
+//     axes (the game's groups are not rotated).
+//   - Random amounts come from platform::random, drawn only for spreads that are not 0 and for
+//     emission shapes with a radius.
 //   - The emitter's visible flag and its display object's visibility and alpha change nothing
 //     of its particles (the display object itself draws nothing).
 //
@@ -41,8 +45,8 @@
 // emitter moves. They are drawn by a layer object of kind "particles" (named after the
 // emitter plus ".particles") that update() keeps at the top of the emitter's parent group while
 // the emitter has living particles, and takes out of the tree when it has none (or when the
-// display object is in no group: such particles are not drawn). A sparkle or
-// confetti thus shows over whatever was raised above its emitter, and the particles of an
+// display object is in no group: such particles are not drawn). A sparkle or confetti thus
+// shows over whatever was raised above its emitter before the update, and the particles of an
 // emitter alone in its own group stay inside that group's place in the drawing order.
 
 #include <array>
@@ -117,6 +121,8 @@ void cleanUp();
 double clockMs();
 std::size_t liveParticles();
 std::size_t liveParticles(const std::string& emitter);
+// Slots in the particle pool: the most particles alive at once since the last clean-up.
+std::size_t poolSize();
 std::size_t emitterCount();
 // Every parameter filled with the value it takes when a type leaves it out.
 ParticleType defaultParameters();

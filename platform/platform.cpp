@@ -154,6 +154,9 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
+  // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
+  // run millions of frames.
+  if (ps().options.headless) return;
   detail::drawFrame();
   if (ps().sdlRenderer) SDL_RenderPresent(ps().sdlRenderer);
 }

@@ -99,7 +99,9 @@ void raise(platform::Group& group, const std::vector<DisplayObjectPtr>& parts) {
   for (const DisplayObjectPtr& part : parts) group.insert(part);
 }
 
-platform::particles::ParticleType flameType(const puzzles::PuzzleDecor& r) {
+}  // namespace
+
+platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& r) {
   platform::particles::ParticleType t;
   t.image = "flame2.png";
   if (r.flameSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.flameSize);
@@ -128,7 +130,7 @@ platform::particles::ParticleType flameType(const puzzles::PuzzleDecor& r) {
   return t;
 }
 
-platform::particles::ParticleType smokeType(const puzzles::PuzzleDecor& r) {
+platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& r) {
   platform::particles::ParticleType t;
   t.image = "smoke.png";
   if (r.smokeSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.smokeSize);
@@ -155,8 +157,6 @@ platform::particles::ParticleType smokeType(const puzzles::PuzzleDecor& r) {
   t.yOffset = 16;
   return t;
 }
-
-}  // namespace
 
 struct Decor::Impl {
   struct Element {
@@ -281,8 +281,8 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
     float angle = std::fmod(rocketRotation + 180.0f, 360.0f);
     if (angle < 0) angle += 360.0f;
     particles::createEmitter(exhaustEmitter, 0, 0, 0, false, true);
-    particles::createParticleType("FireParticles", flameType(record));
-    particles::createParticleType("SmokeParticles2", smokeType(record));
+    particles::createParticleType("FireParticles", flameParticles(record));
+    particles::createParticleType("SmokeParticles2", smokeParticles(record));
     particles::attachParticleType(exhaustEmitter, "FireParticles", 3, 99999, 0);
     particles::attachParticleType(exhaustEmitter, "SmokeParticles2", 2, 99999, 0);
     particles::setEmitterScale(exhaustEmitter, 0.5f);

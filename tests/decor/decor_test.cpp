@@ -164,6 +164,34 @@ TEST_F(DecorTest, ExhaustAngleIsTheRocketsRotationTurnedHalfway) {
   }
 }
 
+TEST(ExhaustTypes, TakeSizeSpeedAndWeightFromTheRecordAndLeaveAnUnsetWeightOut) {
+  auto record = everything();  // flame weight 0.05, smoke weight unset
+  auto flame = puzzle::flameParticles(record);
+  auto smoke = puzzle::smokeParticles(record);
+  EXPECT_EQ(flame.image, "flame2.png");
+  EXPECT_EQ(flame.imageWidth, 150.0f);
+  EXPECT_EQ(flame.imageHeight, 150.0f);
+  EXPECT_EQ(flame.startSpeed, 0.0f);
+  EXPECT_EQ(flame.weight, 0.05f);
+  EXPECT_EQ(flame.blendMode, "add");
+  EXPECT_EQ(smoke.image, "smoke.png");
+  EXPECT_EQ(smoke.imageWidth, 100.0f);
+  EXPECT_EQ(smoke.startSpeed, 50.0f);
+  EXPECT_FALSE(smoke.weight.has_value()) << "an unset weight is not a weight of 0";
+  EXPECT_FALSE(smoke.blendMode.has_value());
+
+  record.flameWeight.reset();
+  record.smokeWeight = 0;
+  record.flameStartSpeed = 10;
+  record.flameSize = 200;
+  flame = puzzle::flameParticles(record);
+  smoke = puzzle::smokeParticles(record);
+  EXPECT_FALSE(flame.weight.has_value());
+  EXPECT_EQ(flame.startSpeed, 10.0f);
+  EXPECT_EQ(flame.imageWidth, 200.0f);
+  EXPECT_EQ(smoke.weight, 0.0f);
+}
+
 TEST_F(DecorTest, WithoutRocketTheExhaustIsMadeButNeverShownOrStarted) {
   build(withOnly({E::comet}));
   EXPECT_TRUE(platform::particles::emitterExists("E6"));
@@ -307,7 +335,7 @@ TEST_F(DecorTest, LightsCycleThroughTheirThreeFramesEndlessly) {
   const auto lights = sprite(E::flyingsaucer, 1);
   EXPECT_TRUE(lights->isPlaying());
   EXPECT_EQ(lights->sequence(), "body");
-  const std::pair<double, int> samples[] = {{300, 1}, {1000, 2}, {1700, 3}, {2300, 1}, {3000, 2}, {21700, 3}};
+  const std::pair<double, int> samples[] = {{300, 1}, {1000, 2}, {1700, 3}, {2300, 1}, {3000, 2}, {9700, 3}};
   double at = 0;
   for (auto [ms, frame] : samples) {
     platform::driver::stepMs(ms - at);

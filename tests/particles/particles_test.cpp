@@ -168,6 +168,20 @@ TEST_F(ParticlesTest, NothingIsEmittedBeforeAStartOrAfterAStop) {
   EXPECT_EQ(pp::liveParticles("E"), 10u) << "a stop ends the emission, not the particles";
 }
 
+TEST_F(ParticlesTest, EndedParticlesFreeTheirSlotsForNewOnes) {
+  makeEmitter("a", still(1010), 30, 99999, 0, true);
+  makeEmitter("b", still(500), 60, 99999, 0, true);
+  pp::startEmitter("a");
+  pp::startEmitter("b");
+  frames(60);
+  const std::size_t highWater = pp::poolSize();
+  EXPECT_EQ(highWater, pp::liveParticles());
+  frames(300);
+  EXPECT_EQ(pp::poolSize(), highWater) << "a steady effect takes no new slots";
+  pp::cleanUp();
+  EXPECT_EQ(pp::poolSize(), 0u);
+}
+
 TEST_F(ParticlesTest, TypesOfOneEmitterEmitSideBySide) {
   pp::createEmitter("E6", 0, 0, 0, false, true);
   pp::createParticleType("fire", still(5000));

@@ -61,9 +61,9 @@ constexpr int tier = 2;  // image pixels per base unit at the 2x tier
 constexpr int boardW = 490 * tier, boardH = 320 * tier;
 constexpr int outlineLeft = 96 * tier;  // outline centre 290, width 388
 
-// The pieces of one count composited at their targets, at the 2x tier: one cell per image pixel.
+// The pieces of one count composited at their targets at one tier: one cell per image pixel.
 struct Assembly {
-  int count = 0;
+  int count = 0, tier = 0, width = 0, height = 0;
   std::vector<float> sum;             // total coverage per board pixel
   std::vector<int> owner;             // the piece that covers a pixel most, 0 for none
   std::vector<float> best;            // that piece's coverage
@@ -73,29 +73,34 @@ struct Assembly {
   std::vector<Coverage> masks;
 };
 
-Assembly assemble(int count) {
+Assembly assemble(int count, int factor = 2) {
+  const char* suffix = factor == 1 ? "" : factor == 2 ? "@2x" : "@4x";
+  const int width = 490 * factor, height = 320 * factor;
   Assembly a;
   a.count = count;
-  a.sum.assign(static_cast<std::size_t>(boardW) * boardH, 0);
+  a.tier = factor;
+  a.width = width;
+  a.height = height;
+  a.sum.assign(static_cast<std::size_t>(width) * height, 0);
   a.owner.assign(a.sum.size(), 0);
   a.best.assign(a.sum.size(), 0);
   a.boardLeft = 0;
-  a.boardRight = boardW;
+  a.boardRight = width;
   const auto& rows = pieces::table(count);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     const pieces::Piece& p = rows[i];
     const int offset = pieces::boardOffset(count, n);
-    if (p.frameX == 0) a.boardLeft = std::max(a.boardLeft, offset * tier);
+    if (p.frameX == 0) a.boardLeft = std::max(a.boardLeft, offset * factor);
     if (p.frameX + p.frameWidth == pieces::pictureWidth)
-      a.boardRight = std::min(a.boardRight, (offset + pieces::pictureWidth) * tier);
+      a.boardRight = std::min(a.boardRight, (offset + pieces::pictureWidth) * factor);
 
-    Surface s = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    Surface s = loadPng(pieces::maskStem(count, n) + suffix + ".png");
     Coverage m = coverageOf(s.get());
-    // The mask's centre lies on the image's centre plus the offset times the tier factor.
-    const int imageW = p.frameWidth * tier, imageH = p.frameHeight * tier;
-    const float ox = imageW / 2.0f + p.maskOffsetX * tier - m.width / 2.0f;
-    const float oy = imageH / 2.0f + p.maskOffsetY * tier - m.height / 2.0f;
+    // The mask's centre lies on the image's centre plus the offset times the factor factor.
+    const int imageW = p.frameWidth * factor, imageH = p.frameHeight * factor;
+    const float ox = imageW / 2.0f + p.maskOffsetX * factor - m.width / 2.0f;
+    const float oy = imageH / 2.0f + p.maskOffsetY * factor - m.height / 2.0f;
     EXPECT_EQ(ox, std::floor(ox)) << "mask pixels must fall on image pixels: " << n;
     EXPECT_EQ(oy, std::floor(oy)) << n;
     for (int my = 0; my < m.height; ++my)
@@ -107,16 +112,16 @@ Assembly assemble(int count) {
           a.beyondFrame += c;
           continue;
         }
-        if (p.frameY * tier + iy >= pieces::pictureHeight * tier) {
+        if (p.frameY * factor + iy >= pieces::pictureHeight * factor) {
           a.belowPicture += c;
           continue;
         }
-        const int bx = (offset + p.frameX) * tier + ix, by = p.frameY * tier + iy;
-        if (bx >= boardW) {
+        const int bx = (offset + p.frameX) * factor + ix, by = p.frameY * factor + iy;
+        if (bx >= width) {
           ADD_FAILURE() << "piece " << n << " reaches past the board";
           continue;
         }
-        const std::size_t k = static_cast<std::size_t>(by) * boardW + bx;
+        const std::size_t k = static_cast<std::size_t>(by) * width + bx;
         a.sum[k] += c;
         if (c > a.best[k]) a.best[k] = c, a.owner[k] = n;
       }
@@ -157,36 +162,39 @@ TEST_P(PieceAssets, MasksLeaveTheirBorderEmpty) {
 
 TEST_P(PieceAssets, AssembledPiecesRebuildThePictureOnce) {
   const int count = GetParam();
-  const Assembly a = assemble(count);
-  EXPECT_EQ(a.beyondFrame, 0) << "a mask shows where its piece has no picture";
-  EXPECT_EQ(a.belowPicture, 0) << "the band below the picture shows";
+  for (int factor : {1, 2, 4}) {
+    SCOPED_TRACE(factor);
+    const Assembly a = assemble(count, factor);
+    EXPECT_EQ(a.beyondFrame, 0) << "a mask shows where its piece has no picture";
+    EXPECT_EQ(a.belowPicture, 0) << "the band below the picture shows";
 
-  // Where two antialiased edges meet, each rounded to 8 bits, the sum may miss 1 by a few
-  // levels; anything more is a gap or an overlap.
-  const float tolerance = 8 / 255.0f;
-  int holes = 0, doubles = 0, outside = 0, seams = 0;
-  double error = 0;
-  float worst = 0;
-  for (int y = 0; y < boardH; ++y)
-    for (int x = 0; x < boardW; ++x) {
-      const float s = a.sum[static_cast<std::size_t>(y) * boardW + x];
-      if (x < a.boardLeft || x >= a.boardRight) {
-        if (s > 0) ++outside;
-        continue;
+    // Where two antialiased edges meet, each rounded to 8 bits, the sum may miss 1 by a few
+    // levels; anything more is a gap or an overlap.
+    const float tolerance = 8 / 255.0f;
+    int holes = 0, doubles = 0, outside = 0, seams = 0;
+    double error = 0;
+    float worst = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const float s = a.sum[static_cast<std::size_t>(y) * a.width + x];
+        if (x < a.boardLeft || x >= a.boardRight) {
+          if (s > 0) ++outside;
+          continue;
+        }
+        worst = std::max(worst, std::abs(s - 1));
+        if (s < 1 - tolerance) ++holes;
+        error += std::abs(s - 1);
+        if (s > 1 + tolerance) ++doubles;
+        if (a.best[static_cast<std::size_t>(y) * a.width + x] < 1) ++seams;
       }
-      worst = std::max(worst, std::abs(s - 1));
-      if (s < 1 - tolerance) ++holes;
-      error += std::abs(s - 1);
-      if (s > 1 + tolerance) ++doubles;
-      if (a.best[static_cast<std::size_t>(y) * boardW + x] < 1) ++seams;
-    }
-  EXPECT_EQ(holes, 0);
-  EXPECT_EQ(doubles, 0);
-  EXPECT_EQ(outside, 0) << "pieces cover the board beyond the picture";
-  EXPECT_GT(seams, 0) << "the seams should be antialiased";
-  EXPECT_LT(error, 0.01 * seams) << "seam coverage does not add up";
-  RecordProperty("worst", std::to_string(worst));
-  RecordProperty("error per seam pixel", std::to_string(error / seams));
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(outside, 0) << "pieces cover the board beyond the picture";
+    EXPECT_GT(seams, 0) << "the seams should be antialiased";
+    EXPECT_LT(error, 0.01 * seams) << "seam coverage does not add up";
+    RecordProperty("worst", std::to_string(worst));
+    RecordProperty("error per seam pixel", std::to_string(error / seams));
+  }
 }
 
 // Every place where two pieces meet has a line on the outline picture, and the outline's

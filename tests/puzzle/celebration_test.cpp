@@ -99,11 +99,13 @@ TEST_F(Celebration, TheSpawnerDrawsChanceXFallSpeedAndSpinInThatOrder) {
 
     quiet_.install();
     const auto frame0 = platform::runtime::frameCount();
-    driver::stepMs(20100);
+    const double t0 = platform::runtime::now();
+    driver::stepFrames(30);
     const auto frames = static_cast<float>(platform::runtime::frameCount() - frame0);
     const float turn = c.k * 0.1f * 1000 * (c.direction == 2 ? 1.0f : -1.0f);
-    EXPECT_NEAR(s.image->rotation, turn, 1e-2) << what;
-    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f * (1 + frames), 0.05f) << what << ": falls on";
+    const auto spun = static_cast<float>((platform::runtime::now() - t0) / 20000.0);
+    EXPECT_NEAR(s.image->rotation, turn * spun, std::abs(turn) * 0.004f) << what << ": a linear spin over 20 s";
+    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f * (1 + frames), 1e-3f) << what << ": falls on";
   }
 }
 

@@ -68,6 +68,7 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   image.xScale = image.yScale = st().fullSize();
   piece(rest.front()).held = true;
   image.toFront();
+  st().back.image->toFront();  // as a snap leaves it
   driver::stepFrames(40);  // the sparkle is gone
   grab(stem + "-finished-outline.png");
   st().outlinePicture->isVisible = false;

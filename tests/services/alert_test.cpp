@@ -150,6 +150,7 @@ struct ShotCase {
   const char* title;
   const char* message;
   std::vector<std::string> buttons;
+  bool holdLast = false;
 };
 
 class AlertScreenshotTest : public AlertTest, public ::testing::WithParamInterface<ShotCase> {};
@@ -171,6 +172,10 @@ TEST_P(AlertScreenshotTest, DrawsAPanelOverTheScene) {
   platform::scenes::gotoScene("backdrop", "none");
   const auto& c = GetParam();
   alert::show(c.title, c.message, c.buttons, nullptr);
+  if (c.holdLast) {  // to show the pressed shade
+    const auto held = centreOf(static_cast<int>(c.buttons.size()));
+    platform::driver::touch(TouchPhase::began, held.x, held.y);
+  }
   const auto file = std::filesystem::temp_directory_path() / (std::string("velmora-alert-") + c.label + ".png");
   ASSERT_TRUE(platform::driver::screenshot(file));
   SDL_Surface* shot = IMG_Load(file.string().c_str());
@@ -198,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"ar", "هل تستمتع بـ Velmora؟",
                                "يرجى دعمنا وتشجيع التحديثات المستمرة من خلال تقييم التطبيق في المتجر",
                                {"قيّم هذا التطبيق", "ذكرني لاحقاً", "لا، شكراً"}},
-                      ShotCase{"exit", "Exit App", "Would you like to leave the app?", {"NO", "YES"}},
+                      ShotCase{"exit", "Exit App", "Would you like to leave the app?", {"NO", "YES"}, true},
                       ShotCase{"zh", "喜欢 Velmora 吗？", "请为我们评分，支持我们并鼓励我们继续更新这个应用程序，谢谢您的支持",
                                {"为此应用评分", "稍后提醒我", "不，谢谢"}},
                       ShotCase{"ru", "Нравится Velmora?", "Пожалуйста, поддержите нас и оцените приложение в магазине",

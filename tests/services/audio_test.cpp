@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -67,7 +69,7 @@ TEST_F(AudioTest, ReleaseWhilePlayingStopsItFirst) {
   platform::audio::dispose(chime);
   EXPECT_EQ(chime, nullptr);
   EXPECT_EQ(platform::audio::loadedCount(), 1u);
-  platform::driver::stepFrames(5);  // the mixer runs on; the freed chunk must not be read
+  SDL_Delay(50);  // the mixer thread runs on; it must not read the freed chunk
   EXPECT_GE(platform::audio::play(other), 0);
   platform::audio::dispose(other);
   EXPECT_EQ(platform::audio::loadedCount(), 0u);

@@ -66,11 +66,14 @@ TEST_F(TextTest, WidthFollowsTheTextAndTheSize) {
 }
 
 TEST_F(TextTest, EmbossedTextDrawsALightCopyUnderneath) {
+  // Headless frames are drawn when a screenshot asks for one.
+  const auto shot = root_ / "shot.png";
   platform::newText(nullptr, "Puzzle", 100, 100, "PrintBold", 20);
-  platform::driver::stepFrames(1);
+  ASSERT_TRUE(platform::driver::screenshot(shot));
   const auto plain = platform::renderer().quadsThisFrame();
+  EXPECT_EQ(plain, 1u);
   platform::newEmbossedText(nullptr, "Puzzle", 100, 200, "PrintBold", 20);
-  platform::driver::stepFrames(1);
+  ASSERT_TRUE(platform::driver::screenshot(shot));
   EXPECT_EQ(platform::renderer().quadsThisFrame(), plain + 2);
 }
 
@@ -79,12 +82,12 @@ TEST_F(TextTest, ArabicWithALatinWordIsOneLineOfBothWidths) {
   auto arabic = platform::newText(nullptr, "هل تستمتع بـ ؟", 0, 0, "CoolveticaRg-Regular", 16);
   auto latin = platform::newText(nullptr, "Velmora", 0, 0, "CoolveticaRg-Regular", 16);
   EXPECT_NEAR(mixed->width(), arabic->width() + latin->width(), 2.0f);
-  platform::driver::stepFrames(1);  // and it draws
+  EXPECT_TRUE(platform::driver::screenshot(root_ / "shot.png"));  // and it draws
 }
 
 TEST_F(TextTest, TextOutlivesThePlatform) {
   auto text = platform::newText(nullptr, "Save", 0, 0, "PrintBold", 16);
-  platform::driver::stepFrames(1);
+  ASSERT_TRUE(platform::driver::screenshot(root_ / "shot.png"));
   platform::shutdown();
   text->setText("Saved");
   EXPECT_GT(text->width(), 0);

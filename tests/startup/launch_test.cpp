@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/audio.h"
@@ -199,6 +200,7 @@ TEST_F(Placeholders, CreditsLeadBackToTheTitleOnceByTapOrBackKey) {
     return velmora::placeholders::newTitle();
   });
   platform::scenes::registerScene("credits2", velmora::placeholders::newCredits);
+  platform::stage().insert(platform::scenes::view());  // start-up's part, without the splash
 
   for (const bool byKey : {false, true}) {
     SCOPED_TRACE(byKey ? "back key" : "tap");
@@ -218,6 +220,7 @@ TEST_F(Placeholders, CreditsLeadBackToTheTitleOnceByTapOrBackKey) {
     EXPECT_TRUE(platform::scenes::isLoaded("title"));
     driver::stepMs(platform::scenes::crossfadeMs + 100);
     EXPECT_FALSE(platform::scenes::isLoaded("credits2"));
+    if (const char* dir = std::getenv("VELMORA_SHOTS")) driver::screenshot(std::filesystem::path(dir) / "placeholder.png");
   }
   EXPECT_EQ(titles, 2);
 }

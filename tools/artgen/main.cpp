@@ -283,6 +283,9 @@ void makeText(Context& c) {
       cairo_translate(cr, x + l.width() * s / 2, 46.0 * f + bob);
       cairo_rotate(cr, tilt);
       cairo_scale(cr, s * 0.98, s * 0.98);
+      // A soft drop shadow under each letter lifts the word off the sky.
+      cairo_set_source_surface(cr, l.surface(), -l.width() / 2.0 + 1.5 * f, -l.height() / 2.0 + 3.0 * f);
+      cairo_paint_with_alpha(cr, 0.45);
       cairo_set_source_surface(cr, l.surface(), -l.width() / 2.0, -l.height() / 2.0);
       cairo_paint(cr);
       cairo_restore(cr);

@@ -1,11 +1,15 @@
 // Writes the piece masks ("9p1.png", "9p1@2x.png", ...) and the outline pictures
-// ("9outline.png", ...) of every piece count into the folder given as the only argument.
+// ("9outline.png", ...) into the folder given as the first argument: of every piece count, or
+// of the one count given as the second argument (so that the build can run them side by side).
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "pieces/pieces.h"
@@ -29,10 +33,38 @@ void save(cairo_surface_t* surface, const std::string& file) {
     throw std::runtime_error("cannot write " + file);
 }
 
-void tracePolygon(cairo_t* cr, const std::vector<piecegen::Pt>& pts) {
-  cairo_move_to(cr, pts[0].x, pts[0].y);
-  for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
-  cairo_close_path(cr);
+// Coverage of a polygon, given in board pixels of one tier, on the w x h pixels whose top-left
+// is board pixel (x0, y0): the share of a 16 x 16 grid of sample points per pixel that lies
+// inside. The samples sit at the same board points for every piece and an edge shared by two
+// pieces is intersected the same way for both, so each sample belongs to exactly one piece
+// and neighbouring masks add up to full coverage.
+std::vector<int> coverage(const std::vector<piecegen::Pt>& poly, int x0, int y0, int w, int h) {
+  constexpr int n = 16;
+  std::vector<int> counts(static_cast<std::size_t>(w) * h, 0);
+  std::vector<double> xs;
+  for (int row = 0; row < h * n; ++row) {
+    const double y = y0 + (row + 0.5) / n;
+    xs.clear();
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      piecegen::Pt a = poly[i], b = poly[(i + 1) % poly.size()];
+      if ((a.y <= y) == (b.y <= y)) continue;
+      if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);  // one direction for both pieces
+      xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    int* line = counts.data() + static_cast<std::size_t>(row / n) * w;
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+      // Sample columns, counted on the whole board, whose points lie in [xs[k], xs[k + 1]).
+      const long from = std::max(0L, static_cast<long>(std::ceil(xs[k] * n - 0.5)) - long(x0) * n);
+      const long to = std::min(long(w) * n, static_cast<long>(std::ceil(xs[k + 1] * n - 0.5)) - long(x0) * n);
+      for (long j = from; j < to;) {
+        const long pixel = j / n, end = std::min(to, (pixel + 1) * n);
+        line[pixel] += static_cast<int>(end - j);
+        j = end;
+      }
+    }
+  }
+  return counts;
 }
 
 // White where the piece shows, transparent elsewhere. The mask's centre lies on the piece
@@ -40,9 +72,10 @@ void tracePolygon(cairo_t* cr, const std::vector<piecegen::Pt>& pts) {
 void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std::string& dir) {
   const pieces::Piece& p = pieces::table(cut.count)[static_cast<std::size_t>(piece - 1)];
   const int f = tier.factor;
-  const double boardX = pieces::boardOffset(cut.count, piece) + p.frameX, boardY = p.frameY;
+  // The piece's image lies on the board from this pixel of the tier.
+  const int imageX = (pieces::boardOffset(cut.count, piece) + p.frameX) * f, imageY = p.frameY * f;
   std::vector<piecegen::Pt> shape = piecegen::pieceOutline(cut, piece);
-  for (auto& q : shape) q = {(q.x - boardX) * f, (q.y - boardY) * f};  // image units
+  for (auto& q : shape) q = {q.x * f, q.y * f};  // board pixels of the tier
 
   const int cx = p.frameWidth * f / 2 + p.maskOffsetX * f;
   const int cy = p.frameHeight * f / 2 + p.maskOffsetY * f;
@@ -50,18 +83,23 @@ void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std:
   // three scales; even sizes keep the mask's pixels on the image's pixels.
   double ex = 0, ey = 0;
   for (const auto& q : shape)
-    ex = std::max(ex, std::abs(q.x - cx) / f), ey = std::max(ey, std::abs(q.y - cy) / f);
+    ex = std::max(ex, std::abs(q.x - imageX - cx) / f), ey = std::max(ey, std::abs(q.y - imageY - cy) / f);
   const int w = (2 * static_cast<int>(std::ceil(ex)) + 2) * f,
             h = (2 * static_cast<int>(std::ceil(ey)) + 2) * f;
   const int ox = cx - w / 2, oy = cy - h / 2;
 
+  const std::vector<int> counts = coverage(shape, imageX + ox, imageY + oy, w, h);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, -ox, -oy);
-  tracePolygon(cr, shape);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  cairo_destroy(cr);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto c =
+          static_cast<std::uint32_t>((counts[static_cast<std::size_t>(y) * w + x] * 255 + 128) / 256);
+      // Premultiplied white at the coverage.
+      *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) = c << 24 | c << 16 | c << 8 | c;
+    }
+  cairo_surface_mark_dirty(surface);
   save(surface, dir + "/" + pieces::maskStem(cut.count, piece) + tier.suffix + ".png");
   cairo_surface_destroy(surface);
 }
@@ -94,8 +132,8 @@ void writeOutline(const piecegen::Cut& cut, const Tier& tier, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --describe\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [PIECE_COUNT] | --describe\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
@@ -111,13 +149,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    bool any = false;
     for (int count : pieces::counts) {
+      if (argc == 3 && std::to_string(count) != argv[2]) continue;
+      any = true;
       const piecegen::Cut cut = piecegen::makeCut(count);
       for (const Tier& tier : tiers) {
         for (int piece = 1; piece <= count; ++piece) writeMask(cut, piece, tier, dir);
         writeOutline(cut, tier, dir);
       }
     }
+    if (!any) throw std::runtime_error(std::string("no piece count ") + argv[2]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "piecegen: %s\n", e.what());
     return 1;
