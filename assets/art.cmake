@@ -14,7 +14,9 @@ if(TARGET velmora_artgen)
       "${VELMORA_ART_DIR}" "${VELMORA_ASSET_DIR}")
   set(art_manifest "${VELMORA_ART_DIR}/images.txt")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${art_manifest}")
-  file(GLOB_RECURSE art_all_sources CONFIGURE_DEPENDS "${VELMORA_ART_DIR}/*.svg")
+  # What a picture is made of: the characters, the decor images, the backdrops and the exhaust.
+  file(GLOB picture_sources CONFIGURE_DEPENDS "${VELMORA_ART_DIR}/sheets/*.svg" "${VELMORA_ART_DIR}/decor/*.svg"
+       "${VELMORA_ART_DIR}/backdrops/*.svg" "${VELMORA_ART_DIR}/particles/*.svg")
 
   # name.ext -> name.ext;name@2x.ext;name@4x.ext in the asset folder
   function(art_tiers out name)
@@ -69,7 +71,7 @@ if(TARGET velmora_artgen)
     art_tiers(thumb "puz${n}.jpg")
     add_custom_command(OUTPUT ${picture} ${thumb}
       COMMAND ${artgen} picture ${n}
-      DEPENDS velmora_artgen "${art_manifest}" ${art_all_sources}
+      DEPENDS velmora_artgen "${art_manifest}" ${picture_sources}
       COMMENT "Composing puzzle picture ${n}" VERBATIM)
     list(APPEND art_outputs ${picture} ${thumb})
   endforeach()
@@ -78,7 +80,7 @@ if(TARGET velmora_artgen)
   art_tiers(blank_tile "blankpuz.jpg")
   add_custom_command(OUTPUT ${set_tile} ${blank_tile}
     COMMAND ${artgen} tiles
-    DEPENDS velmora_artgen "${art_manifest}" ${art_all_sources}
+    DEPENDS velmora_artgen "${art_manifest}" ${picture_sources}
     COMMENT "Drawing the settings tiles" VERBATIM)
   list(APPEND art_outputs ${set_tile} ${blank_tile})
 

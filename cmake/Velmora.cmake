@@ -24,16 +24,16 @@ function(velmora_library name)
   target_link_libraries(${name} PUBLIC velmora_options ${ARG_LIBS})
 endfunction()
 
-# velmora_test(NAME SOURCES... [LIBS libs...]): a GoogleTest executable run headless by CTest.
+# velmora_test(NAME SOURCES... [LIBS libs...]): a GoogleTest executable, always headless (see
+# tests/headless.cpp), run by CTest.
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/headless.cpp")
   target_link_libraries(${name} PRIVATE velmora_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELMORA_ASSET_DIR="${VELMORA_ASSET_DIR}"
                                              VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(TARGET velmora_assets)
     add_dependencies(${name} velmora_assets)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

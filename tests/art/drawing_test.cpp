@@ -125,6 +125,59 @@ TEST_F(Pictures, ANegativeScaleMirrorsTheElement) {
   EXPECT_GT(leftSide[1], rightSide[1]) << "flipped, the head is on the left";
 }
 
+TEST_F(Pictures, OverlappingElementsStackAsTheRevealStacksThem) {
+  using E = puzzles::DecorElement;
+  struct Case {
+    E lower, upper;
+    bool saucerAboveRocket;
+  };
+  const Case cases[] = {
+      {E::alien, E::martian, false},
+      {E::martiansaucer, E::redrocket, false},
+      {E::flyingsaucer, E::martiansaucer, false},
+      {E::flyingsaucer, E::bluerocket, false},
+      {E::orangerocket, E::flyingsaucer, true},
+      {E::comet, E::blueastronaut, false},
+      {E::earthplanet, E::comet, false},
+      {E::blueastronaut, E::redastronaut, false},
+  };
+  auto picture = [&](std::initializer_list<E> elements, bool saucerAboveRocket) {
+    auto decor = backdropOnly();
+    decor.flyingSaucerAboveRocket = saucerAboveRocket;
+    decor.exhaustOffset = puzzles::ExhaustOffset{0, 400};  // keep the exhaust out of the way
+    for (E e : elements) {
+      decor.decorSwitches.insert(e);
+      decor.placement[e] = {288, 160, 1, 0};
+    }
+    return artgen::composePicture(svgs, manifest, decor, 1);
+  };
+  auto differ = [](const int* p, const int* q) {
+    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(puzzles::nameOf(c.lower)) + " under " + puzzles::nameOf(c.upper));
+    const auto lower = picture({c.lower}, c.saucerAboveRocket);
+    const auto upper = picture({c.upper}, c.saucerAboveRocket);
+    const auto both = picture({c.lower, c.upper}, c.saucerAboveRocket);
+    const auto plain = picture({}, false);
+    // Where both are drawn and look different, the two together must look like the upper one.
+    int overlap = 0, wrong = 0;
+    for (int y = 0; y < both.height(); ++y)
+      for (int x = 0; x < both.width(); ++x) {
+        int l[4], u[4], b[4], p[4];
+        lower.rgbaAt(x, y, l);
+        upper.rgbaAt(x, y, u);
+        both.rgbaAt(x, y, b);
+        plain.rgbaAt(x, y, p);
+        if (!differ(l, u) || !differ(l, p) || !differ(u, p)) continue;
+        ++overlap;
+        if (differ(b, u)) ++wrong;
+      }
+    ASSERT_GT(overlap, 0);
+    EXPECT_LT(wrong, overlap / 4) << "the lower element covers the upper one";
+  }
+}
+
 TEST_F(Pictures, EveryPuzzleComposesFromItsRecord) {
   for (int n = 1; n <= puzzles::puzzleCount; ++n) {
     SCOPED_TRACE("puzzle " + std::to_string(n));

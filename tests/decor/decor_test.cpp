@@ -528,4 +528,32 @@ TEST_F(DecorTest, SceneDestroyedMidCelebrationLeavesNothingRunning) {
   EXPECT_EQ(platform::transition::runningCount(), 0u);
 }
 
+// --- Every record ------------------------------------------------------------------------
+
+class EveryRecord : public DecorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryRecord, BuildsOnlyItsElementsAndCelebrates) {
+  const auto& record = puzzles::record(GetParam());
+  ASSERT_NO_THROW(build(record));
+  std::vector<std::string> sheets;
+  for (E e : {E::martiansaucer, E::flyingsaucer, E::blueastronaut, E::redastronaut, E::martian, E::alien}) {
+    if (record.decorSwitches.count(e)) sheets.push_back(std::string("spacesprites.") + puzzles::nameOf(e));
+  }
+  EXPECT_EQ(spacesprites::loadLog(), sheets);
+  reveal();
+  frames(330);
+  for (int e = static_cast<int>(E::martiansaucer); e <= static_cast<int>(E::uranus); ++e) {
+    const auto element = static_cast<E>(e);
+    const bool shown = record.decorSwitches.count(element) &&
+                       (e < static_cast<int>(E::redrocket) || e > static_cast<int>(E::orangerocket) ||
+                        puzzles::rocketOf(record) == element);
+    EXPECT_EQ(decor_->parts(element).empty(), !shown) << puzzles::nameOf(element);
+    for (const auto& p : decor_->parts(element)) EXPECT_TRUE(p->isVisible) << p->name;
+  }
+  EXPECT_EQ(decor_->exhaustGroup()->child(0)->isVisible, puzzles::rocketOf(record).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, EveryRecord, ::testing::Range(1, puzzles::puzzleCount + 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Puzzle" + std::to_string(p.param); });
+
 }  // namespace

@@ -26,6 +26,10 @@ class DesktopLoop : public ::testing::Test {
     o.assetDir = prefs_;
     o.prefsDir = prefs_;
     o.audio = false;
+    // The GPU drivers that an accelerated renderer loads keep allocations of their own
+    // until the process ends; the loop is the same on the software renderer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     platform::init(o);
     // The window system may report its own events first; start from a clean queue.
     SDL_PumpEvents();

@@ -73,6 +73,7 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   grab(stem + "-finished-outline.png");
   st().outlinePicture->isVisible = false;
   st().backhelpPicture->isVisible = false;
+  st().back.image->isVisible = false;
   const auto board = grab(stem + "-finished.png");
   for (auto& p : st().pieces) p.image->isVisible = false;
   const auto empty = grab(stem + "-empty.png");
@@ -83,14 +84,23 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   const auto toDevice = platform::content::toDevice();
   const auto a = toDevice.apply({100, 4}), b = toDevice.apply({476, 316});
   int gaps = 0, total = 0;
+  auto marked = board;  // gaps painted red, for a reviewer to look at
   for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y) {
     for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
       ++total;
       const int d = std::abs(board[at] - empty[at]) + std::abs(board[at + 1] - empty[at + 1]) +
                     std::abs(board[at + 2] - empty[at + 2]);
-      if (d < 6) ++gaps;
+      if (d < 6) {
+        ++gaps;
+        marked[at] = 255, marked[at + 1] = 0, marked[at + 2] = 0;
+      }
     }
+  }
+  if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(marked.data(), width_, height_, 32, width_ * 4,
+                                                           SDL_PIXELFORMAT_RGBA32)) {
+    IMG_SavePNG(out, (folder() / (stem + "-gaps.png")).string().c_str());
+    SDL_FreeSurface(out);
   }
   EXPECT_LT(gaps, total / 200) << gaps << " of " << total << " board pixels show the empty board";
 }

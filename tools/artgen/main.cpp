@@ -296,6 +296,68 @@ void makeText(Context& c) {
   }
 }
 
+// A screen put together as the game places its parts (content units; the screen image's
+// corner is at (-106.5, -20)), with the 480 x 320 content area outlined.
+Image mockScreen(Context& c, const std::string& which) {
+  struct Placement {
+    std::string name;
+    std::array<double, 4> where;  // centre x, centre y, drawn width, drawn height
+  };
+  std::vector<Placement> parts;
+  if (which == "splash")
+    parts = {{"splashscreen.jpg", {240, 160, 693, 360}},
+             {"splasheyes.png", {65, 69, 41, 14}},
+             {"splashmouth.png", {64, 91, 43, 20}}};
+  else if (which == "board")
+    parts = {{"back.jpg", {94 + 387 / 2.0, 161, 387, 322}},
+             {"puzzle1.jpg", {288, 160, 385, 320}},
+             {"12outline.png", {290, 160, 388, 320}},
+             {"puzzleback2.png", {240, 160, 693, 360}},
+             {"randomize.png", {43, 306, 36 * 0.8, 33 * 0.8}},
+             {"backbutton.png", {443, 295, 63 * 0.7, 63 * 0.7}}};
+  else if (which == "title")
+    parts = {{"titlepage.jpg", {240, 160, 693, 360}},
+             {"spacesprites/titletext.png", {243, 46, 439, 92}},
+             {"puz1.jpg", {100, 161, 182, 138}},
+             {"puz2.jpg", {300, 161, 182, 138}},
+             {"puz3.jpg", {500, 161, 182, 138}},
+             {"plain-banner.png", {198, 275, 270, 75 * 1.1}},
+             {"ad1pic.jpg", {253, 275, 85, 72}},
+             {"ad1-en.png", {195, 269, 365 * 0.75, 163 * 0.75}},
+             {"cancelbutton.png", {74, 242, 37 * 0.6, 37 * 0.6}},
+             {"parentscircle.png", {407, 278, 155 * 1.1, 77 * 1.1}},
+             {"parents-button-en.png", {407, 278, 112 * 0.9, 28 * 0.9}},
+             {"settingsbutton.png", {35, 270, 57 * 0.7, 58 * 0.7}}};
+  else
+    throw std::runtime_error("no screen " + which);
+  Image screen(693, 360);
+  cairo_t* cr = screen.context();
+  cairo_translate(cr, 106.5, 20);
+  for (const auto& [name, where] : parts) {
+    const std::string path = c.out + "/" + name;
+    if (!std::filesystem::exists(path)) continue;
+    Image part = load(path);
+    cairo_save(cr);
+    cairo_translate(cr, where[0] - where[2] / 2, where[1] - where[3] / 2);
+    cairo_scale(cr, where[2] / part.width(), where[3] / part.height());
+    cairo_set_source_surface(cr, part.surface(), 0, 0);
+    if (name.rfind("ad1-", 0) == 0) {
+      // The banner tints its text black.
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_mask_surface(cr, part.surface(), 0, 0);
+    } else {
+      cairo_paint(cr);
+    }
+    cairo_restore(cr);
+  }
+  cairo_set_source_rgb(cr, 1, 0.3, 0.3);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, 0, 0, 480, 320);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  return screen;
+}
+
 // A review page of the plain files: every image on a checkerboard, so transparency shows.
 void makeContact(Context& c, const std::string& target) {
   std::vector<std::string> names;
@@ -328,51 +390,7 @@ void makeContact(Context& c, const std::string& target) {
     x += placed.back().image.width() + pad;
     rowHeight = std::max(rowHeight, placed.back().image.height());
   };
-  // Screens put together as the game places their parts (content units, corner at (-106.5, -20)).
-  auto mock = [&](const std::string& title, const std::vector<std::pair<std::string, std::array<double, 4>>>& parts) {
-    Image screen(693, 360);
-    cairo_t* cr = screen.context();
-    cairo_translate(cr, 106.5, 20);
-    for (const auto& [name, where] : parts) {
-      const std::string path = c.out + "/" + name;
-      if (!std::filesystem::exists(path)) continue;
-      Image part = load(path);
-      // where: centre x, centre y, drawn width, drawn height
-      cairo_save(cr);
-      cairo_translate(cr, where[0] - where[2] / 2, where[1] - where[3] / 2);
-      cairo_scale(cr, where[2] / part.width(), where[3] / part.height());
-      cairo_set_source_surface(cr, part.surface(), 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
-    cairo_set_source_rgb(cr, 1, 0.3, 0.3);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, 0, 0, 480, 320);
-    cairo_stroke(cr);
-    cairo_destroy(cr);
-    add(std::move(screen), title);
-  };
-  mock("(splash)", {{"splashscreen.jpg", {240, 160, 693, 360}},
-                    {"splasheyes.png", {65, 69, 41, 14}},
-                    {"splashmouth.png", {64, 91, 43, 20}}});
-  mock("(board)", {{"back.jpg", {94 + 387 / 2.0, 161, 387, 322}},
-                   {"puzzle1.jpg", {288, 160, 385, 320}},
-                   {"12outline.png", {290, 160, 388, 320}},
-                   {"puzzleback2.png", {240, 160, 693, 360}},
-                   {"randomize.png", {43, 306, 36 * 0.8, 33 * 0.8}},
-                   {"backbutton.png", {443, 295, 63 * 0.7, 63 * 0.7}}});
-  mock("(title)", {{"titlepage.jpg", {240, 160, 693, 360}},
-                   {"spacesprites/titletext.png", {243, 46, 439, 92}},
-                   {"puz1.jpg", {100, 161, 182, 138}},
-                   {"puz2.jpg", {300, 161, 182, 138}},
-                   {"puz3.jpg", {500, 161, 182, 138}},
-                   {"plain-banner.png", {198, 275, 270, 75 * 1.1}},
-                   {"ad1pic.jpg", {253, 275, 85, 72}},
-                   {"ad1-en.png", {195, 269, 365 * 0.75, 163 * 0.75}},
-                   {"cancelbutton.png", {74, 242, 37 * 0.6, 37 * 0.6}},
-                   {"parentscircle.png", {407, 278, 155 * 1.1, 77 * 1.1}},
-                   {"parents-button-en.png", {407, 278, 112 * 0.9, 28 * 0.9}},
-                   {"settingsbutton.png", {35, 270, 57 * 0.7, 58 * 0.7}}});
+  for (const char* screen : {"splash", "board", "title"}) add(mockScreen(c, screen), std::string("(") + screen + ")");
   for (const auto& name : names) {
     const std::string path = c.out + "/" + name;
     if (!std::filesystem::exists(path)) continue;
@@ -415,7 +433,7 @@ void makePreview(Context& c, const std::string& target, const std::vector<std::s
   std::vector<Image> images;
   int width = 0, height = 0;
   for (const auto& name : names) {
-    images.push_back(load(c.out + "/" + name));
+    images.push_back(name.front() == '(' ? mockScreen(c, name.substr(1, name.size() - 2)) : load(c.out + "/" + name));
     width += images.back().width() + 4;
     height = std::max(height, images.back().height());
   }
