@@ -231,8 +231,7 @@ const Texture* Image::maskedTexture() const {
   const int srcRow0 = static_cast<int>(std::floor(srcY_));
   const auto& cov = m->coverage();
   for (int j = 0; j < h; ++j) {
-    unsigned char* o = outPixels + static_cast<std::ptrdiff_t>(j) * out->pitch;
-    std::fill(o, o + static_cast<std::ptrdiff_t>(w) * 4, 0);
+    unsigned char* o = outPixels + static_cast<std::ptrdiff_t>(j) * out->pitch;  // zeroed by SDL
     const int sy = srcRow0 + j;
     const int my = static_cast<int>(std::floor((j + 0.5f) * unitsPerPixelY - my0));
     if (sy < 0 || sy >= src->h || my < 0 || my >= m->height()) continue;

@@ -115,7 +115,8 @@ std::string fallbackFamily(const std::string& lang) {
   if (lang == "ja") return "Noto Sans CJK JP";
   if (lang == "zh-cn") return "Noto Sans CJK SC";
   if (lang == "zh-tw") return "Noto Sans CJK TC";
-  return "DejaVu Sans";
+  // Narrower than DejaVu, so Cyrillic labels keep to the room the layouts give them.
+  return "Noto Sans";
 }
 
 bool covers(const FontFile& file, const std::vector<char32_t>& text) {

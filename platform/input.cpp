@@ -48,14 +48,23 @@ void setFocus(const DisplayObjectPtr& element) { in().focus = element; }
 DisplayObjectPtr focus() { return in().focus.lock(); }
 
 void dispatchTouch(TouchPhase phase, float x, float y) {
-  if (detail::alertsTakeTouch(phase, x, y)) return;
   InputState& s = in();
+  const bool ends = phase == TouchPhase::ended || phase == TouchPhase::cancelled;
+  if (detail::alertsTakeTouch(phase, x, y)) {
+    // The touch still ends, so that a focus taken before the alert showed does not hold
+    // on to the next touch.
+    if (phase == TouchPhase::began) s.inProgress = true;
+    if (ends) {
+      s.inProgress = false;
+      s.focus.reset();
+    }
+    return;
+  }
   if (phase == TouchPhase::began) {
     s.inProgress = true;
     s.xStart = x;
     s.yStart = y;
   }
-  const bool ends = phase == TouchPhase::ended || phase == TouchPhase::cancelled;
   TouchEvent ev;
   ev.phase = phase;
   ev.x = x;

@@ -33,7 +33,8 @@ const Options& options();
 // Runs the desktop loop until the app asks to end or the window closes. Returns the exit code.
 int run();
 
-// Runs one display frame: clock, timers, transitions, sprites, listeners, then draws.
+// Runs one display frame: clock, timers, transitions, sprites, listeners, then draws and
+// presents it on the desktop (headless, a frame is drawn only when a screenshot asks).
 void stepFrame();
 
 // Full path of an asset file.

@@ -636,10 +636,6 @@ std::shared_ptr<SceneState> current() {
   return state;
 }
 
-void frameTick() {
-  if (auto state = current()) Scene(state).frameTick();
-}
-
 }  // namespace access
 
 }  // namespace puzzle

@@ -11,7 +11,4 @@ namespace puzzle::access {
 // Null when no puzzle scene lives.
 std::shared_ptr<SceneState> current();
 
-// The steps tests drive directly, on the scene built last.
-void frameTick();
-
 }  // namespace puzzle::access

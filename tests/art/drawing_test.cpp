@@ -138,7 +138,8 @@ TEST_F(Pictures, OverlappingElementsStackAsTheRevealStacksThem) {
       {E::flyingsaucer, E::bluerocket, false},
       {E::orangerocket, E::flyingsaucer, true},
       {E::comet, E::blueastronaut, false},
-      {E::earthplanet, E::comet, false},
+      {E::mars, E::earthplanet, false},
+      {E::uranus, E::saturnplanet, false},
       {E::blueastronaut, E::redastronaut, false},
   };
   auto picture = [&](std::initializer_list<E> elements, bool saucerAboveRocket) {

@@ -30,6 +30,8 @@ class DesktopLoop : public ::testing::Test {
     // until the process ends; the loop is the same on the software renderer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A window nobody sees, whether or not the machine has a display.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     platform::init(o);
     // The window system may report its own events first; start from a clean queue.
     SDL_PumpEvents();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/system.h"
 #include "tests/platform/fixture.h"
 
 using namespace platform;
@@ -268,4 +269,26 @@ TEST_F(Keys, HandlerAnswersWhetherItHandledTheKey) {
   EXPECT_EQ(seen, (std::vector<std::string>{"back+", "a+", "back-"}));
   input::setKeyHandler(nullptr);
   EXPECT_FALSE(input::dispatchKey({"back", input::KeyPhase::down}));
+}
+
+TEST_F(Touches, AnAlertThatTakesTheEndOfATouchAlsoEndsItsFocus) {
+  auto piece = newRect(nullptr, 100, 100, 50, 50);
+  auto other = newRect(nullptr, 300, 100, 50, 50);
+  std::vector<std::string> log;
+  piece->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back("piece" + std::to_string(static_cast<int>(e.phase)));
+    input::setFocus(piece);
+    return true;
+  });
+  other->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back("other" + std::to_string(static_cast<int>(e.phase)));
+    return true;
+  });
+  driver::touch(TouchPhase::began, 100, 100);
+  alert::show("title", "message", {"OK"}, [](int) {});
+  driver::touch(TouchPhase::ended, 100, 100);  // the alert swallows it
+  alert::dismiss();
+  EXPECT_FALSE(input::touchInProgress());
+  driver::tap(300, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"piece0", "other0", "other2"}));
 }

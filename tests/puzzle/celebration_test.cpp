@@ -71,6 +71,43 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
   EXPECT_GT(indexOf(st().stars[0].image.get()), last);
 }
 
+TEST_F(Celebration, Puzzle1sDecorDriftsOnceOnEveryFrameOfTheCelebration) {
+  open({9, false, false});
+  completeAll();
+  const auto comet = st().decor->parts(puzzles::DecorElement::comet);
+  const auto astronaut = st().decor->parts(puzzles::DecorElement::blueastronaut);
+  ASSERT_EQ(comet.size(), 1u);
+  ASSERT_EQ(astronaut.size(), 1u);
+  EXPECT_TRUE(st().decor->parts(puzzles::DecorElement::martian).empty());
+  driver::stepFrames(30);
+  EXPECT_NEAR(comet[0]->x, 178 + 30 * 0.1f, 1e-3);
+  EXPECT_NEAR(comet[0]->y, 33, 1e-3);
+  EXPECT_NEAR(astronaut[0]->x, 434 - 30 * 0.25f, 1e-3);
+  EXPECT_NEAR(astronaut[0]->y, 115 + 30 * 0.05f, 1e-3);
+  EXPECT_NEAR(astronaut[0]->rotation, 30 * 0.25f, 1e-3);
+}
+
+TEST_F(Celebration, EveryPuzzleCelebratesAndLeavesWithNothingRunning) {
+  for (int number = 1; number <= puzzles::puzzleCount; ++number) {
+    open({9, true, true}, number);
+    driver::stepMs(400);
+    completeAll();
+    ASSERT_TRUE(st().celebrating) << "puzzle " << number;
+    driver::stepFrames(40);
+    EXPECT_TRUE(st().backdrop->isVisible) << "puzzle " << number;
+    velmora::switchscene = true;
+    driver::stepFrames(1);
+    velmora::switchscene = false;
+    ASSERT_TRUE(st().left) << "puzzle " << number;
+    EXPECT_EQ(platform::transition::runningCount(), 0u) << "puzzle " << number;
+    EXPECT_EQ(platform::particles::emitterCount(), 0u) << "puzzle " << number;
+    std::weak_ptr<platform::Group> scene = st().group;
+    state_.reset();
+    driver::stepMs(1500);
+    EXPECT_TRUE(scene.expired()) << "puzzle " << number;
+  }
+}
+
 struct StarCase {
   int x, k, direction;
 };

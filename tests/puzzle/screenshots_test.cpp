@@ -9,7 +9,12 @@
 namespace puzzle_test {
 namespace {
 
-class Screens : public PuzzleSceneTest, public ::testing::WithParamInterface<int> {
+struct ScreenCase {
+  int pieces;
+  int windowWidth, windowHeight;
+};
+
+class Screens : public PuzzleSceneTest, public ::testing::WithParamInterface<ScreenCase> {
  protected:
   static std::filesystem::path folder() {
     auto dir = std::filesystem::current_path() / "screenshots";
@@ -40,9 +45,9 @@ class Screens : public PuzzleSceneTest, public ::testing::WithParamInterface<int
 };
 
 TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
-  const int n = GetParam();
-  const std::string stem = "puzzle1-" + std::to_string(n);
-  open({n, true, true});
+  const int n = GetParam().pieces;
+  const std::string stem = "puzzle1-" + std::to_string(n) + (GetParam().windowWidth > 960 ? "-4x" : "");
+  open({n, true, true}, 1, GetParam().windowWidth, GetParam().windowHeight);
   driver::stepFrames(2);
   grab(stem + "-dealt.png");
 
@@ -105,8 +110,14 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   EXPECT_LT(gaps, total / 200) << gaps << " of " << total << " board pixels show the empty board";
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, Screens, ::testing::Values(9, 12, 16, 20, 24),
-                         [](const auto& param) { return std::to_string(param.param) + "pieces"; });
+INSTANTIATE_TEST_SUITE_P(Counts, Screens,
+                         ::testing::Values(ScreenCase{9, 960, 640}, ScreenCase{12, 960, 640}, ScreenCase{16, 960, 640},
+                                           ScreenCase{20, 960, 640}, ScreenCase{24, 960, 640},
+                                           ScreenCase{24, 1440, 960}),
+                         [](const auto& param) {
+                           return std::to_string(param.param.pieces) + "pieces" +
+                                  (param.param.windowWidth > 960 ? "4x" : "2x");
+                         });
 
 TEST_F(PuzzleSceneTest, Puzzle1CelebrationSeries) {
   open({9, true, true});

@@ -47,7 +47,13 @@ TEST_F(Game, SplashThenTitleThenBackKeyLeavesTheApp) {
   ASSERT_FALSE(platform::scenes::isChanging());
   ASSERT_FALSE(platform::alert::isShowing()) << "no rating alert on a first launch";
 
-  if (velmora::appleapp) GTEST_SKIP() << "the platform handles the back key on this target";
+  if (velmora::appleapp) {
+    // The platform keeps the back key on this target: no alert, no pulse.
+    EXPECT_FALSE(platform::input::dispatchKey({"back", platform::input::KeyPhase::down}));
+    EXPECT_FALSE(platform::alert::isShowing());
+    EXPECT_FALSE(velmora::switchscene);
+    return;
+  }
   driver::key("back", platform::input::KeyPhase::down);
   driver::key("back", platform::input::KeyPhase::up);
   driver::stepFrames(1);

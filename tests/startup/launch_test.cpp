@@ -170,11 +170,11 @@ TEST_F(Launch, PreparesWhatEveryScreenShares) {
 }
 
 TEST_F(Launch, BackPressDuringTheSplashOnlyRaisesThePulse) {
-  if (velmora::buildStoreTarget() == velmora::StoreTarget::apple) GTEST_SKIP() << "no handler on this target";
+  const bool handled = velmora::buildStoreTarget() != velmora::StoreTarget::apple;
   start();
   at(1000);
-  EXPECT_TRUE(platform::input::dispatchKey({"back", platform::input::KeyPhase::down}));
-  EXPECT_TRUE(velmora::switchscene);
+  EXPECT_EQ(platform::input::dispatchKey({"back", platform::input::KeyPhase::down}), handled);
+  EXPECT_EQ(velmora::switchscene, handled);
   EXPECT_FALSE(platform::alert::isShowing());
   at(1400);
   EXPECT_FALSE(velmora::switchscene);

@@ -117,4 +117,13 @@ TEST_F(SettingsDefaults, DamagedValuesReadAsDefaults) {
   EXPECT_EQ(settings::puzzleplace(box), 100);
 }
 
+TEST_F(SettingsDefaults, BoxThatCannotBeWrittenLeavesTheLaunchGoing) {
+  std::filesystem::create_directories(platform::store::pathOf(settings::boxName));
+  EXPECT_NO_THROW(settings::storeDefaults());
+  const auto box = platform::store::open(settings::boxName);
+  EXPECT_EQ(settings::numberofpieces(box), 9);
+  EXPECT_TRUE(settings::backhelp(box));
+  EXPECT_EQ(settings::margin(box), 40);
+}
+
 }  // namespace

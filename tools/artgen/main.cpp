@@ -213,9 +213,7 @@ void makeText(Context& c) {
       lines.push_back(renderText(b.line2, style));
       Image image(365 * f, 163 * f);
       cairo_t* cr = image.context();
-      cairo_scale(cr, f, f);
-      // The part of the banner left of the picture and right of the close button.
-      cairo_scale(cr, 1.0 / f, 1.0 / f);
+      // The part of the banner left of its picture and right of its close button.
       drawLinesInBox(cr, lines, 38.0 * f, 50.0 * f, 160.0 * f, 78.0 * f, 2.0 * f);
       cairo_destroy(cr);
       save(image, c.out + "/" + tierName(std::string("ad1-") + b.code + ".png", f));
