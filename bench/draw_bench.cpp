@@ -46,10 +46,13 @@ struct Placement {
 };
 Placement place(int i) {
   return {24.0f + static_cast<float>(i % 10) * 46, 20.0f + static_cast<float>(i / 10) * 30,
-          0.5f + 0.05f * static_cast<float>(i % 7), static_cast<float>(i * 37 % 360), 0.5f + 0.5f * static_cast<float>(i % 2)};
+          0.5f + 0.05f * static_cast<float>(i % 7), static_cast<float>(i * 37 % 360),
+          0.5f + 0.5f * static_cast<float>(i % 2)};
 }
 
-void flush() { SDL_RenderFlush(platform::renderer().sdl()); }
+void flush() {
+  SDL_RenderFlush(platform::renderer().sdl());
+}
 
 void BM_Draw100Images_DisplayTree(benchmark::State& state) {
   Headless h;

@@ -32,13 +32,23 @@ std::string withSuffix(const std::string& file, const std::string& suffix) {
   return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
-int windowWidth() { return gWidth; }
-int windowHeight() { return gHeight; }
+int windowWidth() {
+  return gWidth;
+}
+int windowHeight() {
+  return gHeight;
+}
 
-float scaleX() { return 1.0f / pixelsPerUnit(gWidth, gHeight); }
-float scaleY() { return scaleX(); }
+float scaleX() {
+  return 1.0f / pixelsPerUnit(gWidth, gHeight);
+}
+float scaleY() {
+  return scaleX();
+}
 
-std::string imageSuffix() { return suffixFor(pixelsPerUnit(gWidth, gHeight)); }
+std::string imageSuffix() {
+  return suffixFor(pixelsPerUnit(gWidth, gHeight));
+}
 
 Affine toDevice() {
   const float s = pixelsPerUnit(gWidth, gHeight);
@@ -47,12 +57,22 @@ Affine toDevice() {
   return {s, 0, 0, s, ox, oy};
 }
 
-Point deviceToContent(float px, float py) { return toDevice().inverse().apply({px, py}); }
+Point deviceToContent(float px, float py) {
+  return toDevice().inverse().apply({px, py});
+}
 
-float screenOriginX() { return deviceToContent(0, 0).x; }
-float screenOriginY() { return deviceToContent(0, 0).y; }
-float actualContentWidth() { return static_cast<float>(gWidth) / pixelsPerUnit(gWidth, gHeight); }
-float actualContentHeight() { return static_cast<float>(gHeight) / pixelsPerUnit(gWidth, gHeight); }
+float screenOriginX() {
+  return deviceToContent(0, 0).x;
+}
+float screenOriginY() {
+  return deviceToContent(0, 0).y;
+}
+float actualContentWidth() {
+  return static_cast<float>(gWidth) / pixelsPerUnit(gWidth, gHeight);
+}
+float actualContentHeight() {
+  return static_cast<float>(gHeight) / pixelsPerUnit(gWidth, gHeight);
+}
 
 }  // namespace platform::content
 

@@ -66,7 +66,9 @@ Affine DisplayObject::contentTransform() const {
   return m;
 }
 
-Point DisplayObject::contentToLocal(Point content) const { return contentTransform().inverse().apply(content); }
+Point DisplayObject::contentToLocal(Point content) const {
+  return contentTransform().inverse().apply(content);
+}
 
 bool DisplayObject::isDrawn() const {
   for (const DisplayObject* e = this; e; e = e->parent_) {
@@ -93,7 +95,9 @@ Group::~Group() {
   for (auto& c : children_) c->parent_ = nullptr;
 }
 
-void Group::insert(DisplayObjectPtr child) { insert(children_.size(), std::move(child)); }
+void Group::insert(DisplayObjectPtr child) {
+  insert(children_.size(), std::move(child));
+}
 
 void Group::insert(std::size_t index, DisplayObjectPtr child) {
   if (!child || child.get() == this) return;
@@ -168,7 +172,9 @@ DisplayObjectPtr findIn(const Group& g, const std::string& name) {
 
 }  // namespace
 
-DisplayObjectPtr findByName(const Group& root, const std::string& name) { return findIn(root, name); }
+DisplayObjectPtr findByName(const Group& root, const std::string& name) {
+  return findIn(root, name);
+}
 
 // --- Rect ----------------------------------------------------------------------------------
 
@@ -191,7 +197,12 @@ std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float width, floa
 
 Image::Image(std::shared_ptr<Texture> texture, float srcX, float srcY, float srcW, float srcH, float width,
              float height)
-    : texture_(std::move(texture)), srcX_(srcX), srcY_(srcY), srcW_(srcW), srcH_(srcH), width_(width),
+    : texture_(std::move(texture)),
+      srcX_(srcX),
+      srcY_(srcY),
+      srcW_(srcW),
+      srcH_(srcH),
+      width_(width),
       height_(height) {}
 
 const std::string& Image::file() const {
@@ -199,7 +210,9 @@ const std::string& Image::file() const {
   return texture_ ? texture_->file() : none;
 }
 
-bool Image::containsLocal(Point local) const { return DisplayObject::containsLocal(local); }
+bool Image::containsLocal(Point local) const {
+  return DisplayObject::containsLocal(local);
+}
 
 const Texture* Image::maskedTexture() const {
   const std::shared_ptr<const Mask>& m = mask();
@@ -280,11 +293,13 @@ std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, floa
 
 // --- Image sheets --------------------------------------------------------------------------
 
-std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& file, SheetOptions options, FileChoice choice) {
+std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& file, SheetOptions options,
+                                             FileChoice choice) {
   auto sheet = std::make_shared<ImageSheet>();
   sheet->texture_ = Texture::load(file, choice);
   if (options.sheetContentWidth > 0) {
-    sheet->pixelScale_ = static_cast<float>(sheet->texture_->width()) / static_cast<float>(options.sheetContentWidth);
+    sheet->pixelScale_ =
+        static_cast<float>(sheet->texture_->width()) / static_cast<float>(options.sheetContentWidth);
   } else if (options.sheetContentHeight > 0) {
     sheet->pixelScale_ =
         static_cast<float>(sheet->texture_->height()) / static_cast<float>(options.sheetContentHeight);
@@ -326,7 +341,8 @@ int Sprite::sheetFrame() const {
   if (sequences_.empty()) return 0;
   const auto& frames = sequences_[current_].frames;
   if (frames.empty()) return 0;
-  const auto i = std::clamp<std::size_t>(static_cast<std::size_t>(frameInSequence_ - 1), 0, frames.size() - 1);
+  const auto i =
+      std::clamp<std::size_t>(static_cast<std::size_t>(frameInSequence_ - 1), 0, frames.size() - 1);
   return frames[i];
 }
 
@@ -370,7 +386,9 @@ void Sprite::play() {
   detail::registerPlayingSprite(std::static_pointer_cast<Sprite>(shared_from_this()));
 }
 
-void Sprite::pause() { playing_ = false; }
+void Sprite::pause() {
+  playing_ = false;
+}
 
 void Sprite::advance(double ms) {
   if (!playing_ || sequences_.empty()) return;
@@ -408,10 +426,10 @@ void Sprite::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) c
   if (!f) return;
   const Point o = localOrigin();
   const float ps = sheet_->pixelScale();
-  r.drawTexture(*sheet_->texture(), f->x * ps, f->y * ps, f->width * ps, f->height * ps, drawTransform(toDevice),
-                o.x + static_cast<float>(f->sourceX.value_or(0)), o.y + static_cast<float>(f->sourceY.value_or(0)),
-                static_cast<float>(f->width), static_cast<float>(f->height), tint, inheritedAlpha * alpha,
-                blendMode);
+  r.drawTexture(*sheet_->texture(), f->x * ps, f->y * ps, f->width * ps, f->height * ps,
+                drawTransform(toDevice), o.x + static_cast<float>(f->sourceX.value_or(0)),
+                o.y + static_cast<float>(f->sourceY.value_or(0)), static_cast<float>(f->width),
+                static_cast<float>(f->height), tint, inheritedAlpha * alpha, blendMode);
 }
 
 std::shared_ptr<Sprite> newSprite(Group* parent, std::shared_ptr<ImageSheet> sheet,

@@ -64,7 +64,9 @@ void tap(float x, float y) {
   touch(TouchPhase::ended, x, y);
 }
 
-void key(const std::string& name, input::KeyPhase phase) { input::dispatchKey({name, phase}); }
+void key(const std::string& name, input::KeyPhase phase) {
+  input::dispatchKey({name, phase});
+}
 
 void windowFocusLost() {
   if (input::touchInProgress()) touch(TouchPhase::cancelled, lastX, lastY);
@@ -91,7 +93,9 @@ std::string dumpTree() {
   j["stage"] = dumpElement(stage());
   nlohmann::json alerts = nlohmann::json::array();
   if (const alert::Shown* shown = alert::current()) {
-    alerts.push_back({{"kind", "alert"}, {"title", shown->title}, {"message", shown->message},
+    alerts.push_back({{"kind", "alert"},
+                      {"title", shown->title},
+                      {"message", shown->message},
                       {"buttons", shown->buttons}});
   }
   j["alerts"] = std::move(alerts);

@@ -43,9 +43,13 @@ bool collect(const DisplayObjectPtr& e, const Affine& parentToContent, Point p,
 
 }  // namespace
 
-void setFocus(const DisplayObjectPtr& element) { in().focus = element; }
+void setFocus(const DisplayObjectPtr& element) {
+  in().focus = element;
+}
 
-DisplayObjectPtr focus() { return in().focus.lock(); }
+DisplayObjectPtr focus() {
+  return in().focus.lock();
+}
 
 void dispatchTouch(TouchPhase phase, float x, float y) {
   InputState& s = in();
@@ -99,12 +103,20 @@ void dispatchTouch(TouchPhase phase, float x, float y) {
   }
 }
 
-bool touchInProgress() { return in().inProgress; }
+bool touchInProgress() {
+  return in().inProgress;
+}
 
-void setSwallowTouches(bool swallow) { in().swallow = swallow; }
-bool swallowingTouches() { return in().swallow; }
+void setSwallowTouches(bool swallow) {
+  in().swallow = swallow;
+}
+bool swallowingTouches() {
+  return in().swallow;
+}
 
-void setKeyHandler(KeyHandler handler) { in().keyHandler = std::move(handler); }
+void setKeyHandler(KeyHandler handler) {
+  in().keyHandler = std::move(handler);
+}
 
 bool dispatchKey(const KeyEvent& event) {
   InputState& s = in();

@@ -23,8 +23,8 @@ std::shared_ptr<const Mask> Mask::load(const std::string& file) {
       const unsigned char* p = row + static_cast<std::ptrdiff_t>(i) * 4;
       // Rec. 601 luminance, weights out of 1000.
       const unsigned lum = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-      coverage[static_cast<std::size_t>(j) * static_cast<std::size_t>(rgba->w) + static_cast<std::size_t>(i)] =
-          static_cast<unsigned char>((lum * p[3] + 127u) / 255u);
+      coverage[static_cast<std::size_t>(j) * static_cast<std::size_t>(rgba->w) +
+               static_cast<std::size_t>(i)] = static_cast<unsigned char>((lum * p[3] + 127u) / 255u);
     }
   }
   const int w = rgba->w, h = rgba->h;
@@ -48,7 +48,8 @@ unsigned char Mask::at(float px, float py) const {
   if (!(px >= 0) || !(py >= 0)) return 0;  // also NaN
   const auto i = static_cast<long long>(std::floor(px)), j = static_cast<long long>(std::floor(py));
   if (i >= width_ || j >= height_) return 0;
-  return coverage_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(i)];
+  return coverage_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(i)];
 }
 
 }  // namespace platform

@@ -32,13 +32,20 @@ PlatformState& ps() {
   return s;
 }
 
+// Beside the executable, or where an installed game keeps them (prefix/bin/velmora reads
+// prefix/share/velmora/assets), so that the game runs from any folder.
 std::filesystem::path defaultAssetDir() {
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path p(base);
-    SDL_free(base);
-    return p / "assets";
+  char* base = SDL_GetBasePath();
+  if (!base) return "assets";
+  std::filesystem::path dir(base);
+  SDL_free(base);
+  if (!dir.has_filename()) dir = dir.parent_path();  // SDL ends the folder with a slash
+  const std::filesystem::path beside = dir / "assets";
+  for (const auto& candidate : {beside, dir.parent_path() / "share" / "velmora" / "assets"}) {
+    std::error_code error;
+    if (std::filesystem::is_directory(candidate, error)) return candidate;
   }
-  return "assets";
+  return beside;
 }
 
 void updateWindowSize() {
@@ -73,18 +80,22 @@ void init(const Options& options) {
   if (o.windowHeight <= 0) o.windowHeight = 640;
 
   const Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (o.headless ? 0u : SDL_INIT_VIDEO);
-  if (SDL_InitSubSystem(systems) != 0) throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
+  if (SDL_InitSubSystem(systems) != 0)
+    throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
 
   if (o.headless) {
-    ps().target = SDL_CreateRGBSurfaceWithFormat(0, o.windowWidth, o.windowHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    ps().target =
+        SDL_CreateRGBSurfaceWithFormat(0, o.windowWidth, o.windowHeight, 32, SDL_PIXELFORMAT_RGBA32);
     if (ps().target) ps().sdlRenderer = SDL_CreateSoftwareRenderer(ps().target);
   } else {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    ps().window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    ps().window =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                         o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (ps().window) {
-      ps().sdlRenderer = SDL_CreateRenderer(ps().window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      ps().sdlRenderer =
+          SDL_CreateRenderer(ps().window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!ps().sdlRenderer) ps().sdlRenderer = SDL_CreateRenderer(ps().window, -1, SDL_RENDERER_SOFTWARE);
     }
   }
@@ -141,12 +152,20 @@ void shutdown() {
   ps().up = false;
 }
 
-bool initialized() { return ps().up; }
+bool initialized() {
+  return ps().up;
+}
 
-SDL_Surface* detail::headlessTarget() { return ps().target; }
-SDL_Window* detail::window() { return ps().window; }
+SDL_Surface* detail::headlessTarget() {
+  return ps().target;
+}
+SDL_Window* detail::window() {
+  return ps().window;
+}
 
-const Options& options() { return ps().options; }
+const Options& options() {
+  return ps().options;
+}
 
 void stepFrame() {
   detail::advanceClock();
@@ -221,23 +240,27 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       if (p.mouseDown || p.fingerDown) break;
       p.mouseDown = true;
-      send(p, TouchPhase::began, windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      send(p, TouchPhase::began,
+           windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !p.mouseDown) break;
-      send(p, TouchPhase::moved, windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      send(p, TouchPhase::moved,
+           windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !p.mouseDown) break;
       p.mouseDown = false;
-      send(p, TouchPhase::ended, windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      send(p, TouchPhase::ended,
+           windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       int ww = 1, wh = 1;
       if (ps().window) SDL_GetWindowSize(ps().window, &ww, &wh);
-      const Point c = windowToContent(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+      const Point c =
+          windowToContent(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
       if (e.type == SDL_FINGERDOWN) {
         if (p.mouseDown || p.fingerDown) break;  // a second finger is ignored
         p.fingerDown = true;

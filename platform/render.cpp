@@ -41,8 +41,9 @@ std::map<std::string, std::weak_ptr<Texture>>& textureCache() {
 }
 
 SDL_BlendMode subtractMode() {
-  return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT,
-                                    SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+  return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
+                                    SDL_BLENDOPERATION_REV_SUBTRACT, SDL_BLENDFACTOR_ZERO,
+                                    SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
 }
 
 SDL_BlendMode sdlBlend(BlendMode mode) {
@@ -57,7 +58,9 @@ SDL_BlendMode sdlBlend(BlendMode mode) {
   return SDL_BLENDMODE_BLEND;
 }
 
-Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 SDL_Surface* toRGBA(SDL_Surface* surface) {
   if (!surface) return nullptr;
@@ -98,6 +101,31 @@ const SDL_Surface* Texture::ensurePixels() {
   if (file_.empty() || !assetExists(file_)) return nullptr;
   keepPixels(IMG_Load(assetPath(file_).string().c_str()));
   return pixels_;
+}
+
+const Texture* Texture::subtractVariant() {
+  if (subtract_ || subtractTried_) return subtract_.get();
+  subtractTried_ = true;
+  const SDL_Surface* src = ensurePixels();
+  if (!src || !state().sdl) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  for (int y = 0; y < src->h; ++y) {
+    const auto* sp = static_cast<const unsigned char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch;
+    auto* op = static_cast<unsigned char*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch;
+    for (int x = 0; x < src->w * 4; x += 4) {
+      const unsigned a = sp[x + 3];
+      for (int k = 0; k < 3; ++k) op[x + k] = static_cast<unsigned char>((a * (255u - sp[x + k]) + 127u) / 255u);
+      op[x + 3] = static_cast<unsigned char>(a);
+    }
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, out);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_MUL);
+    subtract_ = std::make_unique<Texture>(t, out->w, out->h, file_ + "#subtract");
+  }
+  SDL_FreeSurface(out);
+  return subtract_.get();
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
@@ -150,7 +178,9 @@ std::size_t Texture::liveBytes() {
   return bytes;
 }
 
-std::size_t Texture::liveCount() { return liveTextures().size(); }
+std::size_t Texture::liveCount() {
+  return liveTextures().size();
+}
 
 void detail::setRenderer(SDL_Renderer* renderer) {
   state().white.reset();
@@ -175,14 +205,21 @@ void detail::setRenderer(SDL_Renderer* renderer) {
 
 // --- Renderer ------------------------------------------------------------------------------
 
-SDL_Renderer* Renderer::sdl() const { return state().sdl; }
+SDL_Renderer* Renderer::sdl() const {
+  return state().sdl;
+}
 
-std::size_t Renderer::quadsThisFrame() const { return state().quads; }
+std::size_t Renderer::quadsThisFrame() const {
+  return state().quads;
+}
 
-void Renderer::beginFrame() { state().quads = 0; }
+void Renderer::beginFrame() {
+  state().quads = 0;
+}
 
-void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh, const Affine& toDevice,
-                           float x, float y, float w, float h, Color tint, float alpha, BlendMode blend) {
+void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh,
+                           const Affine& toDevice, float x, float y, float w, float h, Color tint,
+                           float alpha, BlendMode blend) {
   SDL_Renderer* r = state().sdl;
   if (!r || !texture.sdl() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
   const float a = alpha * tint.a;
@@ -197,7 +234,21 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
   const float dx0 = x + (cx0 - sx) * kx, dy0 = y + (cy0 - sy) * ky;
   const float dx1 = x + (cx1 - sx) * kx, dy1 = y + (cy1 - sy) * ky;
 
-  const SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(a)};
+  SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(a)};
+  SDL_Texture* sdlTexture = texture.sdl();
+  SDL_BlendMode mode = sdlBlend(blend);
+  if (blend == BlendMode::subtract && !state().customBlend) {
+    // A multiply blend darkens by the same amount where the background is light:
+    // dst * (1 - colour * alpha) for dst - colour * alpha.
+    if (&texture == state().white.get()) {
+      c = {channel(a * (1 - tint.r)), channel(a * (1 - tint.g)), channel(a * (1 - tint.b)), channel(a)};
+      mode = SDL_BLENDMODE_MUL;
+    } else if (const Texture* variant = const_cast<Texture&>(texture).subtractVariant()) {
+      sdlTexture = variant->sdl();
+      c = {channel(a), channel(a), channel(a), channel(a)};
+      mode = SDL_BLENDMODE_MUL;
+    }
+  }
   const Point p0 = toDevice.apply({dx0, dy0}), p1 = toDevice.apply({dx1, dy0});
   const Point p2 = toDevice.apply({dx1, dy1}), p3 = toDevice.apply({dx0, dy1});
   const float u0 = cx0 / tw, v0 = cy0 / th, u1 = cx1 / tw, v1 = cy1 / th;
@@ -206,8 +257,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
                            {{p2.x, p2.y}, c, {u1, v1}},
                            {{p3.x, p3.y}, c, {u0, v1}}};
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetTextureBlendMode(texture.sdl(), sdlBlend(blend));
-  SDL_RenderGeometry(r, texture.sdl(), v, 4, indices, 6);
+  SDL_SetTextureBlendMode(sdlTexture, mode);
+  SDL_RenderGeometry(r, sdlTexture, v, 4, indices, 6);
   ++state().quads;
 }
 

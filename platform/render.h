@@ -33,6 +33,10 @@ class Texture {
   // The kept pixels, read again from the texture's asset file when none are kept; null when
   // there is no such file.
   const SDL_Surface* ensurePixels();
+  // For renderers without a subtract mode: the pixels as a * (1 - colour) with alpha a,
+  // which a multiply blend turns into a darkening close to subtraction. Built once; null
+  // without pixels.
+  const Texture* subtractVariant();
 
   // Loads an asset image, cached by resolved file name. Throws LoadError.
   static std::shared_ptr<Texture> load(const std::string& file, FileChoice choice);
@@ -47,6 +51,8 @@ class Texture {
   int width_, height_;
   std::string file_;
   SDL_Surface* pixels_ = nullptr;
+  std::unique_ptr<Texture> subtract_;
+  bool subtractTried_ = false;
 };
 
 class Renderer {

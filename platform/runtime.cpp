@@ -57,11 +57,17 @@ void removeFrameListener(ListenerId id) {
   std::erase_if(ls, [id](const Listener& l) { return l.id == id; });
 }
 
-std::size_t frameListenerCount() { return rt().listeners.size(); }
+std::size_t frameListenerCount() {
+  return rt().listeners.size();
+}
 
-double now() { return static_cast<double>(rt().frames) * 1000.0 / content::framesPerSecond; }
+double now() {
+  return static_cast<double>(rt().frames) * 1000.0 / content::framesPerSecond;
+}
 
-std::uint64_t frameCount() { return rt().frames; }
+std::uint64_t frameCount() {
+  return rt().frames;
+}
 
 }  // namespace runtime
 
@@ -74,20 +80,26 @@ TimerId performWithDelay(double delayMs, std::function<void()> callback) {
   return id;
 }
 
-void cancel(TimerId id) { rt().timers.erase(id); }
+void cancel(TimerId id) {
+  rt().timers.erase(id);
+}
 
 void cancelAll() {
   auto old = std::move(rt().timers);
   rt().timers.clear();
 }
 
-std::size_t pendingCount() { return rt().timers.size(); }
+std::size_t pendingCount() {
+  return rt().timers.size();
+}
 
 }  // namespace timer
 
 namespace detail {
 
-void advanceClock() { ++rt().frames; }
+void advanceClock() {
+  ++rt().frames;
+}
 
 void fireDueTimers() {
   const double t = runtime::now() + kSlackMs;

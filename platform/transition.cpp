@@ -38,7 +38,9 @@ void takeStart(Running& r, const DisplayObject& o) {
   r.started = true;
 }
 
-float lerp(float a, float b, float f) { return a + (b - a) * f; }
+float lerp(float a, float b, float f) {
+  return a + (b - a) * f;
+}
 
 }  // namespace
 
@@ -60,14 +62,18 @@ TransitionId to(const DisplayObjectPtr& target, Params params) {
   return id;
 }
 
-void cancel(TransitionId id) { st().running.erase(id); }
+void cancel(TransitionId id) {
+  st().running.erase(id);
+}
 
 void cancelAll() {
   auto old = std::move(st().running);
   st().running.clear();
 }
 
-std::size_t runningCount() { return st().running.size(); }
+std::size_t runningCount() {
+  return st().running.size();
+}
 
 }  // namespace platform::transition
 

@@ -34,8 +34,16 @@ int main() {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;
   }
-  velmora::registerScenes();
-  velmora::launch();
+  try {
+    velmora::registerScenes();
+    velmora::launch();
+  } catch (const std::exception& error) {
+    // Start-up's own images are missing or unreadable: there is nothing to show, so end
+    // cleanly with the reason rather than abort.
+    std::fprintf(stderr, "velmora: %s\n", error.what());
+    platform::shutdown();
+    return 1;
+  }
   const int code = platform::run();
   platform::shutdown();
   return code;

@@ -1,6 +1,7 @@
+#include "platform/content.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/content.h"
 #include "tests/platform/fixture.h"
 
 using namespace platform;
@@ -11,8 +12,8 @@ TEST(ContentSuffix, ChosenByDeviceDensity) {
     float ppu;
     const char* suffix;
   };
-  const Case cases[] = {{0.5f, ""}, {1.0f, ""}, {1.49f, ""}, {1.5f, "@2x"}, {2.0f, "@2x"},
-                        {2.99f, "@2x"}, {3.0f, "@4x"}, {6.0f, "@4x"}};
+  const Case cases[] = {{0.5f, ""},    {1.0f, ""},     {1.49f, ""},   {1.5f, "@2x"},
+                        {2.0f, "@2x"}, {2.99f, "@2x"}, {3.0f, "@4x"}, {6.0f, "@4x"}};
   for (const auto& c : cases) EXPECT_EQ(content::suffixFor(c.ppu), c.suffix) << c.ppu;
 }
 
@@ -30,15 +31,15 @@ class Letterbox : public PlatformTest {};
 TEST_F(Letterbox, MapsContentIntoTheWindow) {
   struct Case {
     int w, h;
-    float scale;          // content units per device pixel
+    float scale;             // content units per device pixel
     float originX, originY;  // content point at the window's top-left
     float contentW, contentH;
   };
   const Case cases[] = {
       {480, 320, 1, 0, 0, 480, 320},
       {960, 640, 0.5f, 0, 0, 480, 320},
-      {1024, 768, 480.0f / 1024, 0, -20, 480, 360},        // 4:3: bands of 20 units above and below
-      {1386, 640, 0.5f, -106.5f, 0, 693, 320},             // 693:320, the background's own width
+      {1024, 768, 480.0f / 1024, 0, -20, 480, 360},  // 4:3: bands of 20 units above and below
+      {1386, 640, 0.5f, -106.5f, 0, 693, 320},       // 693:320, the background's own width
       {2436, 1125, 320.0f / 1125, -(2436 * 320.0f / 1125 - 480) / 2, 0, 2436 * 320.0f / 1125, 320},
   };
   for (const auto& c : cases) {

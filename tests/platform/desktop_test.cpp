@@ -114,14 +114,14 @@ TEST_F(DesktopLoop, MouseAndFirstFingerDriveTheTouch) {
                   std::to_string(static_cast<int>(e.y)));
     return true;
   });
-  mouse(SDL_MOUSEBUTTONDOWN, 200, 200);               // content (100, 100) at 2 pixels a unit
+  mouse(SDL_MOUSEBUTTONDOWN, 200, 200);  // content (100, 100) at 2 pixels a unit
   mouse(SDL_MOUSEMOTION, 220, 200);
   mouse(SDL_MOUSEMOTION, 300, 300, SDL_TOUCH_MOUSEID);  // the mouse SDL makes of a finger: ignored
-  finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);              // a finger while the mouse is down: ignored
+  finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);                // a finger while the mouse is down: ignored
   mouse(SDL_MOUSEBUTTONUP, 240, 210);
-  mouse(SDL_MOUSEMOTION, 250, 250);                   // not pressed: nothing
+  mouse(SDL_MOUSEMOTION, 250, 250);  // not pressed: nothing
   finger(SDL_FINGERDOWN, 1, 0.25f, 0.5f);
-  finger(SDL_FINGERDOWN, 2, 0.75f, 0.5f);             // a second finger: ignored
+  finger(SDL_FINGERDOWN, 2, 0.75f, 0.5f);  // a second finger: ignored
   finger(SDL_FINGERMOTION, 2, 0.8f, 0.5f);
   finger(SDL_FINGERUP, 2, 0.8f, 0.5f);
   finger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
@@ -134,7 +134,10 @@ TEST_F(DesktopLoop, MouseAndFirstFingerDriveTheTouch) {
 TEST_F(DesktopLoop, FocusLossWhilePressedCancelsTheTouch) {
   std::vector<std::string> log;
   auto board = newRect(nullptr, 240, 160, 480, 320);
-  board->setTouchHandler([&](const TouchEvent& e) { log.push_back(phaseName(e.phase)); return true; });
+  board->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back(phaseName(e.phase));
+    return true;
+  });
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // nothing pressed: nothing sent
   mouse(SDL_MOUSEBUTTONDOWN, 200, 200);
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);

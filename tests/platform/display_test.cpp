@@ -1,8 +1,9 @@
+#include "platform/display.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/display.h"
 #include "platform/render.h"
 #include "tests/platform/fixture.h"
 
@@ -108,8 +109,8 @@ TEST_F(DisplayTree, GroupAlphaMultiplies) {
     float outer, inner, own, grey;
   };
   const Case cases[] = {
-      {1, 1, 1, 255}, {0.5f, 1, 1, 128}, {0.5f, 0.5f, 1, 64}, {1, 0.5f, 0.5f, 64}, {0.5f, 0.5f, 0.5f, 32},
-      {0, 1, 1, 0},
+      {1, 1, 1, 255},      {0.5f, 1, 1, 128},      {0.5f, 0.5f, 1, 64},
+      {1, 0.5f, 0.5f, 64}, {0.5f, 0.5f, 0.5f, 32}, {0, 1, 1, 0},
   };
   for (const auto& c : cases) {
     auto outer = newGroup(nullptr);
@@ -182,6 +183,29 @@ TEST_F(DisplayTree, TintMultipliesAndBlendModesCombine) {
   EXPECT_NEAR(at(240, 160).r, 128 + 64, 3);
   img->blendMode = BlendMode::normal;
   EXPECT_NEAR(at(240, 160).r, 64, 3);
+  img->removeSelf();
+}
+
+// Subtraction on a white background: both fills and textures take their colour away.
+TEST_F(DisplayTree, SubtractDarkensByTheColourTimesAlpha) {
+  auto bg = newRect(nullptr, 240, 160, 480, 320);
+  auto fill = newRect(nullptr, 100, 160, 100, 100);
+  fill->setFillColor({0.25f, 1, 0, 1});
+  fill->alpha = 0.5f;
+  fill->blendMode = BlendMode::subtract;
+  writeSolid("c.png", 4, 4, {64, 255, 0, 255});
+  auto img = newImageRect(nullptr, "c.png", 100, 100);
+  img->x = 300;
+  img->y = 160;
+  img->blendMode = BlendMode::subtract;
+  const Rgba f = at(100, 160);
+  EXPECT_NEAR(f.r, 255 - 32, 3);
+  EXPECT_NEAR(f.g, 128, 3);
+  EXPECT_NEAR(f.b, 255, 3);
+  const Rgba t = at(300, 160);
+  EXPECT_NEAR(t.r, 255 - 64, 3);
+  EXPECT_NEAR(t.g, 0, 3);
+  EXPECT_NEAR(t.b, 255, 3);
 }
 
 // --- Images ---------------------------------------------------------------------------
@@ -218,7 +242,8 @@ TEST_F(DisplayTree, TexturesAreSharedWhileAliveAndCounted) {
 }
 
 // The density variant follows the window; a missing variant falls back to the plain file.
-class DensityChoice : public PlatformTest, public ::testing::WithParamInterface<std::tuple<int, int, std::string>> {};
+class DensityChoice : public PlatformTest,
+                      public ::testing::WithParamInterface<std::tuple<int, int, std::string>> {};
 
 TEST_P(DensityChoice, PicksTheFileForTheWindow) {
   const auto& [w, h, expected] = GetParam();
@@ -231,7 +256,8 @@ TEST_P(DensityChoice, PicksTheFileForTheWindow) {
   writeSolid("plain.png", 4, 4, {255, 0, 0, 255});
   EXPECT_EQ(newImageRect(nullptr, "b.png", 4, 4)->file(), content::withSuffix("b.png", expected));
   EXPECT_EQ(newImageRect(nullptr, "plain.png", 4, 4)->file(), "plain.png");
-  EXPECT_EQ(newImageRect(nullptr, "only2x.png", 4, 4)->file(), expected.empty() ? "only2x.png" : "only2x@2x.png");
+  EXPECT_EQ(newImageRect(nullptr, "only2x.png", 4, 4)->file(),
+            expected.empty() ? "only2x.png" : "only2x@2x.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DensityChoice,
@@ -263,8 +289,12 @@ TEST_F(DisplayTree, SheetFrameReachingOutsideTheSheetIsPaddedWithTransparency) {
 TEST_F(DisplayTree, DensitySheetScalesTheFrameTable) {
   start(960, 640);
   // Plain sheet 20 x 10, two frames; the @2x file is twice as large: left red, right blue.
-  writeImage("s.png", 20, 10, [](int x, int) { return x < 10 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
-  writeImage("s@2x.png", 40, 20, [](int x, int) { return x < 20 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
+  writeImage("s.png", 20, 10, [](int x, int) {
+    return x < 10 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+  });
+  writeImage("s@2x.png", 40, 20, [](int x, int) {
+    return x < 20 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+  });
   SheetOptions o;
   o.frames = {{0, 0, 10, 10}, {10, 0, 10, 10}};
   o.sheetContentWidth = 20;

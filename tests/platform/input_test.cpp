@@ -1,9 +1,10 @@
+#include "platform/input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
 #include "platform/system.h"
 #include "tests/platform/fixture.h"
 
@@ -37,12 +38,22 @@ TEST_F(Touches, TopmostHandlerFirstAndHandledStopsDelivery) {
   a->setTouchHandler(below.handler("a"));
   b->setTouchHandler(above.handler("b"));
   std::vector<std::string> order;
-  a->setTouchHandler([&](const TouchEvent&) { order.push_back("a"); return false; });
-  b->setTouchHandler([&](const TouchEvent& e) { order.push_back("b"); EXPECT_EQ(e.target, b.get()); return false; });
+  a->setTouchHandler([&](const TouchEvent&) {
+    order.push_back("a");
+    return false;
+  });
+  b->setTouchHandler([&](const TouchEvent& e) {
+    order.push_back("b");
+    EXPECT_EQ(e.target, b.get());
+    return false;
+  });
   driver::touch(TouchPhase::began, 100, 100);
   EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
   order.clear();
-  b->setTouchHandler([&](const TouchEvent&) { order.push_back("b"); return true; });
+  b->setTouchHandler([&](const TouchEvent&) {
+    order.push_back("b");
+    return true;
+  });
   driver::touch(TouchPhase::ended, 100, 100);
   EXPECT_EQ(order, (std::vector<std::string>{"b"}));
 }
@@ -55,9 +66,9 @@ TEST_F(Touches, HiddenAndTransparentElementsTakeNone) {
     bool reaches;
   };
   const Case cases[] = {
-      {"shown", true, true, 1, 1, true},           {"hidden", false, true, 1, 1, false},
-      {"alpha 0", true, true, 0, 1, false},        {"group hidden", true, false, 1, 1, false},
-      {"group alpha 0", true, true, 1, 0, false},  {"faint", true, true, 0.01f, 0.5f, true},
+      {"shown", true, true, 1, 1, true},          {"hidden", false, true, 1, 1, false},
+      {"alpha 0", true, true, 0, 1, false},       {"group hidden", true, false, 1, 1, false},
+      {"group alpha 0", true, true, 1, 0, false}, {"faint", true, true, 0.01f, 0.5f, true},
   };
   for (const auto& c : cases) {
     auto g = newGroup(nullptr);
@@ -103,7 +114,10 @@ TEST_F(Touches, HitAreaFollowsWhatIsDrawn) {
     r->yScale = c.yScale;
     r->rotation = c.rotation;
     int hits = 0;
-    r->setTouchHandler([&](const TouchEvent&) { ++hits; return true; });
+    r->setTouchHandler([&](const TouchEvent&) {
+      ++hits;
+      return true;
+    });
     driver::tap(c.hit.x, c.hit.y);
     EXPECT_EQ(hits, 2) << c.what << " hit";
     hits = 0;
@@ -131,8 +145,14 @@ TEST_F(Touches, MaskLimitsTheHitAndLetsTheCornerThrough) {
   piece->setMask(Mask::fromCoverage(40, 40, cov));
   piece->isHitTestMasked = true;
   std::vector<std::string> log;
-  below->setTouchHandler([&](const TouchEvent&) { log.push_back("below"); return true; });
-  piece->setTouchHandler([&](const TouchEvent&) { log.push_back("piece"); return true; });
+  below->setTouchHandler([&](const TouchEvent&) {
+    log.push_back("below");
+    return true;
+  });
+  piece->setTouchHandler([&](const TouchEvent&) {
+    log.push_back("piece");
+    return true;
+  });
   driver::touch(TouchPhase::began, 82, 82);  // a masked-out corner of the piece's frame
   driver::touch(TouchPhase::began, 100, 100);
   driver::touch(TouchPhase::began, 112, 88);
@@ -147,8 +167,14 @@ TEST_F(Touches, GroupWithHandlerIsHitWhereItsChildrenAreAndAfterThem) {
   auto g = newGroup(nullptr);
   auto child = newRect(g.get(), 100, 100, 20, 20);
   std::vector<std::string> log;
-  g->setTouchHandler([&](const TouchEvent&) { log.push_back("group"); return false; });
-  child->setTouchHandler([&](const TouchEvent&) { log.push_back("child"); return false; });
+  g->setTouchHandler([&](const TouchEvent&) {
+    log.push_back("group");
+    return false;
+  });
+  child->setTouchHandler([&](const TouchEvent&) {
+    log.push_back("child");
+    return false;
+  });
   driver::touch(TouchPhase::began, 100, 100);
   driver::touch(TouchPhase::began, 200, 200);
   EXPECT_EQ(log, (std::vector<std::string>{"child", "group"}));
@@ -183,7 +209,10 @@ TEST_F(Touches, MovedAndEndedReachAnElementThatNeverSawBegan) {
   auto board = newRect(nullptr, 100, 100, 50, 50);
   auto piece = newRect(nullptr, 300, 100, 50, 50);
   std::vector<std::string> log;
-  board->setTouchHandler([&](const TouchEvent& e) { log.push_back("board" + std::to_string(static_cast<int>(e.phase))); return true; });
+  board->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back("board" + std::to_string(static_cast<int>(e.phase)));
+    return true;
+  });
   piece->setTouchHandler([&](const TouchEvent& e) {
     log.push_back("piece" + std::to_string(static_cast<int>(e.phase)));
     EXPECT_EQ(e.xStart, 100);  // where the touch began, on the board
@@ -200,7 +229,10 @@ TEST_F(Touches, DestroyedFocusElementLosesTheFocus) {
   auto below = newRect(nullptr, 100, 100, 50, 50);
   auto top = newRect(nullptr, 100, 100, 50, 50);
   std::vector<std::string> log;
-  below->setTouchHandler([&](const TouchEvent& e) { log.push_back("below" + std::to_string(static_cast<int>(e.phase))); return true; });
+  below->setTouchHandler([&](const TouchEvent& e) {
+    log.push_back("below" + std::to_string(static_cast<int>(e.phase)));
+    return true;
+  });
   top->setTouchHandler([&](const TouchEvent& e) {
     log.push_back("top" + std::to_string(static_cast<int>(e.phase)));
     input::setFocus(top);
@@ -218,7 +250,10 @@ TEST_F(Touches, DestroyedFocusElementLosesTheFocus) {
 TEST_F(Touches, SwallowedTouchesReachNobody) {
   auto r = newRect(nullptr, 100, 100, 50, 50);
   int n = 0;
-  r->setTouchHandler([&](const TouchEvent&) { ++n; return true; });
+  r->setTouchHandler([&](const TouchEvent&) {
+    ++n;
+    return true;
+  });
   input::setSwallowTouches(true);
   driver::tap(100, 100);
   EXPECT_EQ(n, 0);
@@ -230,7 +265,10 @@ TEST_F(Touches, SwallowedTouchesReachNobody) {
 TEST_F(Touches, WindowFocusLossCancelsATouchInProgress) {
   auto r = newRect(nullptr, 100, 100, 50, 50);
   std::vector<TouchPhase> phases;
-  r->setTouchHandler([&](const TouchEvent& e) { phases.push_back(e.phase); return true; });
+  r->setTouchHandler([&](const TouchEvent& e) {
+    phases.push_back(e.phase);
+    return true;
+  });
   driver::windowFocusLost();  // nothing pressed: nothing sent
   driver::touch(TouchPhase::began, 100, 100);
   EXPECT_TRUE(input::touchInProgress());

@@ -53,21 +53,21 @@ TEST(ReplayScript, ReadsEveryCommand) {
 
 TEST(ReplayScript, BadLinesAreReportedWithTheirNumberAndSkipped) {
   const char* bad[] = {
-      "tap 1 2",                 // unknown command
-      "touch began 1",           // too few
-      "touch began 1 2 3",       // too many
-      "touch pressed 1 2",       // unknown phase
-      "touch began x 2",         // not a number
-      "touch began 1 nan",       // not finite
+      "tap 1 2",            // unknown command
+      "touch began 1",      // too few
+      "touch began 1 2 3",  // too many
+      "touch pressed 1 2",  // unknown phase
+      "touch began x 2",    // not a number
+      "touch began 1 nan",  // not finite
       "touch began 1 inf",
       "touch began 1 2abc",
-      "key back",                // no phase
+      "key back",  // no phase
       "key back sideways",
-      "wait",                    // no count
+      "wait",  // no count
       "wait -1",
       "wait 1.5",
       "wait 99999999999999999999",
-      "wait 108001",             // longer than an hour
+      "wait 108001",  // longer than an hour
       "screenshot",
       "dump a b",
   };

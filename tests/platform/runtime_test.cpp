@@ -1,10 +1,11 @@
+#include "platform/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
 #include "platform/transition.h"
 #include "tests/platform/fixture.h"
 
@@ -107,10 +108,11 @@ TEST_F(Transitions, EaseCurves) {
     transition::Easing e;
     float t, v;
   };
-  const Case cases[] = {{transition::Easing::linear, 0, 0},      {transition::Easing::linear, 0.25f, 0.25f},
-                        {transition::Easing::linear, 1, 1},      {transition::Easing::inOutSine, 0, 0},
-                        {transition::Easing::inOutSine, 0.5f, 0.5f}, {transition::Easing::inOutSine, 0.25f, 0.1464466f},
-                        {transition::Easing::inOutSine, 1, 1},   {transition::Easing::inOutSine, 2, 1}};
+  const Case cases[] = {
+      {transition::Easing::linear, 0, 0},          {transition::Easing::linear, 0.25f, 0.25f},
+      {transition::Easing::linear, 1, 1},          {transition::Easing::inOutSine, 0, 0},
+      {transition::Easing::inOutSine, 0.5f, 0.5f}, {transition::Easing::inOutSine, 0.25f, 0.1464466f},
+      {transition::Easing::inOutSine, 1, 1},       {transition::Easing::inOutSine, 2, 1}};
   for (const auto& c : cases) EXPECT_NEAR(transition::ease(c.e, c.t), c.v, 1e-5) << c.t;
 }
 
@@ -120,8 +122,13 @@ TEST_F(Transitions, ReachExactEndValuesOnTime) {
     r->rotation = 7;
     r->alpha = 0.2f;
     int completed = 0;
-    transition::to(r, {.x = 100.3f, .y = -7.1f, .alpha = 0.9f, .rotation = -33.3f, .timeMs = 1000,
-                       .easing = easing, .onComplete = [&] { ++completed; }});
+    transition::to(r, {.x = 100.3f,
+                       .y = -7.1f,
+                       .alpha = 0.9f,
+                       .rotation = -33.3f,
+                       .timeMs = 1000,
+                       .easing = easing,
+                       .onComplete = [&] { ++completed; }});
     driver::stepFrames(15);
     EXPECT_NEAR(r->x, 10 + (100.3f - 10) * 0.5f, 0.01);  // both curves pass their middle at half time
     EXPECT_EQ(completed, 0);
@@ -172,10 +179,18 @@ TEST_F(Transitions, EndlessChainFromCompletionCallbacksKeepsItsRhythm) {
   std::function<void()> up, down;
   std::weak_ptr<Rect> weak = r;
   up = [&, weak] {
-    if (auto t = weak.lock()) transition::to(t, {.y = 10, .timeMs = 500, .onComplete = [&] { ends.push_back(runtime::frameCount()); down(); }});
+    if (auto t = weak.lock())
+      transition::to(t, {.y = 10, .timeMs = 500, .onComplete = [&] {
+                           ends.push_back(runtime::frameCount());
+                           down();
+                         }});
   };
   down = [&, weak] {
-    if (auto t = weak.lock()) transition::to(t, {.y = 0, .timeMs = 500, .onComplete = [&] { ends.push_back(runtime::frameCount()); up(); }});
+    if (auto t = weak.lock())
+      transition::to(t, {.y = 0, .timeMs = 500, .onComplete = [&] {
+                           ends.push_back(runtime::frameCount());
+                           up();
+                         }});
   };
   up();
   driver::stepFrames(60);

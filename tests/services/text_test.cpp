@@ -31,12 +31,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
                       FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
                       FontCase{"system", "Exit App", "DejaVuSans"},
-                      FontCase{"PrintBold", "Настройки", "DejaVuSans"},
+                      FontCase{"PrintBold", "Настройки", "NotoSans-"},
                       FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoSansArabic"},
                       FontCase{"PrintBold", "设置", "NotoSansCJK"}, FontCase{"PrintBold", "設定", "NotoSansCJK"},
                       FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
                       FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
-                      FontCase{"NoSuchFamily", "Hello", "/"}));
+                      FontCase{"NoSuchFamily", "Hello", "/"}),
+    [](const ::testing::TestParamInfo<FontCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   auto text = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);

@@ -104,19 +104,16 @@ void makePicture(Context& c, int n) {
 // The settings panel's tiles: picture 2 and a blank, in the frame the outline overlay fits.
 void makeTiles(Context& c) {
   Image picture = composePicture(c.svgs, c.manifest, puzzles::record(2), 4);
-  Image blank(1, 1);
-  {
-    Image b(385 * 4, 320 * 4);
-    cairo_t* cr = b.context();
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 320 * 4);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.89, 0.98);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.74, 0.79, 0.94);
-    cairo_set_source(cr, g);
-    cairo_paint(cr);
-    cairo_pattern_destroy(g);
-    cairo_destroy(cr);
-    blank = std::move(b);
-  }
+  // A pale blue card under the outline overlay.
+  Image blank(385, 320);
+  cairo_t* cr = blank.context();
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 320);
+  cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.89, 0.98);
+  cairo_pattern_add_color_stop_rgb(g, 1, 0.74, 0.79, 0.94);
+  cairo_set_source(cr, g);
+  cairo_paint(cr);
+  cairo_pattern_destroy(g);
+  cairo_destroy(cr);
   for (int f : tiers) {
     save(framed(picture, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("puz2set.jpg", f));
     save(framed(blank, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("blankpuz.jpg", f));

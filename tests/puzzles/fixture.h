@@ -1,0 +1,187 @@
+#pragma once
+
+// One puzzle's real scene, opened headless as the title screen would open it, played to the
+// last snap by dragging every piece to its target, and read back part by part.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/content.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/particles.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
+#include "platform/scenes.h"
+#include "platform/store.h"
+#include "platform/system.h"
+#include "platform/transition.h"
+#include "puzzle/puzzle.h"
+#include "puzzle/scene_access.h"
+#include "spacesprites/spacesprites.h"
+#include "startup/globals.h"
+
+namespace records_test {
+
+using platform::Point;
+using platform::TouchPhase;
+namespace driver = platform::driver;
+
+// Every name a decor part, the backdrop, the exhaust group or the two pieces of furniture
+// that close the stack can have in the scene group.
+inline const std::set<std::string>& stackNames() {
+  static const std::set<std::string> names = {
+      "backdrop",         "exhaust",         "frameoverlay",        "back",
+      "martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship", "flyingsaucer.ship",
+      "flyingsaucer.lights", "flyingsaucer.sparks", "redrocket",       "bluerocket",
+      "orangerocket",     "blueastronaut",   "redastronaut",        "martian.arms",
+      "martian.ears",     "martian.body",    "martian.eyes",        "alien.arms",
+      "alien.wheel1",     "alien.wheel2",    "alien.wheel3",        "alien.body",
+      "alien.eyes",       "comet",           "earthplanet",         "mars",
+      "saturnplanet",     "uranus"};
+  return names;
+}
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    state_.reset();
+    platform::random::setSource(nullptr);
+    if (platform::initialized()) platform::shutdown();
+    velmora::switchscene = false;
+    std::error_code ec;
+    if (!prefs_.empty()) std::filesystem::remove_all(prefs_, ec);
+  }
+
+  // A random source that hands back one number for ever: 0.99 makes every whole-number
+  // draw its top value, so no idle roll comes up (1..40 gives 40) and no star is made
+  // (1..10 gives 10). nullopt keeps the scene's own seeded generator.
+  void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9) {
+    static std::atomic<int> counter{0};
+    prefs_ = std::filesystem::temp_directory_path() /
+             ("velmora-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(prefs_);
+    std::filesystem::create_directories(prefs_);
+    platform::Options o;
+    o.headless = true;
+    o.windowWidth = 960;
+    o.windowHeight = 640;
+    o.assetDir = VELMORA_ASSET_DIR;
+    o.prefsDir = prefs_;
+    o.audio = false;
+    platform::init(o);
+    platform::stage().insert(platform::scenes::view());
+    velmora::switchscene = false;
+    puzzle::registerPuzzleScenes();
+    platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
+    auto box = platform::store::open("settings");
+    box.store("numberofpieces", static_cast<double>(pieces));
+    box.store("backhelp", true);
+    box.store("outline", true);
+    box.store("margin", 40.0);
+    ASSERT_TRUE(box.save());
+    if (randomValue) {
+      const double u = *randomValue;
+      platform::random::setSource([u] { return u; });
+    }
+    spacesprites::clearLoadLog();
+    platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), "none");
+    state_ = puzzle::access::current();
+    ASSERT_NE(state_, nullptr);
+  }
+
+  puzzle::SceneState& st() { return *state_; }
+  platform::Group& group() { return *state_->group.lock(); }
+  puzzle::PieceState& piece(int i) { return state_->piece(i); }
+
+  platform::DisplayObject* topHandlerAt(float x, float y) {
+    const auto& kids = group().children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      const auto& c = *it;
+      if (!c->isDrawn() || !c->hasTouchHandler()) continue;
+      if (c->containsLocal(c->contentToLocal({x, y}))) return c.get();
+    }
+    return nullptr;
+  }
+
+  // A whole-unit point where a touch reaches piece i first, nearest its pivot.
+  std::optional<Point> grabPoint(int i) {
+    const auto& image = *piece(i).image;
+    const int cx = static_cast<int>(std::lround(image.x)), cy = static_cast<int>(std::lround(image.y));
+    for (int r = 0; r <= 60; ++r) {
+      for (int dy = -r; dy <= r; ++dy) {
+        for (int dx = -r; dx <= r; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+          const auto x = static_cast<float>(cx + dx), y = static_cast<float>(cy + dy);
+          if (topHandlerAt(x, y) == &image) return Point{x, y};
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Picks piece i up in the tray, carries it onto its target and lets go.
+  void dragToTarget(int i) {
+    const auto grab = grabPoint(i);
+    ASSERT_TRUE(grab.has_value()) << "no point reaches piece " << i;
+    auto& p = piece(i);
+    const float dx = grab->x - p.image->x, dy = grab->y - p.image->y;
+    driver::touch(TouchPhase::began, grab->x, grab->y);
+    driver::stepFrames(1);
+    driver::touch(TouchPhase::moved, p.targetX + dx, p.targetY + dy);
+    driver::touch(TouchPhase::ended, p.targetX + dx, p.targetY + dy);
+  }
+
+  std::vector<int> trayPieces() {
+    std::vector<int> out;
+    for (int i = 1; i <= st().n; ++i) {
+      const auto& p = piece(i);
+      if (p.picked && !p.placed && p.image->isVisible) out.push_back(i);
+    }
+    return out;
+  }
+
+  // Plays every piece onto its target; `beforeLast` runs while one piece still waits.
+  void completeAll(const std::function<void()>& beforeLast = {}) {
+    for (auto tray = trayPieces(); !tray.empty(); tray = trayPieces()) {
+      if (st().n - st().placedCount == 1 && beforeLast) beforeLast();
+      const int placedBefore = st().placedCount;
+      dragToTarget(tray.front());
+      ASSERT_EQ(st().placedCount, placedBefore + 1) << "piece " << tray.front() << " did not snap";
+    }
+    ASSERT_TRUE(st().celebrating);
+  }
+
+  // The scene group's child of that name, or the display object of "E6".
+  platform::DisplayObjectPtr find(const std::string& name) {
+    if (name == "E6") return platform::particles::getEmitter("E6");
+    for (const auto& c : group().children()) {
+      if (c->name == name) return c;
+    }
+    return nullptr;
+  }
+
+  // The decor's stack in the scene group, bottom to top.
+  std::vector<std::string> stack() {
+    std::vector<std::string> out;
+    for (const auto& c : group().children()) {
+      if (stackNames().count(c->name)) out.push_back(c->name);
+    }
+    return out;
+  }
+
+  std::shared_ptr<puzzle::SceneState> state_;
+  std::filesystem::path prefs_;
+};
+
+}  // namespace records_test
