@@ -102,9 +102,13 @@ if(TARGET velmora_artgen)
 
   # A review page of everything above; the game never loads it.
   set(contact "${VELMORA_ASSET_DIR}/contact-sheet.png")
+  set(contact_extra "")
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/pieces.cmake")
+    set(contact_extra "${VELMORA_ASSET_DIR}/12outline.png")  # drawn on the board mock-up
+  endif()
   add_custom_command(OUTPUT "${contact}"
     COMMAND ${artgen} contact "${contact}"
-    DEPENDS velmora_artgen ${art_outputs}
+    DEPENDS velmora_artgen ${art_outputs} ${contact_extra}
     COMMENT "Writing the contact sheet" VERBATIM)
 
   list(APPEND VELMORA_ASSET_OUTPUTS ${art_outputs} "${contact}")

@@ -22,6 +22,7 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
+#include "puzzles/puzzles.h"
 #include "startup/globals.h"
 
 #ifndef VELMORA_ASSET_DIR
@@ -144,11 +145,37 @@ void BM_FrameInPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameInPlay)->ArgNames({"4x"})->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The celebration with 20 stars and confetti: puzzle 1 completed, then a star burst every
-// 15 frames.
+// Every decor element at once, on puzzle 3's rocket with its exhaust.
+const puzzles::PuzzleDecor& busiestRecord() {
+  static const puzzles::PuzzleDecor record = [] {
+    using E = puzzles::DecorElement;
+    puzzles::PuzzleDecor d = puzzles::record(3);
+    d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket, E::blueastronaut, E::redastronaut,
+                       E::martian, E::alien, E::comet, E::earthplanet, E::mars, E::saturnplanet, E::uranus};
+    d.placement[E::martiansaucer] = {300, 80, 0.5f, 0};
+    d.placement[E::flyingsaucer] = {176, 255, 0.5f, 0};
+    d.placement[E::blueastronaut] = {434, 115, 0.6f, 0};
+    d.placement[E::redastronaut] = {150, 150, 0.6f, 0};
+    d.placement[E::comet] = {178, 33, 0.54f, 0};
+    d.placement[E::earthplanet] = {420, 260, 0.5f, 0};
+    d.placement[E::mars] = {250, 40, 0.5f, 0};
+    d.placement[E::saturnplanet] = {330, 200, 0.5f, 0};
+    d.placement[E::uranus] = {130, 280, 0.5f, 0};
+    d.drift[E::martiansaucer] = {0.1f, 0, 0};
+    d.drift[E::flyingsaucer] = {-0.1f, 0, 0};
+    d.drift[E::redastronaut] = {0.1f, 0.05f, -0.15f};
+    d.drift[E::comet] = {0.1f, 0, 0};
+    return d;
+  }();
+  return record;
+}
+
+// The busiest celebration: every decor element, the exhaust, 20 stars and a confetti burst
+// every 15 frames.
 void BM_FrameCelebration(benchmark::State& state) {
-  start(9, false);
-  platform::scenes::gotoScene("puzzle1", "none");
+  start(9, state.range(0) != 0);
+  platform::scenes::registerScene("busiest", [] { return puzzle::new_(busiestRecord()); });
+  platform::scenes::gotoScene("busiest", "none");
   auto scene = puzzle::access::current();
   for (auto& p : scene->pieces) {
     p.image->x = p.targetX;
@@ -189,6 +216,6 @@ void BM_FrameCelebration(benchmark::State& state) {
   scene.reset();
   platform::shutdown();
 }
-BENCHMARK(BM_FrameCelebration)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCelebration)->ArgNames({"4x"})->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

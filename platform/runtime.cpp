@@ -158,7 +158,12 @@ void resetRuntime() {
   auto listeners = std::move(rt().listeners);
   auto timers = std::move(rt().timers);
   auto sprites = std::move(rt().sprites);
+  // Ids keep counting up, so that an id kept from before can never name a new listener.
+  const auto nextListener = rt().nextListener;
+  const auto nextTimer = rt().nextTimer;
   rt() = RuntimeState{};
+  rt().nextListener = nextListener;
+  rt().nextTimer = nextTimer;
   listeners.clear();
   timers.clear();
   sprites.clear();

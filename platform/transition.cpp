@@ -120,7 +120,7 @@ void stepTransitions() {
 
 void resetTransitions() {
   auto old = std::move(transition::st().running);
-  transition::st() = transition::State{};
+  transition::st().running.clear();  // ids keep counting up across restarts
   old.clear();
 }
 

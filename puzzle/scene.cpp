@@ -594,15 +594,14 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   std::weak_ptr<SceneState> weak = state;
   bound_ = state;
   s.backPollId = platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.backPoll(); }));
-  platform::timer::performWithDelay(300, withScene(weak, [weak](Scene&) {
-                                      auto st = weak.lock();
-                                      st->backEnabled = true;
-                                      st->back.image->setTouchHandler(
-                                          withScene(weak, [](Scene& scene, const TouchEvent& event) {
-                                            scene.backTouch(event);
-                                            return false;
-                                          }));
-                                    }));
+  platform::timer::performWithDelay(300, [weak] {
+    if (auto st = weak.lock(); st && !st->group.expired()) {
+      st->back.image->setTouchHandler(withScene(weak, [](Scene& scene, const TouchEvent& event) {
+        scene.backTouch(event);
+        return false;
+      }));
+    }
+  });
   std::vector<int> order = {4, 3, 2, 1};
   for (int i = 5; i <= s.n; ++i) order.push_back(i);
   for (int i : order) {

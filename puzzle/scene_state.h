@@ -97,7 +97,6 @@ struct SceneState {
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;
   Button randomize, back;
-  bool backEnabled = false;
   platform::DisplayObjectPtr sparkle, starBurst;  // display objects of "E1" and "E3"
 
   platform::runtime::ListenerId backPollId = 0, frameTickId = 0;

@@ -98,15 +98,15 @@ const Message messages[] = {
      {"Background:", "Fondo:", "Fond :", "Sfondo:", "Фон:", "背景：", "배경:", "背景：", "背景：", "Hintergrund:",
       "Bakgrund:", "Bakgrunn:", "Tausta:", "Baggrund:", "Fundo:", "Fundo:", "الخلفية:", "Achtergrond:"}},
     {"Outline:",
-     {"Outline:", "Contorno:", "Contours :", "Contorni:", "Контуры:", "輪郭：", "윤곽선:", "輪廓：", "轮廓：",
+     {"Outline:", "Contorno:", "Contours :", "Contorni:", "Контур:", "輪郭：", "윤곽선:", "輪廓：", "轮廓：",
       "Umrisse:", "Konturer:", "Omriss:", "Ääriviivat:", "Omrids:", "Contorno:", "Contorno:", "الحدود:",
       "Contouren:"}},
     {"On",
      {"On", "Sí", "Oui", "Sì", "Вкл.", "オン", "켜기", "開", "开", "An", "På", "På", "Päällä", "Til", "Sim", "Sim",
-      "تشغيل", "Aan"}},
+      "نعم", "Aan"}},
     {"Off",
      {"Off", "No", "Non", "No", "Выкл.", "オフ", "끄기", "關", "关", "Aus", "Av", "Av", "Pois", "Fra", "Não", "Não",
-      "إيقاف", "Uit"}},
+      "لا", "Uit"}},
 
     // The credits screen.
     {"More apps from Halvenor",

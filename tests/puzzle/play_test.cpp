@@ -10,6 +10,10 @@ struct PlayCase {
   int windowWidth, windowHeight;
 };
 
+void PrintTo(const PlayCase& c, std::ostream* os) {
+  *os << c.pieces << " pieces at " << c.windowWidth << " x " << c.windowHeight;
+}
+
 class PlayThrough : public PuzzleSceneTest, public ::testing::WithParamInterface<PlayCase> {};
 
 TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {

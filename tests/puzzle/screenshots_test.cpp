@@ -14,6 +14,10 @@ struct ScreenCase {
   int windowWidth, windowHeight;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  *os << c.pieces << " pieces at " << c.windowWidth << " x " << c.windowHeight;
+}
+
 class Screens : public PuzzleSceneTest, public ::testing::WithParamInterface<ScreenCase> {
  protected:
   static std::filesystem::path folder() {

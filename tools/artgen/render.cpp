@@ -124,7 +124,10 @@ static bool endsWith(const std::string& s, const std::string& tail) {
 
 void save(const Image& image, const std::string& path) {
   std::filesystem::path target(path);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path());
+  // Several build steps write into the same folders at once; a folder made meanwhile by
+  // another step is fine, and a real failure shows when the file is written.
+  std::error_code ignored;
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
   // Written beside the target and renamed, so a stopped build never leaves half a file.
   const std::string temporary = path + ".part" + (endsWith(path, ".jpg") ? ".jpg" : ".png");
   cairo_surface_flush(image.surface());

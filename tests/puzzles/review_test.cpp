@@ -1,0 +1,1 @@
+#include "tests/puzzles/fixture.h"
