@@ -65,6 +65,7 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
   always7.install();
   driver::stepFrames(1);
   ASSERT_EQ(st().starsMade, 1);
+  EXPECT_GT(platform::particles::liveParticles("E1"), 0u) << "the last sparkle goes on";
   EXPECT_EQ(kids.back().get(), st().back.image.get());
   EXPECT_EQ(kids[kids.size() - 2].get(), st().frameOverlay.get());
   EXPECT_EQ(kids[kids.size() - 3].get(), st().stars[0].image.get());

@@ -66,6 +66,7 @@ TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {
         EXPECT_TRUE(p.image->isVisible);
         EXPECT_FLOAT_EQ(p.image->x, homeX);
         EXPECT_FLOAT_EQ(p.image->y, homeY);
+        EXPECT_FLOAT_EQ(p.image->xScale, st().traySize());
       }
     }
     EXPECT_EQ(inFreedSlot, refilled ? 1 : 0) << when;
