@@ -404,6 +404,10 @@ void ParticleLayer::render(Renderer& renderer, const Affine& toDevice, float inh
   if (!emitter_) return;
   const Affine m = drawTransform(toDevice);
   const auto& slots = facility().pool.slots;
+  // Subtracting a particle's colour from the dark skies of every backdrop leaves almost
+  // nothing to see, and a burst of confetti is there to be seen: "substract" particles are
+  // drawn over what lies below instead.
+  auto drawn = [](BlendMode mode) { return mode == BlendMode::subtract ? BlendMode::normal : mode; };
   for (std::uint32_t slot : emitter_->live) {
     const Particle& q = slots[slot];
     const Params& p = q.type->params;
@@ -417,9 +421,9 @@ void ParticleLayer::render(Renderer& renderer, const Affine& toDevice, float inh
     if (q.type->texture) {
       const Texture& t = *q.type->texture;
       renderer.drawTexture(t, 0, 0, static_cast<float>(t.width()), static_cast<float>(t.height()), at, -w / 2,
-                           -h / 2, w, h, colour, a, p.blendMode);
+                           -h / 2, w, h, colour, a, drawn(p.blendMode));
     } else {
-      renderer.fillRect(at, -w / 2, -h / 2, w, h, colour, a, p.blendMode);
+      renderer.fillRect(at, -w / 2, -h / 2, w, h, colour, a, drawn(p.blendMode));
     }
   }
 }

@@ -1,4 +1,6 @@
-#include <cmath>
+// The puzzle scene: its build, play on the tray and board, the celebration, and the way out.
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,7 +31,8 @@ namespace particles = platform::particles;
 // The scene built last: what listenforback() and the test access reach.
 std::weak_ptr<SceneState> bound_;
 
-// Content scales at or below this get the pictures of dense displays.
+// Content scales at or below this get the pictures of dense displays; every coarser display,
+// even one of fewer than 240 pixels across, gets the 2x pictures.
 constexpr float denseContentScale = 0.35f;
 
 bool insideBounds(const platform::DisplayObject& element, float px, float py) {
@@ -296,8 +299,8 @@ class Scene {
 
   // --- Buttons ----------------------------------------------------------------------------
 
-  // The press feedback of the scene's buttons up to the completion; returns true when the
-  // press completes inside the bounds.
+  // The press feedback of the back and randomize buttons; true when a press completes
+  // inside the button's unscaled bounds.
   static bool pressFeedback(Button& button, const TouchEvent& event, const audio::Sound& click) {
     auto& image = *button.image;
     if (event.phase == TouchPhase::began) {

@@ -4,6 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/scenes.h"
+#include "platform/system.h"
 #include "startup/globals.h"
 #include "startup/links.h"
 #include "text/translations.h"
@@ -73,16 +74,23 @@ void openPromotedApp() {
   }
 }
 
+// The held control lets go of a touch that goes on: the background drag must take it up
+// afresh, not from where it began under the control.
+void releaseHeldTouch(TitleScene& scene) {
+  platform::input::setFocus(nullptr);
+  scene.dragging = false;
+}
+
 void completePictureHold(TitleScene& scene) {
   stopHold(scene.picture);
   scene.fade(scene.pictureHint, 0, 100);
   scene.setAlpha(scene.picture.control, 1);
-  platform::input::setFocus(nullptr);
+  releaseHeldTouch(scene);
   openPromotedApp();
 }
 
 void completeCloseHold(TitleScene& scene) {
-  platform::input::setFocus(nullptr);
+  releaseHeldTouch(scene);
   for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
            scene.picture.control, scene.bannerText, scene.bannerPlate, scene.close.control, scene.closeHint}) {
     scene.fade(element, 0, 600);
@@ -101,11 +109,29 @@ void completeGate(TitleScene& scene) {
   platform::scenes::gotoScene("credits2", "crossfade");
 }
 
+// A hold counts only while its touch still reaches its control. The touch can end where no
+// handler of this screen hears it (an alert takes every touch while it shows); the hold then
+// stops as if the finger had been lifted, so it never completes by itself.
+bool touchGone(const Hold& hold) {
+  return platform::input::focus() != hold.control || platform::alert::isShowing();
+}
+
+void dropHold(TitleScene& scene, Hold& hold) {
+  hold.active = false;
+  scene.fade(hold.hint, 0, 100);
+  stopHold(hold);
+  rest(scene, hold);
+}
+
 // One frame of a banner hold's own counting step.
 void countBannerHold(const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which) {
   auto scene = weak.lock();
   if (!scene || scene->tornDown) return;
   Hold& hold = (*scene).*which;
+  if (touchGone(hold)) {
+    dropHold(*scene, hold);
+    return;
+  }
   if (++hold.counter > holdFrames) {
     if (which == &TitleScene::picture) {
       completePictureHold(*scene);
@@ -155,6 +181,7 @@ bool holdTouch(const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which, c
   if (completes) {
     const bool wasActive = hold.active;
     hold.active = false;
+    scene->dragging = false;  // the touch is over, wherever it went
     // The hold ends with its touch wherever the finger is lifted, so it never completes with
     // no finger down.
     if (wasActive || inBounds(*hold.control, event.x, event.y)) {
@@ -206,6 +233,10 @@ void startGateStep(TitleScene& scene, const std::weak_ptr<TitleScene>& weak) {
   scene.gateStep = platform::runtime::addFrameListener([weak] {
     auto s = weak.lock();
     if (!s || s->tornDown || !s->gate.holding) return;
+    if (touchGone(s->gate)) {
+      dropHold(*s, s->gate);
+      return;
+    }
     if (++s->gate.counter > holdFrames) completeGate(*s);
   });
 }

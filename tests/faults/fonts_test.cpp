@@ -21,6 +21,11 @@
 #define VELMORA_FONT_DIR ""
 #endif
 
+// The font file the platform picks for a text ("" for none).
+namespace platform::detail::fonts {
+std::string fileFor(const std::string& font, const std::string& text);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, GameInALanguage,
                            for (auto& ch : name) ch = ch == '_' ? 'x' : ch;
                            return name;
                          });
+
+// The fault is real: whatever the text, the only candidate is the one folder, or nothing.
+TEST_F(FontsMissing, OnlyTheInstalledFontsAreFound) {
+  const std::string folder = VELMORA_FONT_DIR;
+  for (const char* text : {"Puzzle", "\xE3\x83\x91\xE3\x82\xBA\xE3\x83\xAB", "\xD8\xA7\xD9\x84"}) {
+    const std::string file = platform::detail::fonts::fileFor("PrintBold", text);
+    if (folder.empty()) {
+      EXPECT_EQ(file, "") << text;
+    } else {
+      EXPECT_EQ(file.rfind(folder, 0), 0u) << text << " -> " << file;
+    }
+  }
+}
 
 // Texts in scripts no installed font covers, alone and beside covered ones, right to left too.
 TEST_F(FontsMissing, TextInAnyScriptMeasuresAndDraws) {

@@ -6,11 +6,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/scenes.h"
@@ -57,19 +61,43 @@ inline bool settledOn(const std::string& scene) {
 // The splash, the hand-over and the cross-fade: about 5.5 s.
 inline bool waitForTitle() { return stepUntil([] { return settledOn("title"); }, 400); }
 
-// The strip shows thumbnails 200 units apart, the first at x 100 on every start. Drags the
-// strip left until thumbnail `number` is on screen, then taps it.
-inline bool openPuzzle(int number, float firstThumbnailX = 100) {
-  float x = firstThumbnailX + 200.0f * static_cast<float>(number - 1);
-  while (x > 400) {
-    driver::touch(TouchPhase::began, 300, 161);
-    driver::touch(TouchPhase::moved, 250, 161);
-    driver::touch(TouchPhase::moved, 100, 161);
-    driver::touch(TouchPhase::ended, 100, 161);
-    driver::stepFrames(1);
-    x -= 200;
+// Where thumbnail `number` of the title's strip stands now.
+inline std::optional<float> thumbnailX(int number) {
+  const auto group = platform::scenes::currentGroup();
+  if (!group || platform::scenes::currentName() != "title") return std::nullopt;
+  const std::string stem = "puz" + std::to_string(number);
+  for (const auto& child : group->children()) {
+    const auto* image = dynamic_cast<const platform::Image*>(child.get());
+    if (!image) continue;
+    const std::string file = image->file();
+    if (file == stem + ".jpg" || file == stem + "@2x.jpg" || file == stem + "@4x.jpg") return image->x;
   }
-  driver::tap(x, 161);
+  return std::nullopt;
+}
+
+// Drags the strip until thumbnail `number` is well on screen, then taps it. A drag starts on
+// the thumbnail nearest the middle and moves in small steps, as a finger does, so that the
+// strip stops at its ends.
+inline bool openPuzzle(int number) {
+  for (int drags = 0; drags < 20; ++drags) {
+    const auto x = thumbnailX(number);
+    if (!x) return false;
+    if (*x >= 60 && *x <= 420) break;
+    float from = *x;
+    for (int other = 1; other <= 12; ++other) {
+      const auto o = thumbnailX(other);
+      if (o && std::abs(*o - 240) < std::abs(from - 240)) from = *o;
+    }
+    const float by = std::clamp(240 - *x, -400.0f, 400.0f);
+    driver::touch(TouchPhase::began, from, 161);
+    const int moves = static_cast<int>(std::ceil(std::abs(by) / 25));
+    for (int i = 1; i <= moves; ++i) driver::touch(TouchPhase::moved, from + by * static_cast<float>(i) / moves, 161);
+    driver::touch(TouchPhase::ended, from + by, 161);
+    driver::stepFrames(1);
+  }
+  const auto x = thumbnailX(number);
+  if (!x) return false;
+  driver::tap(*x, 161);
   const std::string scene = "puzzle" + std::to_string(number);
   return stepUntil([&] { return settledOn(scene); }, 120);
 }

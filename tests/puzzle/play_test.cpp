@@ -210,6 +210,34 @@ TEST_F(Play, AHeldPieceGrowsInFourFramesAndAMissGlidesHomeByTheEightTests) {
   }
 }
 
+TEST_F(Play, TheGlideHomeNeverPassesHomeAndRestsWithinAUnit) {
+  struct Case {
+    float offset;
+    std::vector<float> after;  // offset from home after each frame
+  };
+  const Case cases[] = {
+      {15.5f, {0.5f, 0.5f}},        {16, {1, 1}},          {16.5f, {0.5f, 0.5f}},
+      {-40, {-25, -9, -8, -7}},     {1, {1, 1}},           {-1.5f, {-0.5f, -0.5f}},
+      {-16, {-1, -1}},              {31, {16, 1, 1}},      {0.25f, {0.25f}},
+  };
+  open({12, false, false});
+  const int i = trayPieces().front();
+  auto& p = piece(i);
+  for (bool vertical : {false, true}) {
+    for (const Case& c : cases) {
+      p.image->x = p.homeX + (vertical ? 0 : c.offset);
+      p.image->y = p.homeY + (vertical ? c.offset : 0);
+      for (std::size_t f = 0; f < c.after.size(); ++f) {
+        driver::stepFrames(1);
+        const float moved = vertical ? p.image->y - p.homeY : p.image->x - p.homeX;
+        const float other = vertical ? p.image->x - p.homeX : p.image->y - p.homeY;
+        EXPECT_FLOAT_EQ(moved, c.after[f]) << (vertical ? "y " : "x ") << c.offset << ", frame " << f + 1;
+        EXPECT_FLOAT_EQ(other, 0);
+      }
+    }
+  }
+}
+
 TEST_F(Play, APieceCaughtWhileGlidingGrowsFromItsScaleAndFollowsFromWhereItWasCaught) {
   open({12, false, false});
   const int i = pieceFarFromTray(st());
