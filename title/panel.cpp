@@ -176,6 +176,7 @@ bool panelTouch(const std::weak_ptr<TitleScene>& weak, Control control, const To
   if (event.phase == TouchPhase::ended || (event.phase == TouchPhase::cancelled && press.active)) {
     press.active = false;
     platform::input::setFocus(nullptr);
+    scene->dragging = false;  // the touch is over, wherever it went
     act(*scene, weak, control);
     // Back to full opacity as its own fade begins (the element fades from 1).
     if (!scene->tornDown) press.element->alpha = 1;

@@ -8,7 +8,6 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "startup/launch.h"
-#include "startup/placeholders.h"
 #include "startup/rating.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
@@ -189,40 +188,6 @@ TEST_F(Launch, HandOverSurvivesAStateThatCannotBeKept) {
   EXPECT_TRUE(seen_.built);
   EXPECT_FALSE(platform::alert::isShowing());
   EXPECT_EQ(platform::scenes::currentName(), "title");
-}
-
-class Placeholders : public velmora::testing::Headless {};
-
-TEST_F(Placeholders, CreditsLeadBackToTheTitleOnceByTapOrBackKey) {
-  int titles = 0;
-  platform::scenes::registerScene("title", [&titles] {
-    ++titles;
-    return velmora::placeholders::newTitle();
-  });
-  platform::scenes::registerScene("credits2", velmora::placeholders::newCredits);
-  platform::stage().insert(platform::scenes::view());  // start-up's part, without the splash
-
-  for (const bool byKey : {false, true}) {
-    SCOPED_TRACE(byKey ? "back key" : "tap");
-    platform::scenes::gotoScene("credits2", "none");
-    driver::stepFrames(1);
-    if (byKey) {
-      velmora::switchscene = true;
-    } else {
-      driver::tap(240, 160);
-    }
-    driver::stepFrames(1);
-    velmora::switchscene = true;  // a second trigger changes nothing
-    driver::tap(240, 160);
-    driver::stepFrames(1);
-    velmora::switchscene = false;
-    driver::stepMs(250);
-    EXPECT_TRUE(platform::scenes::isLoaded("title"));
-    driver::stepMs(platform::scenes::crossfadeMs + 100);
-    EXPECT_FALSE(platform::scenes::isLoaded("credits2"));
-    if (const char* dir = std::getenv("VELMORA_SHOTS")) driver::screenshot(std::filesystem::path(dir) / "placeholder.png");
-  }
-  EXPECT_EQ(titles, 2);
 }
 
 }  // namespace

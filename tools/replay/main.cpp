@@ -13,12 +13,8 @@
 #include "platform/system.h"
 #include "tools/replay/script.h"
 
-#ifdef VELMORA_REPLAY_GAME
 #include "startup/launch.h"
-#endif
-#ifdef VELMORA_REPLAY_PARTICLEDEMO
 #include "tools/particledemo/particledemo.h"
-#endif
 
 namespace {
 
@@ -181,12 +177,8 @@ int main(int argc, char** argv) {
   }
   applySystemOptions(a);
 
-#ifdef VELMORA_REPLAY_GAME
   velmora::registerScenes();
-#endif
-#ifdef VELMORA_REPLAY_PARTICLEDEMO
   registerParticleDemo();
-#endif
 
   int status = 0;
   try {
@@ -199,13 +191,7 @@ int main(int argc, char** argv) {
       platform::stage().insert(platform::scenes::view());
       platform::scenes::gotoScene(a.scene, "none");
     } else {
-#ifdef VELMORA_REPLAY_GAME
       velmora::launch();
-#else
-      std::fprintf(stderr, "velmora-replay: this build has no game; start a scene with --scene NAME\n");
-      platform::shutdown();
-      return 2;
-#endif
     }
 
     for (const auto& c : commands) {
