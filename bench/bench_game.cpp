@@ -8,7 +8,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -76,6 +79,14 @@ namespace drive = velmora::drive;
 namespace driver = platform::driver;
 
 constexpr double frameMs = 1000.0 / 30.0;
+
+// Headless like the tests: SDL's offscreen video and its dummy audio device (which opens
+// as a real one would), unless the environment chose.
+const bool headless = [] {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return true;
+}();
 constexpr double textureBudgetMiB = 128;  // what a modest phone's GPU gives one app comfortably
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
@@ -220,6 +231,45 @@ void drawRecorded(SDL_Renderer* r) {
   SDL_RenderFlush(r);
 }
 
+// The same frame again, each quad that is a rectangle (turned or not) drawn by
+// SDL_RenderCopyEx, which SDL's software renderer blits rather than rasterizes.
+void copyRecorded(SDL_Renderer* r) {
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  for (const auto& q : recorded) {
+    const auto& v = q.vertices;
+    const bool quad = q.texture && v.size() == 4;
+    const float ax = quad ? v[1].position.x - v[0].position.x : 0, ay = quad ? v[1].position.y - v[0].position.y : 0;
+    const float bx = quad ? v[3].position.x - v[0].position.x : 0, by = quad ? v[3].position.y - v[0].position.y : 0;
+    const float w = std::hypot(ax, ay), h = std::hypot(bx, by);
+    if (!quad || w < 1e-3f || h < 1e-3f || std::abs(ax * bx + ay * by) > 1e-2f * w * h) {
+      if (q.texture) SDL_SetTextureBlendMode(q.texture, q.blend);
+      sdlGeometry()(r, q.texture, v.data(), static_cast<int>(v.size()), q.indices.empty() ? nullptr : q.indices.data(),
+                    static_cast<int>(q.indices.size()));
+      continue;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+    const float u0 = v[0].tex_coord.x, t0 = v[0].tex_coord.y, u1 = v[2].tex_coord.x, t1 = v[2].tex_coord.y;
+    const SDL_Rect src{static_cast<int>(u0 * static_cast<float>(tw)), static_cast<int>(t0 * static_cast<float>(th)),
+                       static_cast<int>((u1 - u0) * static_cast<float>(tw)),
+                       static_cast<int>((t1 - t0) * static_cast<float>(th))};
+    const float cx = (v[0].position.x + v[2].position.x) / 2, cy = (v[0].position.y + v[2].position.y) / 2;
+    const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+    const double angle = std::atan2(ay, ax) * 180.0 / 3.14159265358979;
+    const SDL_RendererFlip flip = ax * by - ay * bx < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    const SDL_Color c = v[0].color;
+    SDL_SetTextureBlendMode(q.texture, q.blend);
+    SDL_SetTextureColorMod(q.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(q.texture, c.a);
+    SDL_RenderCopyExF(r, q.texture, &src, &dst, angle, nullptr, flip);
+    SDL_SetTextureColorMod(q.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(q.texture, 255);
+  }
+  SDL_RenderFlush(r);
+}
+
 void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   const int n = busiestPuzzle();
@@ -259,7 +309,25 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   const auto t0 = Clock::now();
   for (int i = 0; i < bareRuns; ++i) drawRecorded(r);
   const double bare = msSince(t0) / bareRuns;
+  const auto t1 = Clock::now();
+  for (int i = 0; i < bareRuns; ++i) copyRecorded(r);
+  const double copied = msSince(t1) / bareRuns;
 
+  // How many times over the frame's pixels are blended: what a software renderer pays for.
+  int targetW = 0, targetH = 0;
+  SDL_GetRendererOutputSize(r, &targetW, &targetH);
+  double covered = 0;
+  for (const auto& q : recorded) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& v : q.vertices) {
+      x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
+      x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
+    }
+    const float w = std::clamp(x1, 0.0f, static_cast<float>(targetW)) - std::clamp(x0, 0.0f, static_cast<float>(targetW));
+    const float h = std::clamp(y1, 0.0f, static_cast<float>(targetH)) - std::clamp(y0, 0.0f, static_cast<float>(targetH));
+    covered += static_cast<double>(std::max(0.0f, w)) * static_cast<double>(std::max(0.0f, h));
+  }
+  state.counters["overdraw"] = covered / std::max(1.0, static_cast<double>(targetW) * targetH);
   state.counters["puzzle"] = n;
   state.counters["ms"] = each;
   state.counters["update_ms"] = update / iterations;
@@ -268,6 +336,8 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   state.counters["of_tenth"] = each / (frameMs / 10);
   state.counters["bare_sdl_ms"] = bare;
   state.counters["x_bare_sdl"] = bare > 0 ? each / bare : 0;
+  state.counters["bare_copyex_ms"] = copied;
+  state.counters["x_bare_copyex"] = copied > 0 ? each / copied : 0;
   state.counters["quads"] = static_cast<double>(quads);
   state.counters["particles"] = static_cast<double>(platform::particles::liveParticles());
   recorded.clear();
@@ -279,6 +349,7 @@ BENCHMARK(BM_Game_BusiestCelebrationFrame)->ArgNames({"4x"})->Arg(0)->Arg(1)->Us
 // --- Start-up to the first splash frame -------------------------------------------------------
 
 void BM_Game_StartupToFirstSplashFrame(benchmark::State& state) {
+  benchmark::DoNotOptimize(headless);
   if (platform::initialized()) platform::shutdown();
   double total = 0, first = -1;
   for (auto _ : state) {

@@ -46,6 +46,36 @@ struct Place {
 constexpr Place moreApps{245, 135}, moreArt{245, 174}, website{243, 220}, backButton{38, 155};
 Place rateControl() { return {253, velmora::nookapp ? 25.0f : 85.0f}; }
 
+// The scene's element showing this text, or null.
+platform::DisplayObject* findText(const std::string& text) {
+  for (const auto& child : platform::scenes::currentGroup()->children()) {
+    if (auto* label = dynamic_cast<platform::Text*>(child.get()); label && label->text() == text) return label;
+  }
+  return nullptr;
+}
+
+// The scene's image of this file (without the density suffix), or null.
+platform::DisplayObject* findImage(const std::string& file) {
+  for (const auto& child : platform::scenes::currentGroup()->children()) {
+    if (auto* image = dynamic_cast<platform::Image*>(child.get())) {
+      std::string name = image->file();
+      for (const char* suffix : {"@2x", "@4x"}) {
+        if (auto at = name.find(suffix); at != std::string::npos) name.erase(at, 3);
+      }
+      if (name == file) return image;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<platform::DisplayObject*> nookBanners() {
+  std::vector<platform::DisplayObject*> banners;
+  for (const char* file : {"ad1pic2.png", "ad3pic2.png", "ad5pic2.png", "ad6pic2.png", "ad7pic2.png", "ad8pic2.png"}) {
+    banners.push_back(findImage(file));
+  }
+  return banners;
+}
+
 class CreditsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,6 +166,7 @@ TEST_F(CreditsScreen, APressActsOnlyWhenReleasedInside) {
   driver::touch(TouchPhase::moved, website.x, website.y + 60);
   driver::touch(TouchPhase::ended, website.x, website.y + 60);
   EXPECT_TRUE(platform::system::openedURLs().empty());
+  EXPECT_FLOAT_EQ(findText("Visit our website for support or suggestions")->alpha, 1);
 
   // Slid off and back in: it acts.
   driver::touch(TouchPhase::began, website.x, website.y);
@@ -209,6 +240,119 @@ TEST_F(CreditsScreen, ACancelledPressReturnsTheControlToRest) {
   for (const auto& child : platform::scenes::currentGroup()->children()) EXPECT_NE(child->alpha, 0.5f);
   driver::touch(TouchPhase::ended, website.x, website.y);
   EXPECT_TRUE(platform::system::openedURLs().empty());
+}
+
+TEST_F(CreditsScreen, ANookReFadeStartsFromThePresentAlpha) {
+  setTarget(Target::nook);
+  enter();
+  tap(moreApps);
+  driver::stepFrames(9);  // 300 of 600 ms
+  for (auto* banner : nookBanners()) EXPECT_NEAR(banner->alpha, 0.5f, 1e-4f);
+  tap(moreApps);
+  driver::stepFrames(9);  // halfway from 0.5
+  for (auto* banner : nookBanners()) EXPECT_NEAR(banner->alpha, 0.75f, 1e-4f);
+  driver::stepFrames(9);
+  for (auto* banner : nookBanners()) EXPECT_FLOAT_EQ(banner->alpha, 1);
+  tap(moreApps);  // shown banners stay shown
+  driver::stepFrames(1);
+  for (auto* banner : nookBanners()) EXPECT_FLOAT_EQ(banner->alpha, 1);
+}
+
+TEST_F(CreditsScreen, OffNookTheBannersAreNeitherShownNorWired) {
+  for (Target target : allTargets) {
+    if (target == Target::nook) continue;
+    setTarget(target);
+    enter();
+    tap(moreApps);
+    driver::stepFrames(30);
+    for (auto* banner : nookBanners()) {
+      EXPECT_FLOAT_EQ(banner->alpha, 0) << nameOf(target);
+      EXPECT_FALSE(banner->hasTouchHandler()) << nameOf(target);
+      driver::tap(banner->x, banner->y);
+    }
+    EXPECT_TRUE(platform::system::storePopups().empty()) << nameOf(target);
+  }
+}
+
+TEST_F(CreditsScreen, ControlsAreTestedOnTheirUnscaledSize) {
+  struct Case {
+    const char* what;
+    Target target;
+    Place centre;
+    float reach;  // how far right of the centre the release is
+    bool acts;
+  };
+  // A banner is drawn 84 wide but tested 105 wide; the English rate image 337.25 but tested 355.
+  for (const Case& c : {Case{"banner on its edge", Target::nook, {38, 83}, 52.5f, true},
+                        Case{"banner just beyond", Target::nook, {38, 83}, 53, false},
+                        Case{"rate image on its edge", Target::google, {253, 85}, 177.5f, true},
+                        Case{"rate image just beyond", Target::google, {253, 85}, 178, false}}) {
+    setTarget(c.target);
+    enter();
+    if (c.target == Target::nook) {
+      tap(moreApps);
+      driver::stepFrames(20);
+    }
+    driver::touch(TouchPhase::began, c.centre.x, c.centre.y);
+    driver::touch(TouchPhase::moved, c.centre.x + c.reach, c.centre.y);
+    driver::touch(TouchPhase::ended, c.centre.x + c.reach, c.centre.y);
+    const std::size_t opened = platform::system::openedURLs().size() + platform::system::storePopups().size();
+    EXPECT_EQ(opened, c.acts ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(CreditsScreen, TheBackButtonAnswersOnlyFrom300msAfterTheBuild) {
+  platform::system::clearRecords();
+  platform::scenes::gotoScene("credits2", "none");
+  driver::stepFrames(8);  // 267 ms
+  tap(backButton);
+  driver::stepFrames(10);
+  EXPECT_EQ(titleAsked_, 0);
+  EXPECT_FLOAT_EQ(findImage("backbutton.png")->alpha, 1);
+  tap(backButton);
+  EXPECT_FLOAT_EQ(findImage("backbutton.png")->alpha, 0.5f) << "it stays dimmed while the screen goes";
+  driver::stepFrames(5);
+  EXPECT_EQ(titleAsked_, 0);
+  driver::stepFrames(2);  // 200 ms
+  EXPECT_EQ(titleAsked_, 1);
+}
+
+TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
+  struct Case {
+    const char* language;
+    Target target;
+    float moreAppsSize, rateSize, websiteSize;  // rate size 0: the English image
+    float rateY, backY;
+  };
+  for (const Case& c : {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
+                        Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
+                        Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
+    velmora::language = c.language;
+    setTarget(c.target);
+    enter();
+    const auto& children = platform::scenes::currentGroup()->children();
+    ASSERT_EQ(children.size(), 16u);
+    // Bottom to top: background, banner panel, second credit line, full-credits line, more-art
+    // label, website label, rate control, first credit line, more-apps label, banners, back button.
+    EXPECT_EQ(children[0].get(), findImage("titlepage.jpg"));
+    EXPECT_EQ(children[1].get(), findImage("morebanners.png"));
+    auto& moreAppsLabel = dynamic_cast<platform::Text&>(*children[8]);
+    EXPECT_FLOAT_EQ(moreAppsLabel.size(), c.moreAppsSize) << c.language;
+    EXPECT_FLOAT_EQ(moreAppsLabel.y, 135) << c.language;
+    EXPECT_FLOAT_EQ(dynamic_cast<platform::Text&>(*children[4]).y, 174) << c.language;
+    EXPECT_FLOAT_EQ(dynamic_cast<platform::Text&>(*children[5]).size(), c.websiteSize) << c.language;
+    const auto& rate = *children[6];
+    EXPECT_FLOAT_EQ(rate.y, c.rateY) << c.language;
+    if (c.rateSize == 0) {
+      EXPECT_EQ(&rate, findImage("ratebutton.png"));
+      EXPECT_FLOAT_EQ(rate.xScale, 0.95f);
+    } else {
+      EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(rate).size(), c.rateSize) << c.language;
+    }
+    for (int line : {2, 3, 7}) EXPECT_FLOAT_EQ(dynamic_cast<platform::Text&>(*children[line]).size(), 16);
+    EXPECT_EQ(children[15].get(), findImage("backbutton.png"));
+    EXPECT_FLOAT_EQ(children[15]->y, c.backY) << c.language;
+  }
 }
 
 }  // namespace

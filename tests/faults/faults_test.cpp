@@ -122,16 +122,31 @@ struct Unwritable {
 
 const Unwritable unwritableCases[] = {
     {"ReadOnlyFolder", true, true,
-     [](const fs::path&, fs::path& prefs, std::vector<std::function<void()>>& undo) -> std::optional<std::string> {
-       // Root writes through permission bits; the immutable flag stops root too.
-       if (::geteuid() != 0) {
-         fs::permissions(prefs, fs::perms::owner_read | fs::perms::owner_exec);
+     [](const fs::path& root, fs::path& prefs, std::vector<std::function<void()>>& undo) -> std::optional<std::string> {
+       const auto readOnly = [&] {
+         fs::permissions(prefs, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
          undo.push_back([prefs] { fs::permissions(prefs, fs::perms::owner_all); });
-         return "mode 0500";
+       };
+       if (::geteuid() != 0) {
+         readOnly();
+         return "mode 0555";
        }
-       if (!setImmutable(prefs, true)) return std::nullopt;
-       undo.push_back([prefs] { setImmutable(prefs, false); });
-       return "immutable flag";
+       // Root writes through permission bits. The immutable flag stops root too...
+       if (setImmutable(prefs, true)) {
+         undo.push_back([prefs] { setImmutable(prefs, false); });
+         return "immutable flag";
+       }
+       // ...and where that is not allowed, the game runs as nobody for the while.
+       fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+       readOnly();
+       constexpr uid_t nobody = 65534;
+       if (::seteuid(nobody) != 0) return std::nullopt;
+       undo.insert(undo.begin(), [] { (void)::seteuid(0); });
+       const std::string splash = std::string(VELMORA_ASSET_DIR) + "/splashscreen.jpg";
+       if (::access(splash.c_str(), R_OK) != 0) return std::nullopt;  // nobody cannot read the assets here
+       return "mode 0555, run as nobody";
      }},
     {"FolderUnderARegularFile", false, true,
      [](const fs::path& root, fs::path& prefs, std::vector<std::function<void()>>&) -> std::optional<std::string> {
@@ -167,6 +182,7 @@ TEST_P(UnwritablePrefs, GamePlaysOnAndLeavesTheFolderAsItWas) {
   if (!how) {
     GTEST_SKIP() << "this machine cannot make a folder unwritable this way";
   }
+  RecordProperty("fault", *how);
   // The fault must really be there, or the test proves nothing.
   if (c.blocksCreation) {
     ASSERT_FALSE(canCreateIn(prefs_)) << *how;

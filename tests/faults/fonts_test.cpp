@@ -17,8 +17,14 @@
 #include "startup/globals.h"
 #include "tests/faults/game_driver.h"
 
-#ifndef VELMORA_FONT_DIR
+// Each build names its cases after its fault, so that both sit side by side in one test run.
+#ifdef VELMORA_FONT_DIR
+#define FONTS_FIXTURE OnlyALatinFont
+#define FONTS_GAME OnlyALatinFontGame
+#else
 #define VELMORA_FONT_DIR ""
+#define FONTS_FIXTURE NoFontAtAll
+#define FONTS_GAME NoFontAtAllGame
 #endif
 
 // The font file the platform picks for a text ("" for none).
@@ -49,7 +55,7 @@ const bool configured = [] {
   return true;
 }();
 
-class FontsMissing : public ::testing::Test {
+class FONTS_FIXTURE : public ::testing::Test {
  protected:
   static void TearDownTestSuite() {
     std::error_code error;
@@ -77,9 +83,9 @@ struct Locale {
   const char* chosen;  // the game's language code
 };
 
-class GameInALanguage : public FontsMissing, public ::testing::WithParamInterface<Locale> {};
+class FONTS_GAME : public FONTS_FIXTURE, public ::testing::WithParamInterface<Locale> {};
 
-TEST_P(GameInALanguage, TitleAndCreditsDrawWithoutTheirFonts) {
+TEST_P(FONTS_GAME, TitleAndCreditsDrawWithoutTheirFonts) {
   const Locale& c = GetParam();
   auto info = platform::system::info();
   info.localeIdentifier = c.identifier;
@@ -113,7 +119,7 @@ TEST_P(GameInALanguage, TitleAndCreditsDrawWithoutTheirFonts) {
   EXPECT_FALSE(platform::alert::isShowing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, GameInALanguage,
+INSTANTIATE_TEST_SUITE_P(Faults, FONTS_GAME,
                          ::testing::Values(Locale{"en_US", "en", "en"}, Locale{"ru_RU", "ru", "ru"},
                                            Locale{"ar_EG", "ar", "ar"}, Locale{"ja_JP", "ja", "ja"},
                                            Locale{"ko_KR", "ko", "ko"}, Locale{"zh_Hant_TW", "zh", "zh-Hant"}),
@@ -124,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, GameInALanguage,
                          });
 
 // The fault is real: whatever the text, the only candidate is the one folder, or nothing.
-TEST_F(FontsMissing, OnlyTheInstalledFontsAreFound) {
+TEST_F(FONTS_FIXTURE, OnlyTheInstalledFontsAreFound) {
   const std::string folder = VELMORA_FONT_DIR;
   for (const char* text : {"Puzzle", "\xE3\x83\x91\xE3\x82\xBA\xE3\x83\xAB", "\xD8\xA7\xD9\x84"}) {
     const std::string file = platform::detail::fonts::fileFor("PrintBold", text);
@@ -137,7 +143,7 @@ TEST_F(FontsMissing, OnlyTheInstalledFontsAreFound) {
 }
 
 // Texts in scripts no installed font covers, alone and beside covered ones, right to left too.
-TEST_F(FontsMissing, TextInAnyScriptMeasuresAndDraws) {
+TEST_F(FONTS_FIXTURE, TextInAnyScriptMeasuresAndDraws) {
   const char* texts[] = {
       "\xF0\x91\xBC\x84\xF0\x91\xBC\x85\xF0\x91\xBC\x86",          // Kawi
       "Puzzle \xF0\x9E\x93\x90\xF0\x9E\x93\x91 12",                 // Latin, Nag Mundari, digits

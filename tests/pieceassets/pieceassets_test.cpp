@@ -67,6 +67,9 @@ struct Assembly {
   std::vector<float> sum;             // total coverage per board pixel
   std::vector<int> owner;             // the piece that covers a pixel most, 0 for none
   std::vector<float> best;            // that piece's coverage
+  std::vector<float> through;         // share of the board that shows through, pieces drawn over it
+  std::vector<float> cellSum;         // total coverage of the masks shrunk by a pixel
+  std::vector<float> cellBest;        // the largest shrunk coverage
   float beyondFrame = 0;              // coverage that falls outside a piece's own image
   float belowPicture = 0;             // coverage on the band below the picture's bottom edge
   int boardLeft = 0, boardRight = 0;  // board pixels every outer piece has picture for
@@ -84,16 +87,22 @@ Assembly assemble(int count, int factor = 2) {
   a.sum.assign(static_cast<std::size_t>(width) * height, 0);
   a.owner.assign(a.sum.size(), 0);
   a.best.assign(a.sum.size(), 0);
+  a.through.assign(a.sum.size(), 1);
+  a.cellSum.assign(a.sum.size(), 0);
+  a.cellBest.assign(a.sum.size(), 0);
   a.boardLeft = 0;
   a.boardRight = width;
   const auto& rows = pieces::table(count);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int offset = pieces::boardOffset(count, static_cast<int>(i) + 1);
+    if (rows[i].frameX == 0) a.boardLeft = std::max(a.boardLeft, offset * factor);
+    if (rows[i].frameX + rows[i].frameWidth == pieces::pictureWidth)
+      a.boardRight = std::min(a.boardRight, (offset + pieces::pictureWidth) * factor);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     const pieces::Piece& p = rows[i];
     const int offset = pieces::boardOffset(count, n);
-    if (p.frameX == 0) a.boardLeft = std::max(a.boardLeft, offset * factor);
-    if (p.frameX + p.frameWidth == pieces::pictureWidth)
-      a.boardRight = std::min(a.boardRight, (offset + pieces::pictureWidth) * factor);
 
     Surface s = loadPng(pieces::maskStem(count, n) + suffix + ".png");
     Coverage m = coverageOf(s.get());
@@ -103,6 +112,22 @@ Assembly assemble(int count, int factor = 2) {
     const float oy = imageH / 2.0f + p.maskOffsetY * factor - m.height / 2.0f;
     EXPECT_EQ(ox, std::floor(ox)) << "mask pixels must fall on image pixels: " << n;
     EXPECT_EQ(oy, std::floor(oy)) << n;
+    const int bx0 = (offset + p.frameX) * factor + static_cast<int>(ox),
+              by0 = p.frameY * factor + static_cast<int>(oy);
+    auto onBoard = [&](int mx, int my) {
+      const int bx = bx0 + mx, by = by0 + my;
+      return bx >= a.boardLeft && bx < a.boardRight && by >= 0 && by < pieces::pictureHeight * factor;
+    };
+    // The mask shrunk by the pixel it was grown by (the smallest coverage of each pixel's 3 x 3
+    // neighbourhood on the board): the piece's own share of the board.
+    auto shrunk = [&](int mx, int my) {
+      float c = 1;
+      for (int v = my - 1; v <= my + 1; ++v)
+        for (int u = mx - 1; u <= mx + 1; ++u)
+          if (onBoard(u, v))
+            c = std::min(c, u < 0 || v < 0 || u >= m.width || v >= m.height ? 0.0f : m.at(u, v));
+      return c;
+    };
     for (int my = 0; my < m.height; ++my)
       for (int mx = 0; mx < m.width; ++mx) {
         const float c = m.at(mx, my);
@@ -124,6 +149,10 @@ Assembly assemble(int count, int factor = 2) {
         const std::size_t k = static_cast<std::size_t>(by) * width + bx;
         a.sum[k] += c;
         if (c > a.best[k]) a.best[k] = c, a.owner[k] = n;
+        a.through[k] *= 1 - c;  // normal blending, whatever the order
+        const float e = shrunk(mx, my);
+        a.cellSum[k] += e;
+        a.cellBest[k] = std::max(a.cellBest[k], e);
       }
     a.masks.push_back(std::move(m));
   }
@@ -176,24 +205,51 @@ TEST_P(PieceAssets, AssembledPiecesRebuildThePictureOnce) {
     float worst = 0;
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) {
-        const float s = a.sum[static_cast<std::size_t>(y) * a.width + x];
+        const std::size_t k = static_cast<std::size_t>(y) * a.width + x;
+        const float s = a.sum[k];
         if (x < a.boardLeft || x >= a.boardRight) {
           if (s > 0) ++outside;
           continue;
         }
-        worst = std::max(worst, std::abs(s - 1));
         if (s < 1 - tolerance) ++holes;
-        error += std::abs(s - 1);
-        if (s > 1 + tolerance) ++doubles;
-        if (a.best[static_cast<std::size_t>(y) * a.width + x] < 1) ++seams;
+        // Each mask is grown by a pixel past its neighbours, so that blended one over another
+        // they leave no faint line where their antialiased edges meet; the overlap shows the
+        // same picture from both. Shrunk by that pixel again, the masks must cover no pixel
+        // twice: anything more than the pixel's overlap is a misplaced or misshapen mask.
+        const float cells = a.cellSum[k];
+        worst = std::max(worst, std::abs(cells - 1));
+        error += std::abs(cells - 1);
+        if (cells > 1 + tolerance) ++doubles;
+        if (a.cellBest[k] < 1) ++seams;
       }
     EXPECT_EQ(holes, 0);
-    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(doubles, 0) << "masks overlap by more than the pixel they are grown by";
     EXPECT_EQ(outside, 0) << "pieces cover the board beyond the picture";
     EXPECT_GT(seams, 0) << "the seams should be antialiased";
     EXPECT_LT(error, 0.01 * seams) << "seam coverage does not add up";
     RecordProperty("worst", std::to_string(worst));
     RecordProperty("error per seam pixel", std::to_string(error / seams));
+  }
+}
+
+// The pieces are drawn one over another with normal blending, in the order they were put in:
+// edges whose coverages add up to 1 still let the board show through as a hairline unless
+// one of the pieces covers the pixel fully.
+TEST_P(PieceAssets, AssembledPiecesHideTheBoardEverywhere) {
+  const int count = GetParam();
+  for (int factor : {1, 2, 4}) {
+    SCOPED_TRACE(factor);
+    const Assembly a = assemble(count, factor);
+    int lines = 0;
+    float worst = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = a.boardLeft; x < a.boardRight; ++x) {
+        const float through = a.through[static_cast<std::size_t>(y) * a.width + x];
+        worst = std::max(worst, through);
+        if (through > 0.5f / 255) ++lines;
+      }
+    EXPECT_EQ(lines, 0) << "board pixels show through the assembled pieces, up to " << worst * 255
+                        << " of 255";
   }
 }
 

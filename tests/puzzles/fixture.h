@@ -63,9 +63,9 @@ class RecordsTest : public ::testing::Test {
     if (!prefs_.empty()) std::filesystem::remove_all(prefs_, ec);
   }
 
-  // A random source that hands back one number for ever: 0.99 makes every whole-number
-  // draw its top value, so no idle roll comes up (1..40 gives 40) and no star is made
-  // (1..10 gives 10). nullopt keeps the scene's own seeded generator.
+  // From the build on, a random source that hands back one number for ever: 0.99 makes
+  // every whole-number draw its top value, so no idle roll comes up (1..40 gives 40) and no
+  // star is made (1..10 gives 10). nullopt keeps the scene's own seeded generator.
   void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9) {
     static std::atomic<int> counter{0};
     prefs_ = std::filesystem::temp_directory_path() /
@@ -90,14 +90,15 @@ class RecordsTest : public ::testing::Test {
     box.store("outline", true);
     box.store("margin", 40.0);
     ASSERT_TRUE(box.save());
-    if (randomValue) {
-      const double u = *randomValue;
-      platform::random::setSource([u] { return u; });
-    }
     spacesprites::clearLoadLog();
     platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), "none");
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
+    // After the build: the deal draws until it finds a piece not yet dealt.
+    if (randomValue) {
+      const double u = *randomValue;
+      platform::random::setSource([u] { return u; });
+    }
   }
 
   puzzle::SceneState& st() { return *state_; }

@@ -444,6 +444,8 @@ std::vector<RecordCase> cases() {
   };
 }
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << "puzzle " << c.puzzle; }
+
 // Positions after many frames hold up to the rounding of repeated float additions.
 double tolerance(int frame) { return 0.01 + frame * 2e-5; }
 

@@ -265,7 +265,11 @@ bool roundTrips(const Args& a) {
   for (long trip = 1; trip <= a.trips; ++trip) {
     const int n = static_cast<int>((trip - 1) % 12) + 1;
     if (!drive::openPuzzle(n)) {
-      std::printf("  trip %ld: puzzle %d did not open\n", trip, n);
+      const auto x = drive::thumbnailX(n);
+      std::printf("  trip %ld: puzzle %d did not open (scene \"%s\"%s, thumbnail at %s, alert %s)\n", trip, n,
+                  platform::scenes::currentName().c_str(), platform::scenes::isChanging() ? ", changing" : "",
+                  x ? std::to_string(*x).c_str() : "-",
+                  platform::alert::isShowing() ? platform::alert::current()->title.c_str() : "none");
       return false;
     }
     timedDraw(costs);  // masks applied, every texture of the scene made

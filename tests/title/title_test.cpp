@@ -10,11 +10,13 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/store.h"
 #include "platform/system.h"
 #include "startup/globals.h"
 #include "startup/links.h"
+#include "startup/settings.h"
 #include "text/translations.h"
 #include "title/title.h"
 
@@ -65,20 +67,31 @@ class TitleScreen : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(prefs_);
     std::filesystem::create_directories(prefs_);
+    startPlatform();
+    setTarget(Target::google);
+    velmora::language = "en";
+    velmora::textfactor = 5;
+    writeBox(100, true);
+  }
+
+  void startPlatform() {
     platform::init({.headless = true,
                     .windowWidth = 960,
                     .windowHeight = 640,
                     .assetDir = VELMORA_ASSET_DIR,
                     .prefsDir = prefs_,
                     .audio = false});
-    setTarget(Target::google);
-    velmora::language = "en";
-    velmora::textfactor = 5;
-    writeBox(100, true);
     platform::stage().insert(platform::scenes::view());  // where start-up puts it
     title::registerTitleScene();
     for (int n = 1; n <= 12; ++n) registerStub("puzzle" + std::to_string(n));
     registerStub("credits2");
+  }
+
+  // The app ends and is opened again: start-up's own step prepares the settings box.
+  void relaunch() {
+    platform::shutdown();
+    startPlatform();
+    velmora::settings::storeDefaults();
   }
 
   void TearDown() override {
@@ -408,6 +421,268 @@ TEST_F(TitleScreen, WithoutAStoreThereIsNoGateAndTheButtonStandsMidScreen) {
   hold(185, 278, 150);
   EXPECT_TRUE(opened_.empty());
   EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, 0);
+}
+
+// What each element of the scene group is, bottom to top: its image file, its text, or
+// "group" for the two-line settings label.
+std::vector<std::string> describe(const platform::Group& group) {
+  std::vector<std::string> names;
+  for (const auto& child : group.children()) {
+    if (const auto* label = dynamic_cast<const platform::Text*>(child.get())) {
+      names.push_back(label->text());
+    } else if (dynamic_cast<const platform::Group*>(child.get())) {
+      names.emplace_back("group");
+    } else {
+      names.push_back(plainFile(*child));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> drawingOrder() {
+  std::vector<std::string> order = {"titlepage.jpg", "plain-banner.png", "ad1-en.png", "ad1pic.jpg",
+                                    "parentscircle.png", "parents-button-en.png"};
+  for (int n = 1; n <= 12; ++n) order.push_back("puz" + std::to_string(n) + ".jpg");
+  order.insert(order.end(), {"settingsbutton.png", "puz2set.jpg", "blankpuz.jpg", "blankpuz.jpg", "9outline.png",
+                             "12outline.png", "16outline.png", "20outline.png", "24outline.png", "puz2set.jpg",
+                             "12outline.png", "Hold for 3 seconds", "group", "Save", "Hold for 3 seconds",
+                             "Hold to remove notices", "On", "On", "Pieces", "9", "Background:", "Outline:",
+                             "arrowwhite.png", "cancelbutton.png", "spacesprites/titletext.png"});
+  return order;
+}
+
+TEST_F(TitleScreen, TheRestackLoopRestoresTheWholeDrawingOrder) {
+  platform::scenes::gotoScene("title", "none");
+  // Before the arming: the constructor's order, with the two banner hints above the close button.
+  std::vector<std::string> built = drawingOrder();
+  built.erase(built.begin() + 32, built.begin() + 34);
+  built.insert(built.end() - 1, {"Hold for 3 seconds", "Hold to remove notices"});
+  EXPECT_EQ(describe(scene()), built);
+
+  driver::stepFrames(10);
+  EXPECT_EQ(describe(scene()), drawingOrder());
+  // Whatever raises an element, the next frame puts everything back; the background stays lowest.
+  scene().child(0)->toFront();
+  scene().child(7)->toFront();
+  driver::stepFrames(1);
+  EXPECT_EQ(describe(scene()), drawingOrder());
+}
+
+TEST_F(TitleScreen, TheStripComesBackWhereItWasLeftAndEachLaunchStartsItAt100) {
+  enter();
+  drag(100, 161, {{60, 161}});  // thumbnail 1 to x 60
+  driver::tap(260, 161);        // thumbnail 2
+  driver::stepFrames(40);       // 100 ms, then the cross-fade
+  ASSERT_EQ(opened_, std::vector<std::string>{"puzzle2"});
+  enter();  // back from the puzzle
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 60);
+
+  // The parents gate stores the place as well, on the way to the credits and back.
+  drag(240, 60, {{200, 60}});  // background: 1.25 x 40
+  hold(407, 278, 101);
+  ASSERT_EQ(opened_.back(), "credits2");
+  driver::stepFrames(40);
+  enter();
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 10);
+
+  // The next launch starts at 100 again; the panel's choices stay.
+  driver::tap(35, 270);
+  driver::stepFrames(20);
+  driver::tap(83, 150);  // 12 pieces
+  driver::tap(34, 269);  // saved
+  relaunch();
+  enter();
+  EXPECT_FLOAT_EQ(firstThumbnailX(), 100);
+  EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 12);
+}
+
+TEST_F(TitleScreen, ARemovedBannerStaysRemovedAfterTheAppIsOpenedAgain) {
+  enter();
+  driver::stepFrames(20);
+  hold(74, 242, 101);
+  driver::touch(TouchPhase::ended, 74, 242);
+  relaunch();
+  enter();
+  driver::stepFrames(30);
+  EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, 0);
+  EXPECT_FLOAT_EQ(element("parentscircle.png").x, 185);
+  EXPECT_FLOAT_EQ(element("settingsbutton.png").x, 320);
+  EXPECT_FLOAT_EQ(element("arrowwhite.png").x, 319);
+  EXPECT_FLOAT_EQ(element("arrowwhite.png").y, 269);
+}
+
+TEST_F(TitleScreen, TheGateDropsItsHoldWhenTheFingerSlidesOffAndCountsAfreshOnTheNextTouch) {
+  enter();
+  auto& circle = element("parentscircle.png");
+  auto& label = element("parents-button-en.png");
+  auto& hint = element("Hold for 3 seconds");  // the parents hint, below the picture hint
+  ASSERT_FLOAT_EQ(hint.x, 409);
+  ASSERT_FLOAT_EQ(hint.y, 236);
+  hold(407, 278, 50);
+  EXPECT_FLOAT_EQ(circle.alpha, 0.5f);
+  EXPECT_FLOAT_EQ(label.alpha, 0.5f);
+  EXPECT_FLOAT_EQ(hint.alpha, 1);
+  // The bounds are the unscaled 155 x 77, edges included: 38.5 above the centre is inside.
+  driver::touch(TouchPhase::moved, 407, 239.5f);
+  EXPECT_FLOAT_EQ(circle.alpha, 0.5f);
+  driver::touch(TouchPhase::moved, 407, 239);
+  EXPECT_FLOAT_EQ(circle.alpha, 1);
+  EXPECT_FLOAT_EQ(label.alpha, 1);
+  driver::stepFrames(3);  // the hint fades out over 100 ms
+  EXPECT_FLOAT_EQ(hint.alpha, 0);
+  driver::touch(TouchPhase::moved, 407, 278);
+  EXPECT_FLOAT_EQ(circle.alpha, 0.5f);
+  driver::stepFrames(120);
+  EXPECT_TRUE(opened_.empty()) << "moving back in does not resume the hold";
+  driver::touch(TouchPhase::ended, 407, 278);
+  EXPECT_FLOAT_EQ(circle.alpha, 1);
+
+  hold(407, 278, 100);
+  EXPECT_TRUE(opened_.empty());
+  driver::stepFrames(1);
+  EXPECT_EQ(opened_, std::vector<std::string>{"credits2"});
+}
+
+TEST_F(TitleScreen, AHoldWhoseTouchIsTakenAwayNeverCompletesByItself) {
+  struct Case {
+    const char* what;
+    float x, y;
+    bool byAlert;  // else the system cancels the touch
+  };
+  for (const Case& c : {Case{"gate, cancelled", 407, 278, false}, Case{"gate, alert", 407, 278, true},
+                        Case{"picture, cancelled", 253, 275, false}, Case{"picture, alert", 253, 275, true},
+                        Case{"close, cancelled", 74, 242, false}, Case{"close, alert", 74, 242, true}}) {
+    platform::system::clearRecords();
+    writeBox(100, true);
+    enter();
+    driver::stepFrames(20);
+    hold(c.x, c.y, 50);
+    if (c.byAlert) {
+      // A modal alert takes every touch from here on, the finger's release too.
+      platform::alert::show("Exit App", "Would you like to leave the app?", {"NO", "YES"}, [](int) {});
+      driver::touch(TouchPhase::ended, c.x, c.y);
+      driver::stepFrames(2);
+      platform::alert::dismiss();
+    } else {
+      driver::windowFocusLost();
+    }
+    driver::stepFrames(120);
+    EXPECT_TRUE(opened_.empty()) << c.what;
+    EXPECT_TRUE(platform::system::openedURLs().empty()) << c.what;
+    EXPECT_EQ(platform::store::open("settings").boolean("adsactive3"), std::optional<bool>(true)) << c.what;
+    EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, 1) << c.what;
+  }
+}
+
+TEST_F(TitleScreen, BannerHoldsCountInOneStepThatGoesWithTheHoldAndTheScreenLeavesNoListener) {
+  const std::size_t before = platform::runtime::frameListenerCount();
+  enter();
+  driver::stepFrames(20);
+  const std::size_t armed = platform::runtime::frameListenerCount();
+  EXPECT_EQ(armed, before + 2) << "the gate step and the restack loop";
+  hold(253, 275, 10);
+  driver::touch(TouchPhase::moved, 253, 270);
+  driver::stepFrames(1);
+  EXPECT_EQ(platform::runtime::frameListenerCount(), armed + 1);
+  driver::touch(TouchPhase::moved, 400, 275);  // off: the hold and its step go
+  EXPECT_EQ(platform::runtime::frameListenerCount(), armed);
+  driver::touch(TouchPhase::ended, 400, 275);
+  hold(74, 242, 10);
+  driver::touch(TouchPhase::ended, 74, 242);
+  EXPECT_EQ(platform::runtime::frameListenerCount(), armed);
+
+  driver::tap(100, 161);
+  EXPECT_EQ(platform::runtime::frameListenerCount(), before);
+}
+
+TEST_F(TitleScreen, AfterAPictureHoldTheFingerDragsTheStripFromWhereItIsNow) {
+  writeBox(-500, true);
+  enter();
+  driver::stepFrames(20);
+  hold(253, 275, 101);
+  ASSERT_EQ(platform::system::openedURLs().size(), 1u);
+  // The picture lets go of the touch; the background takes it up without a jump.
+  driver::touch(TouchPhase::moved, 263, 275);
+  EXPECT_FLOAT_EQ(firstThumbnailX(), -500);
+  driver::touch(TouchPhase::moved, 273, 275);
+  EXPECT_FLOAT_EQ(firstThumbnailX(), -487.5f);
+  driver::touch(TouchPhase::ended, 273, 275);
+}
+
+TEST_F(TitleScreen, EveryStoreTargetHasItsLayout) {
+  struct Case {
+    Target target;
+    const char* name;
+    bool banner;
+    float circleX, buttonX, arrowX, labelX;
+  };
+  for (const Case& c : {Case{Target::google, "google", true, 407, 35, 34, 34},
+                        Case{Target::apple, "apple", true, 407, 35, 34, 34},
+                        Case{Target::amazon, "amazon", true, 407, 35, 34, 34},
+                        Case{Target::samsung, "samsung", true, 407, 35, 34, 34},
+                        Case{Target::nook, "nook", true, 407, 35, 34, 34},
+                        Case{Target::windows, "windows", true, 407, 35, 34, 34},
+                        Case{Target::none, "none", false, 185, 240, 240, 240}}) {
+    setTarget(c.target);
+    enter();
+    driver::stepFrames(20);  // the banner's fade-in is over
+    EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, c.banner ? 1 : 0) << c.name;
+    EXPECT_FLOAT_EQ(element("cancelbutton.png").alpha, c.banner ? 1 : 0) << c.name;
+    EXPECT_EQ(element("parentscircle.png").isVisible, c.banner) << c.name;
+    EXPECT_EQ(element("parents-button-en.png").isVisible, c.banner) << c.name;
+    EXPECT_FLOAT_EQ(element("parentscircle.png").x, c.circleX) << c.name;
+    EXPECT_FLOAT_EQ(element("settingsbutton.png").x, c.buttonX) << c.name;
+    EXPECT_FLOAT_EQ(element("arrowwhite.png").x, c.arrowX) << c.name;
+    EXPECT_FLOAT_EQ(element("Save").x, c.labelX) << c.name;
+    // Without a store the box keeps what it holds; the banner is simply not shown.
+    EXPECT_EQ(platform::store::open("settings").boolean("adsactive3"), std::optional<bool>(true)) << c.name;
+  }
+}
+
+TEST_F(TitleScreen, TheGateHeldWithThePanelOpenWritesThePanelsChoices) {
+  enter();
+  driver::tap(35, 270);
+  driver::stepFrames(20);
+  driver::tap(83, 150);   // 12 pieces
+  driver::tap(397, 150);  // outlines off
+  EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 9);
+  hold(407, 278, 101);
+  ASSERT_EQ(opened_, std::vector<std::string>{"credits2"});
+  EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 12);
+  EXPECT_EQ(platform::store::open("settings").boolean("outline"), std::optional<bool>(false));
+  EXPECT_DOUBLE_EQ(storedNumber("puzzleplace"), 100);
+}
+
+TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<TouchPhase, std::pair<float, float>>> events;
+  };
+  const std::vector<Case> cases = {
+      {"slid far off and lifted", {{TouchPhase::began, {35, 270}}, {TouchPhase::moved, {300, 40}},
+                                   {TouchPhase::ended, {300, 40}}}},
+      {"a background drag lifted over it", {{TouchPhase::began, {240, 60}}, {TouchPhase::moved, {35, 270}},
+                                            {TouchPhase::ended, {35, 270}}}},
+      {"cancelled", {{TouchPhase::began, {35, 270}}, {TouchPhase::cancelled, {35, 270}}}},
+  };
+  for (const Case& c : cases) {
+    writeBox(100, true);
+    enter();
+    for (const auto& [phase, at] : c.events) {
+      driver::touch(phase, at.first, at.second);
+      if (phase == TouchPhase::began && at.first == 35) {
+        EXPECT_FLOAT_EQ(element("settingsbutton.png").alpha, 0.5f) << c.what;
+      }
+    }
+    driver::stepFrames(20);
+    EXPECT_FLOAT_EQ(element("arrowwhite.png").alpha, 1) << c.what;
+    EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 0) << c.what;
+  }
+  // The tiles never dim.
+  driver::touch(TouchPhase::began, 240, 150);
+  EXPECT_FLOAT_EQ(element("blankpuz.jpg").alpha, 1);
+  driver::touch(TouchPhase::ended, 240, 150);
+  EXPECT_FLOAT_EQ(element("Off").x, 298);
 }
 
 }  // namespace

@@ -166,9 +166,14 @@ Cut makeCut(int count) {
         std::clamp(c.ys[static_cast<std::size_t>(k)], std::ceil(lo), std::floor(hi));
   }
 
-  // Every piece's shape must lie inside its frame, or part of it would show nothing.
+  // Every piece's shape must lie inside its frame, or part of it would show nothing; that
+  // includes the pixel its mask grows by past its inner edges, up to a unit at the plain tier.
   for (int piece = 1; piece <= count; ++piece) {
-    const Box s = bounds(pieceOutline(c, piece));
+    Box s = bounds(pieceOutline(c, piece));
+    if (s.left > c.xs.front()) s.left -= 1;
+    if (s.right < c.xs.back()) s.right += 1;
+    if (s.top > c.ys.front()) s.top -= 1;
+    if (s.bottom < c.ys.back()) s.bottom += 1;
     const Box f = frameOnBoard(count, piece);
     if (s.left < f.left || s.right > f.right || s.top < f.top || s.bottom > f.bottom)
       throw std::runtime_error(

@@ -67,6 +67,27 @@ std::vector<int> coverage(const std::vector<piecegen::Pt>& poly, int x0, int y0,
   return counts;
 }
 
+// Each piece drawn over its neighbours with normal blending lets a + (1 - a) of two meeting
+// edges come out as 1 - a(1 - a), a faint line along every cut. Grown by one pixel (the largest
+// coverage of each pixel's 3 x 3 neighbourhood) each mask is full wherever the edge was
+// antialiased, so whichever piece lies on top covers the seam; the overlap shows the same
+// picture from both pieces. The antialiased rim moves out by that pixel and keeps its shape.
+// Only board pixels (from board pixel (x0, y0) at the mask's top-left) grow: the outer edges
+// lie on whole pixels and must not reach past the picture.
+std::vector<int> grown(const std::vector<int>& counts, int w, int h, int x0, int y0, int boardLeft,
+                       int boardTop, int boardRight, int boardBottom) {
+  std::vector<int> out(counts.size(), 0);
+  for (int y = std::max(0, boardTop - y0); y < std::min(h, boardBottom - y0); ++y)
+    for (int x = std::max(0, boardLeft - x0); x < std::min(w, boardRight - x0); ++x) {
+      int c = 0;
+      for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
+        for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u)
+          c = std::max(c, counts[static_cast<std::size_t>(v) * w + u]);
+      out[static_cast<std::size_t>(y) * w + x] = c;
+    }
+  return out;
+}
+
 // White where the piece shows, transparent elsewhere. The mask's centre lies on the piece
 // image's centre plus the mask offset times the tier factor; one mask pixel is one image unit.
 void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std::string& dir) {
@@ -84,11 +105,16 @@ void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std:
   double ex = 0, ey = 0;
   for (const auto& q : shape)
     ex = std::max(ex, std::abs(q.x - imageX - cx) / f), ey = std::max(ey, std::abs(q.y - imageY - cy) / f);
-  const int w = (2 * static_cast<int>(std::ceil(ex)) + 2) * f,
-            h = (2 * static_cast<int>(std::ceil(ey)) + 2) * f;
+  // A margin of two units leaves the grown shape a transparent border even at the plain tier.
+  const int w = (2 * static_cast<int>(std::ceil(ex)) + 4) * f,
+            h = (2 * static_cast<int>(std::ceil(ey)) + 4) * f;
   const int ox = cx - w / 2, oy = cy - h / 2;
 
-  const std::vector<int> counts = coverage(shape, imageX + ox, imageY + oy, w, h);
+  const int x0 = imageX + ox, y0 = imageY + oy;
+  const std::vector<int> counts =
+      grown(coverage(shape, x0, y0, w, h), w, h, x0, y0, static_cast<int>(cut.xs.front()) * f,
+            static_cast<int>(cut.ys.front()) * f, static_cast<int>(cut.xs.back()) * f,
+            static_cast<int>(cut.ys.back()) * f);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
