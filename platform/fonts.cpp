@@ -100,6 +100,9 @@ Script scriptOf(const std::string& text) {
   if (han) {
     // Han alone does not tell the script; the device's locale does.
     const std::string& id = platform::system::info().localeIdentifier;
+    // Japanese and Korean write some words in Han alone; they keep their own letter forms.
+    if (id.starts_with("ja")) return {"ja", "Hani", false};
+    if (id.starts_with("ko")) return {"ko", "Hani", false};
     const bool traditional = id.find("Hant") != std::string::npos || id.find("_TW") != std::string::npos ||
                              id.find("_HK") != std::string::npos || id.find("_MO") != std::string::npos;
     return {traditional ? "zh-tw" : "zh-cn", "Hani", false};
@@ -221,6 +224,12 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 std::string fileFor(const std::string& font, const std::string& text) {
   if (!initialized_) return "";
   return chooseFile(font, text)->path;
+}
+
+std::string faceFor(const std::string& font, const std::string& text) {
+  if (!initialized_) return "";
+  const FontFile* file = chooseFile(font, text);
+  return file->path + "#" + std::to_string(file->index);
 }
 
 TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) {

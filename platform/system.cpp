@@ -17,6 +17,11 @@ Info info_;
 std::vector<std::string> urls_, popups_;
 int reviews_ = 0;
 bool exit_ = false;
+bool diagnostics_ = true;
+SDL_LogOutputFunction sdlLog_ = nullptr;
+void* sdlLogData_ = nullptr;
+
+void silentLog(void*, int, SDL_LogPriority, const char*) {}
 
 Info desktopInfo() {
   Info info;
@@ -83,6 +88,17 @@ int reviewRequests() { return reviews_; }
 void showStorePopup(const std::string& productNumber) { popups_.push_back(productNumber); }
 const std::vector<std::string>& storePopups() { return popups_; }
 void setStatusBarHidden(bool) {}
+void setDiagnosticOutput(bool on) {
+  if (!sdlLog_) SDL_LogGetOutputFunction(&sdlLog_, &sdlLogData_);
+  if (!sdlLog_) return;
+  if (on) {
+    SDL_LogSetOutputFunction(sdlLog_, sdlLogData_);
+  } else {
+    SDL_LogSetOutputFunction(silentLog, nullptr);
+  }
+  diagnostics_ = on;
+}
+bool diagnosticOutput() { return diagnostics_; }
 void exitApp() { exit_ = true; }
 bool exitRequested() { return exit_; }
 void clearRecords() {
@@ -137,6 +153,7 @@ void systemInit() {
   platform::system::info_ = platform::system::desktopInfo();
   platform::system::clearRecords();
   platform::system::exit_ = false;
+  platform::system::setDiagnosticOutput(true);
   platform::random::source_ = nullptr;
   platform::random::draws_ = 0;
   platform::random::seed(platform::random::clockSeconds());

@@ -32,6 +32,10 @@ int reviewRequests();
 void showStorePopup(const std::string& productNumber);
 const std::vector<std::string>& storePopups();
 void setStatusBarHidden(bool hidden);
+// The log of the platform and its libraries. The shipped app switches it off at start-up;
+// each start of the platform switches it on again.
+void setDiagnosticOutput(bool on);
+bool diagnosticOutput();
 
 // A request to end the app; the loop ends after the current frame.
 void exitApp();

@@ -255,7 +255,7 @@ class Scene {
     star.image->setTouchHandler(starBurstHandler(star.image));
     star.fallSpeed = static_cast<float>(platform::random::integer(5, 10)) * 0.1f;
     const float direction = platform::random::integer(1, 2) == 2 ? 1.0f : -1.0f;
-    star.spin = platform::transition::to(star.image, {.rotation = star.fallSpeed * 1000 * direction, .timeMs = 20000});
+    platform::transition::to(star.image, {.rotation = star.fallSpeed * 1000 * direction, .timeMs = 20000});
     s_->stars.push_back(std::move(star));
     ++s_->starsMade;
   }
@@ -598,7 +598,8 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   bound_ = state;
   s.backPollId = platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.backPoll(); }));
   platform::timer::performWithDelay(300, [weak] {
-    if (auto st = weak.lock(); st && !st->group.expired()) {
+    // The tear-down has removed the handler for good: a scene left this early stays unarmed.
+    if (auto st = weak.lock(); st && !st->group.expired() && !st->left) {
       st->back.image->setTouchHandler(withScene(weak, [](Scene& scene, const TouchEvent& event) {
         scene.backTouch(event);
         return false;

@@ -49,7 +49,6 @@ struct PieceState {
 struct Star {
   std::shared_ptr<platform::Image> image;
   float fallSpeed = 0;
-  platform::transition::TransitionId spin = 0;
 };
 
 struct Button {

@@ -23,11 +23,14 @@ void handOver() {
 
 void launch() {
   platform::system::setStatusBarHidden(true);
+  // The shipped app prints nothing: not before the facilities start, nor after.
+  platform::system::setDiagnosticOutput(false);
   text::translations();
   chooseLanguage();
   splash::build();
   // The scene manager, the store and the particle facility are ready once the platform is.
   setUpStoreTarget();
+  platform::system::setDiagnosticOutput(false);
   platform::random::seed(platform::random::clockSeconds());
   platform::random::real();
   platform::random::real();

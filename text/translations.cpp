@@ -54,7 +54,7 @@ const Message messages[] = {
     {"Remind Me Later",
      {"Remind Me Later", "Recordármelo más tarde", "Me le rappeler plus tard", "Ricordamelo più tardi",
       "Напомнить позже", "あとで通知する", "나중에 알림", "稍後提醒我", "稍后提醒我", "Später erinnern",
-      "Påminn mig senare", "Påminn meg senere", "Muistuta myöhemmin", "Påmind mig senere", "Lembrar mais tarde",
+      "Påminn mig senare", "Minn meg på senere", "Muistuta myöhemmin", "Påmind mig senere", "Lembrar mais tarde",
       "Lembrar mais tarde", "ذكّرني لاحقًا", "Herinner me later"}},
     {"No, Thanks",
      {"No, Thanks", "No, gracias", "Non merci", "No, grazie", "Нет, спасибо", "いいえ、結構です", "괜찮습니다",

@@ -118,6 +118,7 @@ bool touchGone(const Hold& hold) {
 
 void dropHold(TitleScene& scene, Hold& hold) {
   hold.active = false;
+  scene.dragging = false;
   scene.fade(hold.hint, 0, 100);
   stopHold(hold);
   rest(scene, hold);

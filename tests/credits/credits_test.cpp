@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "startup/globals.h"
 #include "startup/links.h"
+#include "text/translations.h"
 
 namespace {
 

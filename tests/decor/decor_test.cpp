@@ -60,6 +60,36 @@ TEST_F(DecorTest, OfTwoRocketsOnlyTheFirstIsBuilt) {
   EXPECT_NEAR(part(E::redrocket)->x, 173 + 5 * 0.2, drifted);
 }
 
+TEST_F(DecorTest, TheRocketIsTheFirstOfRedBlueOrangeThatIsOn) {
+  struct Case {
+    std::set<E> rockets;
+    E rocket;
+  };
+  const Case cases[] = {
+      {{E::bluerocket, E::orangerocket}, E::bluerocket},
+      {{E::redrocket, E::bluerocket}, E::redrocket},
+      {{E::orangerocket, E::bluerocket, E::redrocket}, E::redrocket},
+      {{E::orangerocket}, E::orangerocket},
+  };
+  for (const Case& c : cases) {
+    auto record = withOnly(c.rockets);
+    for (E r : c.rockets) record.placement[r] = everything().placement.at(E::redrocket);
+    build(record);
+    const std::string what = puzzles::nameOf(c.rocket);
+    for (E r : {E::redrocket, E::bluerocket, E::orangerocket}) {
+      EXPECT_EQ(decor_->parts(r).size(), r == c.rocket ? 1u : 0u) << what << ": " << puzzles::nameOf(r);
+      EXPECT_EQ(platform::findByName(platform::stage(), puzzles::nameOf(r)) != nullptr, r == c.rocket)
+          << what << ": " << puzzles::nameOf(r);
+    }
+    const auto image = std::dynamic_pointer_cast<platform::Image>(part(c.rocket));
+    ASSERT_NE(image, nullptr) << what;
+    EXPECT_NE(image->file().find("spacesprites/" + what), std::string::npos) << image->file();
+    decor_.reset();
+    scene_->removeSelf();
+    platform::particles::cleanUp();
+  }
+}
+
 TEST_F(DecorTest, EveryPartStartsHiddenExceptTheTransparentSparks) {
   build(everything());
   for (int e = static_cast<int>(E::martiansaucer); e <= static_cast<int>(E::uranus); ++e) {

@@ -33,9 +33,11 @@ foreach(file share/velmora/assets/CMakeFiles share/velmora/assets/cmake_install.
   endif()
 endforeach()
 
-# The settings land in the data folder we give it, so they prove start-up ran.
+# The settings land in the data folder we give it, so they prove start-up ran. In a
+# sanitizer build the window loads the system's GL driver, which keeps a few allocations
+# for good; the game's own leaks are the headless tests' business.
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
           "XDG_DATA_HOME=${elsewhere}/data" "HOME=${elsewhere}"
           "${TIMEOUT_PROGRAM}" --preserve-status -s TERM ${TIMEOUT} "${prefix}/bin/velmora"
   WORKING_DIRECTORY "${elsewhere}"

@@ -9,6 +9,9 @@
 #include "tests/monkey/monkey.h"
 
 int main(int argc, char** argv) {
+  // Headless like the tests: the offscreen video driver and no sound card.
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   monkey::Options options;
   options.seed = std::random_device{}();
   options.events = 200000;

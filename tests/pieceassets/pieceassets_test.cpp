@@ -68,6 +68,7 @@ struct Assembly {
   std::vector<int> owner;             // the piece that covers a pixel most, 0 for none
   std::vector<float> best;            // that piece's coverage
   std::vector<float> through;         // share of the board that shows through, pieces drawn over it
+  std::vector<float> throughBetween;  // the most of it between this pixel and the next ones down and right
   std::vector<float> cellSum;         // total coverage of the masks shrunk by a pixel
   std::vector<float> cellBest;        // the largest shrunk coverage
   float beyondFrame = 0;              // coverage that falls outside a piece's own image
@@ -88,6 +89,7 @@ Assembly assemble(int count, int factor = 2) {
   a.owner.assign(a.sum.size(), 0);
   a.best.assign(a.sum.size(), 0);
   a.through.assign(a.sum.size(), 1);
+  a.throughBetween.assign(a.sum.size(), 1);
   a.cellSum.assign(a.sum.size(), 0);
   a.cellBest.assign(a.sum.size(), 0);
   a.boardLeft = 0;
@@ -150,6 +152,10 @@ Assembly assemble(int count, int factor = 2) {
         a.sum[k] += c;
         if (c > a.best[k]) a.best[k] = c, a.owner[k] = n;
         a.through[k] *= 1 - c;  // normal blending, whatever the order
+        // A scaled piece is sampled between its pixels, blending the four around the point: its
+        // coverage there is at least the least of them.
+        if (mx + 1 < m.width && my + 1 < m.height)
+          a.throughBetween[k] *= 1 - std::min({c, m.at(mx + 1, my), m.at(mx, my + 1), m.at(mx + 1, my + 1)});
         const float e = shrunk(mx, my);
         a.cellSum[k] += e;
         a.cellBest[k] = std::max(a.cellBest[k], e);
@@ -198,8 +204,12 @@ TEST_P(PieceAssets, AssembledPiecesRebuildThePictureOnce) {
     EXPECT_EQ(a.belowPicture, 0) << "the band below the picture shows";
 
     // Where two antialiased edges meet, each rounded to 8 bits, the sum may miss 1 by a few
-    // levels; anything more is a gap or an overlap.
+    // levels; anything less is a gap.
     const float tolerance = 8 / 255.0f;
+    // Shrinking undoes the growth exactly along straight edges, and where the knobs curve to
+    // within a quarter of a pixel, a few hundredths on average (most at the plain tier, where a
+    // knob spans the fewest pixels); a mask off by a pixel covers whole pixels twice.
+    const float shrunkTolerance = 0.5f;
     int holes = 0, doubles = 0, outside = 0, seams = 0;
     double error = 0;
     float worst = 0;
@@ -215,18 +225,18 @@ TEST_P(PieceAssets, AssembledPiecesRebuildThePictureOnce) {
         // Each mask is grown by a pixel past its neighbours, so that blended one over another
         // they leave no faint line where their antialiased edges meet; the overlap shows the
         // same picture from both. Shrunk by that pixel again, the masks must cover no pixel
-        // twice: anything more than the pixel's overlap is a misplaced or misshapen mask.
+        // twice: anything more than that pixel's overlap is a misplaced or misshapen mask.
         const float cells = a.cellSum[k];
         worst = std::max(worst, std::abs(cells - 1));
         error += std::abs(cells - 1);
-        if (cells > 1 + tolerance) ++doubles;
+        if (cells > 1 + shrunkTolerance) ++doubles;
         if (a.cellBest[k] < 1) ++seams;
       }
     EXPECT_EQ(holes, 0);
     EXPECT_EQ(doubles, 0) << "masks overlap by more than the pixel they are grown by";
     EXPECT_EQ(outside, 0) << "pieces cover the board beyond the picture";
     EXPECT_GT(seams, 0) << "the seams should be antialiased";
-    EXPECT_LT(error, 0.01 * seams) << "seam coverage does not add up";
+    EXPECT_LT(error, 0.03 * seams) << "seam coverage does not add up";
     RecordProperty("worst", std::to_string(worst));
     RecordProperty("error per seam pixel", std::to_string(error / seams));
   }
@@ -240,16 +250,22 @@ TEST_P(PieceAssets, AssembledPiecesHideTheBoardEverywhere) {
   for (int factor : {1, 2, 4}) {
     SCOPED_TRACE(factor);
     const Assembly a = assemble(count, factor);
-    int lines = 0;
-    float worst = 0;
+    int lines = 0, linesBetween = 0;
+    float worst = 0, worstBetween = 0;
     for (int y = 0; y < a.height; ++y)
       for (int x = a.boardLeft; x < a.boardRight; ++x) {
-        const float through = a.through[static_cast<std::size_t>(y) * a.width + x];
-        worst = std::max(worst, through);
-        if (through > 0.5f / 255) ++lines;
+        const std::size_t k = static_cast<std::size_t>(y) * a.width + x;
+        worst = std::max(worst, a.through[k]);
+        if (a.through[k] > 0.5f / 255) ++lines;
+        if (x + 1 >= a.boardRight || y + 1 >= a.height) continue;
+        worstBetween = std::max(worstBetween, a.throughBetween[k]);
+        if (a.throughBetween[k] > 0.5f / 255) ++linesBetween;
       }
     EXPECT_EQ(lines, 0) << "board pixels show through the assembled pieces, up to " << worst * 255
                         << " of 255";
+    // The 4x pieces are shown at three quarters of their size on a 1440 x 960 display.
+    EXPECT_EQ(linesBetween, 0) << "the board shows between pixels of the assembled pieces, up to "
+                               << worstBetween * 255 << " of 255";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/render.h"
 #include "tests/platform/fixture.h"
@@ -376,6 +377,12 @@ TEST(MaskData, CoverageOutsideTheBitmapIsZero) {
   EXPECT_EQ(m->at(2, 0), 0);
   EXPECT_EQ(m->at(0, 2), 0);
   EXPECT_EQ(m->at(std::nanf(""), 0), 0);
+  // A hit test through a nearly flat transform asks about points far beyond any whole number.
+  for (const float far : {1e30f, std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(m->at(far, 0), 0) << far;
+    EXPECT_EQ(m->at(0, far), 0) << far;
+    EXPECT_EQ(m->at(far, far), 0) << far;
+  }
   EXPECT_THROW(Mask::fromCoverage(3, 3, {1, 2}), std::invalid_argument);
 }
 

@@ -118,6 +118,7 @@ class PuzzleSceneTest : public ::testing::Test {
     box.store("outline", aids.outline);
     box.store("margin", margin);
     ASSERT_TRUE(box.save());
+    if (beforeBuild_) beforeBuild_();
     platform::scenes::gotoScene("puzzle" + std::to_string(puzzleNumber), "none");
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
@@ -240,6 +241,8 @@ class PuzzleSceneTest : public ::testing::Test {
   }
 
   std::shared_ptr<puzzle::SceneState> state_;
+  // Runs right before the scene is built (a test installs its scripted draws here).
+  std::function<void()> beforeBuild_;
   std::filesystem::path prefs_;
   int titleBuilds_ = 0;
 };

@@ -54,6 +54,64 @@ TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
   }
 }
 
+TEST_F(Lifecycle, TheBoardFurnitureStandsWhereItBelongs) {
+  open({16, true, true});
+  struct Case {
+    const char* what;
+    const platform::DisplayObject* element;
+    const char* stem;
+    float width, height, x, y, scale, alpha;
+    bool visible;
+  };
+  // Centres: the background's top-left is (94, 0) and the frame overlay's (-106.5, -20).
+  const Case cases[] = {
+      {"background", st().background.get(), "back", 387, 322, 287.5f, 161, 1, 1, true},
+      {"frame overlay", st().frameOverlay.get(), "puzzleback2", 693, 360, 240, 160, 1, 1, true},
+      {"backhelp", st().backhelpPicture.get(), "puzzle1", 385, 320, 288, 160, 1, 0.3f, true},
+      {"outline", st().outlinePicture.get(), "16outline", 388, 320, 290, 160, 1, 1, true},
+      {"randomize", st().randomize.image.get(), "randomize", 36, 33, 43, 306, 0.8f, 1, true},
+      {"back", st().back.image.get(), "backbutton", 63, 63, 443, 295, 0.7f, 1, true},
+      {"backdrop", st().backdrop.get(), "earth", 385, 320, 287.5f, 160, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.element, nullptr);
+    const auto* image = dynamic_cast<const platform::Image*>(c.element);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->file().find(c.stem), std::string::npos) << image->file();
+    EXPECT_FLOAT_EQ(c.element->width(), c.width);
+    EXPECT_FLOAT_EQ(c.element->height(), c.height);
+    EXPECT_FLOAT_EQ(c.element->anchorX, 0.5f);
+    EXPECT_FLOAT_EQ(c.element->anchorY, 0.5f);
+    EXPECT_FLOAT_EQ(c.element->x, c.x);
+    EXPECT_FLOAT_EQ(c.element->y, c.y);
+    EXPECT_FLOAT_EQ(c.element->xScale, c.scale);
+    EXPECT_FLOAT_EQ(c.element->yScale, c.scale);
+    EXPECT_FLOAT_EQ(c.element->alpha, c.alpha);
+    EXPECT_EQ(c.element->isVisible, c.visible);
+  }
+}
+
+TEST_F(Lifecycle, TheBuildThrowsTwoDrawsAwayThenDealsInTheOrderOfItsDraws) {
+  ScriptedRandom script(0.99);  // past the script: piece 9, so that a deal off by a draw still ends
+  beforeBuild_ = [&script] {
+    script.pushInteger(1, 9, 1);  // the two draws after the reseed are thrown away
+    script.pushInteger(1, 9, 2);
+    for (int r : {9, 8, 8, 7, 6, 5, 4, 3, 2, 1}) script.pushInteger(1, 9, r);  // a repeat is drawn again
+    script.install();
+  };
+  open({9, false, false});
+  platform::random::setSource(nullptr);
+  EXPECT_EQ(script.left(), 0u);
+  for (int i = 1; i <= 9; ++i) {
+    const auto& slot = puzzle::traySlotPositions[static_cast<std::size_t>(9 - i)];
+    EXPECT_FLOAT_EQ(piece(i).homeX, slot.x) << "piece " << i;
+    EXPECT_FLOAT_EQ(piece(i).homeY, slot.y) << "piece " << i;
+    EXPECT_FLOAT_EQ(piece(i).image->x, slot.x) << "piece " << i;
+    EXPECT_FLOAT_EQ(piece(i).image->y, slot.y) << "piece " << i;
+  }
+}
+
 TEST_F(Lifecycle, Piece1Of12AtThe2xTierCarriesItsAnchorMaskOffsetAndTrayScale) {
   open({12, true, true});
   EXPECT_EQ(st().tierSuffix, "@2x");
@@ -80,7 +138,8 @@ TEST_F(Lifecycle, TheTierFollowsTheContentScale) {
   };
   // 3 device pixels per unit and denser take the 4x pictures.
   const Case cases[] = {
-      {1440, 960, "@4x"}, {1372, 915, "@4x"}, {1300, 867, "@2x"}, {960, 640, "@2x"}, {480, 320, "@2x"}, {240, 160, "@2x"},
+      {1440, 960, "@4x"}, {1372, 915, "@4x"}, {1371, 914, "@2x"}, {1300, 867, "@2x"},
+      {960, 640, "@2x"},  {480, 320, "@2x"},  {240, 160, "@2x"},
   };
   for (const Case& c : cases) {
     open({24, false, false}, 1, c.width, c.height);
@@ -212,6 +271,33 @@ TEST_F(Lifecycle, TheBackKeyPulseLeavesOnce100MsLater) {
   EXPECT_EQ(platform::scenes::currentName(), "title");
   driver::stepFrames(10);  // the pulse lasts on
   EXPECT_EQ(titleBuilds_, 1);
+}
+
+TEST_F(Lifecycle, TheBackKeyPollRunsBeforeTheFrameTick) {
+  open({12, false, false});
+  driver::stepMs(1100);
+  // A missed drop far from home: the piece would glide on the next tick.
+  const int i = trayPieces().front();
+  drag(i, 300, 200, 1);
+  ASSERT_FALSE(piece(i).placed);
+  driver::stepFrames(1);
+  const float x = piece(i).image->x, y = piece(i).image->y, scale = piece(i).image->xScale;
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  ASSERT_TRUE(st().left);
+  EXPECT_FLOAT_EQ(piece(i).image->x, x) << "no frame tick after the poll has left";
+  EXPECT_FLOAT_EQ(piece(i).image->y, y);
+  EXPECT_FLOAT_EQ(piece(i).image->xScale, scale);
+}
+
+TEST_F(Lifecycle, ASceneLeftBeforeItsBackButtonIsArmedStaysUnarmed) {
+  open({9, false, false});
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  velmora::switchscene = false;
+  ASSERT_TRUE(st().left);
+  driver::stepFrames(10);  // past the 300 ms of the enabling timer
+  EXPECT_FALSE(st().back.image->hasTouchHandler());
 }
 
 TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinish) {

@@ -1,5 +1,7 @@
 // Play: the deal, dragging, snapping, the refill, the piece animation and the randomize button.
 
+#include <tuple>
+
 #include "tests/puzzle/fixture.h"
 
 namespace puzzle_test {
@@ -210,6 +212,83 @@ TEST_F(Play, AHeldPieceGrowsInFourFramesAndAMissGlidesHomeByTheEightTests) {
   }
 }
 
+TEST_F(Play, TheTrayScaleFollowsThePieceCountAtBothTiers) {
+  struct Case {
+    int pieces;
+    float trayScale;
+  };
+  const Case cases[] = {{9, 0.2f}, {12, 0.25f}, {16, 0.25f}, {20, 0.25f}, {24, 0.3f}};
+  for (const Case& c : cases) {
+    for (const auto& [width, height, inverse] : {std::tuple{960, 640, 0.5f}, std::tuple{1440, 960, 0.25f}}) {
+      open({c.pieces, false, false}, 1, width, height);
+      for (int i = 1; i <= c.pieces; ++i) {
+        EXPECT_FLOAT_EQ(piece(i).image->xScale, c.trayScale * inverse) << c.pieces << " pieces at " << width;
+        EXPECT_FLOAT_EQ(piece(i).image->yScale, c.trayScale * inverse) << c.pieces << " pieces at " << width;
+      }
+    }
+  }
+}
+
+TEST_F(Play, GrowthAndShrinkStepWithTheTierInverse) {
+  // 24 pieces on a dense display: tray size 0.075, full size 0.25.
+  open({24, false, false}, 1, 1440, 960);
+  ASSERT_FLOAT_EQ(st().tierInverse, 0.25f);
+  const int i = pieceFarFromTray(st());
+  ASSERT_NE(i, 0);
+  auto& p = piece(i);
+  auto& image = *p.image;
+  const auto grab = grabPoint(i);
+  ASSERT_TRUE(grab.has_value());
+  driver::touch(TouchPhase::began, grab->x, grab->y);
+  for (float expected : {0.125f, 0.175f, 0.225f, 0.25f, 0.25f}) {
+    driver::stepFrames(1);
+    EXPECT_NEAR(image.xScale, expected, 1e-5);
+  }
+  driver::touch(TouchPhase::ended, grab->x, grab->y);  // dropped at home: a miss
+  ASSERT_FALSE(p.placed);
+  for (float expected : {0.225f, 0.2f, 0.175f, 0.15f, 0.125f, 0.1f, 0.075f, 0.075f}) {
+    driver::stepFrames(1);
+    EXPECT_NEAR(image.xScale, expected, 1e-5);
+    EXPECT_FLOAT_EQ(image.yScale, image.xScale);
+  }
+}
+
+TEST_F(Play, TheRefillTakesTheFirstUnpickedPieceFromARandomStartCyclically) {
+  struct Case {
+    int firstDealt;  // pieces firstDealt.. firstDealt + 11 are dealt into slots 1 to 12
+    int draw;
+    int refilled;
+  };
+  const Case cases[] = {{1, 16, 16}, {1, 3, 13}, {1, 12, 13}, {5, 10, 1}, {5, 2, 2}, {5, 16, 1}};
+  for (const Case& c : cases) {
+    ScriptedRandom script;
+    beforeBuild_ = [&script, &c] {
+      script.push(0);
+      script.push(0);
+      for (int k = 0; k < 12; ++k) script.pushInteger(1, 16, c.firstDealt + k);
+      script.pushInteger(1, 16, c.draw);  // the refill's one draw
+      script.install();
+    };
+    open({16, false, false});
+    const std::string what = "dealt from " + std::to_string(c.firstDealt) + ", draw " + std::to_string(c.draw);
+    ASSERT_FLOAT_EQ(piece(c.firstDealt).homeX, puzzle::traySlotPositions[0].x) << what;
+    ASSERT_EQ(script.left(), 1u) << what;
+
+    dragToTarget(c.firstDealt, 1);
+    ASSERT_TRUE(piece(c.firstDealt).placed) << what;
+    EXPECT_EQ(script.left(), 0u) << what;
+    const auto& p = piece(c.refilled);
+    EXPECT_TRUE(p.picked) << what;
+    EXPECT_TRUE(p.image->isVisible) << what;
+    EXPECT_FLOAT_EQ(p.homeX, puzzle::traySlotPositions[0].x) << what;
+    EXPECT_FLOAT_EQ(p.homeY, puzzle::traySlotPositions[0].y) << what;
+    EXPECT_FLOAT_EQ(p.image->x, puzzle::traySlotPositions[0].x) << what;
+    EXPECT_FLOAT_EQ(p.image->y, puzzle::traySlotPositions[0].y) << what;
+    platform::random::setSource(nullptr);
+  }
+  beforeBuild_ = nullptr;
+}
+
 TEST_F(Play, TheGlideHomeNeverPassesHomeAndRestsWithinAUnit) {
   struct Case {
     float offset;
@@ -381,6 +460,8 @@ TEST_F(Play, TheRandomizeButtonFadesOnTheFourthSnapOf16AndThenRefusesPresses) {
   const float fading = st().randomize.image->alpha;
   EXPECT_GT(fading, 0);
   EXPECT_LT(fading, 1);
+  driver::stepFrames(3);
+  EXPECT_NEAR(fading - st().randomize.image->alpha, 0.25f, 0.01f) << "a linear fade over 400 ms";
 
   platform::audio::clearPlayLog();
   driver::touch(TouchPhase::began, 43, 306);

@@ -41,14 +41,13 @@ namespace driver = platform::driver;
 // that close the stack can have in the scene group.
 inline const std::set<std::string>& stackNames() {
   static const std::set<std::string> names = {
-      "backdrop",         "exhaust",         "frameoverlay",        "back",
-      "martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship", "flyingsaucer.ship",
-      "flyingsaucer.lights", "flyingsaucer.sparks", "redrocket",       "bluerocket",
-      "orangerocket",     "blueastronaut",   "redastronaut",        "martian.arms",
-      "martian.ears",     "martian.body",    "martian.eyes",        "alien.arms",
-      "alien.wheel1",     "alien.wheel2",    "alien.wheel3",        "alien.body",
-      "alien.eyes",       "comet",           "earthplanet",         "mars",
-      "saturnplanet",     "uranus"};
+      "backdrop", "exhaust", "frameoverlay", "back",
+      "martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship",
+      "flyingsaucer.ship", "flyingsaucer.lights", "flyingsaucer.sparks",
+      "redrocket", "bluerocket", "orangerocket", "blueastronaut", "redastronaut",
+      "martian.arms", "martian.ears", "martian.body", "martian.eyes",
+      "alien.arms", "alien.wheel1", "alien.wheel2", "alien.wheel3", "alien.body", "alien.eyes",
+      "comet", "earthplanet", "mars", "saturnplanet", "uranus"};
   return names;
 }
 
@@ -66,7 +65,8 @@ class RecordsTest : public ::testing::Test {
   // From the build on, a random source that hands back one number for ever: 0.99 makes
   // every whole-number draw its top value, so no idle roll comes up (1..40 gives 40) and no
   // star is made (1..10 gives 10). nullopt keeps the scene's own seeded generator.
-  void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9) {
+  void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9, int windowWidth = 960,
+            int windowHeight = 640) {
     static std::atomic<int> counter{0};
     prefs_ = std::filesystem::temp_directory_path() /
              ("velmora-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -74,8 +74,8 @@ class RecordsTest : public ::testing::Test {
     std::filesystem::create_directories(prefs_);
     platform::Options o;
     o.headless = true;
-    o.windowWidth = 960;
-    o.windowHeight = 640;
+    o.windowWidth = windowWidth;
+    o.windowHeight = windowHeight;
     o.assetDir = VELMORA_ASSET_DIR;
     o.prefsDir = prefs_;
     o.audio = false;

@@ -6,18 +6,25 @@
 // tick after the reveal: a drift of d per frame has moved a part N x d. Timed motions start
 // at the reveal, so after N frames N x 33.33 ms have passed; in-out sine eases a swing by
 // (1 - cos(pi t)) / 2 at the fraction t of it:
-//   saucer bob 2200 ms a swing, 5 down then 5 up: N 33 +2.5, 36 +2.85579, 66 +5, 72 +4.89873,
-//     76 +4.72209, 132 0, 300 +2.85579, 590 +4.95482, 815 +1.35443, 930 +0.10127;
-//   sparks pulse 1200 ms a half, 0 to 1 then back: N 12 0.25, 13 0.28869, 15 0.37059, 36 1,
-//     45 0.85355, 66 0.06699, 72 0, 100 and 604 0.88302, 132 and 300 0.25, 304 0.41318,
+//   saucer bob 2200 ms a swing, 5 down then 5 up: N 1 +0.00283, 33 +2.5, 36 +2.85579, 66 +5,
+//     72 +4.89873, 76 +4.72209, 132 0, 300 +2.85579, 590 +4.95482, 815 +1.35443, 930 +0.10127;
+//   rocket rocking, puzzle 3 (-2 in 1200 ms): N 18 69, 30 68.13397, 36 68, 72 70, 300 69.5,
+//     740 68.82635; puzzles 4 and 6 (+2 in 1500 ms): N 15 +0.5, 45 +2, 100 and 1000 +0.23396,
+//     300 +1.5, 604 +1.24192;
+//   sparks pulse 1200 ms a half, 0 to 1 then back: N 1 0.0019, 12 0.25, 13 0.28869, 15 0.37059,
+//     36 1, 45 0.85355, 66 0.06699, 72 0, 100 and 604 0.88302, 132 and 300 0.25, 304 0.41318,
 //     436 0.03015, 1000 0.11698;
 //   lights cycle frames 1, 2, 3 at 666.7 ms each, looping: sheet frame 1 at N 13, 15, 66, 72,
 //     132, 304, 436, 604; 2 at N 36; 3 at N 45 (frame 0 means "not checked": a boundary).
 // The constant random source makes every whole-number draw its top value, so no idle roll
 // plays (the eyes, arms and ears rest on their first frames) and no star falls.
 
-#include <sstream>
+#include <optional>
+#include <ostream>
 
+#include "platform/render.h"
+#include "puzzle/decor.h"
+#include "puzzles/puzzles.h"
 #include "tests/puzzles/fixture.h"
 
 namespace records_test {
@@ -35,6 +42,7 @@ struct Probe {
   const char* name;
   float localX, localY;
   float x, y;
+  int drawn = -1;  // 1: the part's current frame covers the point, 0: it does not, -1: not checked
 };
 
 enum class Exhaust { none, some, unchecked };
@@ -53,6 +61,7 @@ struct RecordCase {
   std::vector<std::string> stack;   // after the reveal, bottom to top
   bool rocket;
   std::vector<Checkpoint> checkpoints;
+  std::vector<std::string> buildStack = {};  // as the build leaves it, where the Part gives it
 };
 
 // The martian saucer's three parts at one centre and scale; the eyes at rest on frame 3.
@@ -225,7 +234,11 @@ std::vector<RecordCase> cases() {
                   {{"redastronaut", 135, 110, 0, 1, 1, 1}, {"comet", 650, 260, 0, -0.95f}}}),
             {{"martiansaucer.ship", -138.5f, -118, 341.905f, 9.04f},
              {"martiansaucer.ship", 130.5f, 109, 468.335f, 115.73f},
-             {"redastronaut", 53.5f, 6.5f, 188.5f, 116.5f},
+             // The figure is drawn at its middle, not 100 left of the canvas centre.
+             {"redastronaut", 53.5f, 6.5f, 188.5f, 116.5f, 1},
+             {"redastronaut", -100, 0, 35, 110, 0},
+             {"martiansaucer.ship", 0, 0, 407, 64.5f, 1},
+             {"martiansaucer.ship", -150, 0, 336.5f, 64.5f, 0},
              {"comet", 163, 57, 495.15f, 205.85f}},
             Exhaust::none},
            // Bob's low point, 5 units whatever the scale: the ship's bottom at 120.73.
@@ -272,7 +285,10 @@ std::vector<RecordCase> cases() {
             join({{{"mars", 293, 241.5f, 0, 1}, {"bluerocket", 342.2f, 143, 91.24192f, 0.35f},
                    {"E6", 327.2f, 143, 270, 0.35f}},
                   flyingSaucer(342.1f, 234.7f, 0.5f, 0.88302f, 1)})},
-       }},
+       },
+       // The exhaust group first, the frame overlay over the board background, the hidden
+       // backdrop, mars, the back button, the rocket, then the flying saucer.
+       stackOf({{"exhaust", "frameoverlay", "backdrop", "mars", "back", "bluerocket"}, flyingStack})},
 
       // Puzzle 7: red rocket (207, 142) scale 1, not turned, launching; exhaust (207, 202),
       // angle 180, scale 1; alien (387, 208) scale 1, wheels at x 336, 385, 432, y 294.
@@ -376,7 +392,9 @@ std::vector<RecordCase> cases() {
            // turned 75, the red one's (53.5 right, 6.5 below) turned -45.
            {300,
             {{"blueastronaut", 368, 116, 75, 1, 1, 1}, {"redastronaut", 177, 207, -45, 1, 1, 1}},
-            {{"blueastronaut", -54, 6.5f, 347.7453f, 65.5223f}, {"redastronaut", 53.5f, 6.5f, 219.4264f, 173.766f}}},
+            {{"blueastronaut", -54, 6.5f, 347.7453f, 65.5223f, 1},
+             {"blueastronaut", 100, 0, 393.8819f, 212.5926f, 0},
+             {"redastronaut", 53.5f, 6.5f, 219.4264f, 173.766f, 1}}},
            {900, {{"blueastronaut", 218, 146, 225, 1, 1, 1}, {"redastronaut", 267, 207, -135, 1, 1, 1}}},
            // Rotations grow past 360 with no wrap.
            {1800,
@@ -426,7 +444,8 @@ std::vector<RecordCase> cases() {
             join({{{"earthplanet", 292, 175, 0, 1}, {"comet", 43.3f, 29, 0, 1}},
                   flyingSaucer(343.7f, 194, 1, 0.28869f, 1),
                   {{"E6", 433, 72.55f, 180, 0.33f}, {"redrocket", 433, 52.75f, 0, 0.33f}}}),
-            {{"redrocket", 0, -160, 433, -0.05f}}},
+            {{"redrocket", 0, -160, 433, -0.05f}},
+            Exhaust::some},
            // The exhaust emitter passes y 0 after 304 frames.
            {304,
             join({{{"earthplanet", 292, 175, 0, 1}, {"comet", 72.4f, 29, 0, 1}},
@@ -442,6 +461,56 @@ std::vector<RecordCase> cases() {
             {{"redrocket", 0, 160, 433, -0.2f}}},
        }},
   };
+}
+
+// The size each part is drawn at before its scale: a sprite has its sheet's canvas, an
+// image the size the element gives it.
+struct Size {
+  float width, height;
+};
+Size sizeOf(const std::string& name) {
+  if (name.rfind("martiansaucer.", 0) == 0 || name.rfind("martian.", 0) == 0) return {385, 320};
+  if (name == "flyingsaucer.ship" || name == "flyingsaucer.lights") return {385, 320};
+  if (name == "flyingsaucer.sparks") return {97, 49};
+  if (name == "redrocket" || name == "bluerocket" || name == "orangerocket") return {385, 320};
+  if (name == "blueastronaut" || name == "redastronaut") return {308, 256};
+  if (name.rfind("alien.wheel", 0) == 0) return {54, 50};
+  if (name.rfind("alien.", 0) == 0) return {290, 291};
+  if (name == "comet") return {326, 114};
+  if (name == "earthplanet") return {275, 268};
+  if (name == "mars") return {172, 163};
+  if (name == "saturnplanet") return {218, 116};
+  if (name == "uranus") return {138, 137};
+  if (name == "backdrop") return {385, 320};
+  return {0, 0};
+}
+
+// The file each part is drawn from, before its resolution suffix: a sprite's sheet image or
+// an image's own file.
+std::string fileOf(const std::string& name) {
+  const std::string element = name.substr(0, name.find('.'));
+  if (name.rfind("alien.wheel", 0) == 0) return "spacesprites/alienwheel";
+  if (name == "flyingsaucer.sparks") return "spacesprites/sparks";
+  return "spacesprites/" + element;
+}
+
+// The backdrop of each record.
+std::string backdropOf(int puzzle) {
+  switch (puzzle) {
+    case 2: case 10: return "spacesprites/vortex";
+    case 3: case 7: case 11: return "spacesprites/moonsurface";
+    case 4: return "spacesprites/saturn";
+    case 5: return "spacesprites/moon";
+    case 9: return "spacesprites/earth";
+    default: return "spacesprites/starfield";  // 6, 8, 12
+  }
+}
+
+// The file of an image or of a sprite's sheet, with its resolution suffix and extension.
+std::string drawnFile(const platform::DisplayObject& part) {
+  if (const auto* image = dynamic_cast<const platform::Image*>(&part)) return image->file();
+  if (const auto* sprite = dynamic_cast<const platform::Sprite*>(&part)) return sprite->sheet()->texture()->file();
+  return {};
 }
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << "puzzle " << c.puzzle; }
@@ -486,70 +555,223 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
                            std::to_string(p.localY) + ") at celebration frame " + std::to_string(frame);
     EXPECT_NEAR(drawn.x, p.x, tolerance(frame)) << at;
     EXPECT_NEAR(drawn.y, p.y, tolerance(frame)) << at;
+    if (p.drawn >= 0) {
+      EXPECT_EQ(part->containsLocal({p.localX, p.localY}), p.drawn == 1) << at;
+    }
+  }
+
+  // Plays the puzzle to its end and checks the first `checkpoints` rows of its table.
+  void run(const RecordCase& c, std::size_t checkpoints) {
+    EXPECT_EQ(spacesprites::loadLog(), c.sheets) << "only the sheet modules of switched-on elements are loaded";
+
+    // Before the last snap nothing of the decor shows, the sparks are transparent and the
+    // exhaust emits nothing.
+    auto expectHidden = [&](const std::string& when) {
+      for (const std::string& name : c.stack) {
+        if (name == "exhaust") continue;
+        const auto part = find(name);
+        ASSERT_NE(part, nullptr) << name;
+        if (name == "flyingsaucer.sparks") {
+          EXPECT_TRUE(part->isVisible) << when;
+          EXPECT_EQ(part->alpha, 0) << when;
+        } else {
+          EXPECT_FALSE(part->isVisible) << name << " " << when;
+        }
+        EXPECT_FALSE(part->hasTouchHandler()) << name;
+      }
+      EXPECT_EQ(platform::particles::liveParticles("E6"), 0u) << when;
+      EXPECT_FALSE(platform::particles::getEmitter("E6")->isVisible) << when;
+    };
+    expectHidden("at build");
+    EXPECT_EQ(group().child(0)->name, "exhaust") << "the exhaust group is the scene group's first element";
+    if (!c.buildStack.empty()) {
+      EXPECT_EQ(stack(), c.buildStack) << "at build";
+    }
+    completeAll([&] {
+      driver::stepFrames(30);
+      expectHidden("before the last snap");
+    });
+
+    EXPECT_EQ(stack(), stackOf({c.stack, {"back", "frameoverlay"}})) << "at the reveal";
+    if (!c.rocket) {
+      EXPECT_EQ(group().child(0)->name, "exhaust") << "without a rocket the reveal leaves the exhaust group lowest";
+    }
+    // Every part drawn about its centre, at its own size.
+    for (const std::string& name : c.stack) {
+      if (name == "exhaust") continue;
+      const auto part = find(name);
+      EXPECT_EQ(part->width(), sizeOf(name).width) << name;
+      EXPECT_EQ(part->height(), sizeOf(name).height) << name;
+      EXPECT_EQ(part->anchorX, 0.5f) << name;
+      EXPECT_EQ(part->anchorY, 0.5f) << name;
+      const std::string stem = name == "backdrop" ? backdropOf(c.puzzle) : fileOf(name);
+      const std::string file = drawnFile(*part);
+      EXPECT_TRUE(file.rfind(stem + ".", 0) == 0 || file.rfind(stem + "@", 0) == 0)
+          << name << " is drawn from " << file << ", not " << stem;
+    }
+    const auto backdrop = find("backdrop");
+    EXPECT_EQ(backdrop->x, 287.5f);
+    EXPECT_EQ(backdrop->y, 160.0f);
+    EXPECT_EQ(backdrop->xScale, 1.0f);
+    EXPECT_TRUE(backdrop->isVisible);
+    expectStackTop("at the reveal", false);
+    int at = 0;
+    for (std::size_t k = 0; k < checkpoints && k < c.checkpoints.size(); ++k) {
+      const Checkpoint& cp = c.checkpoints[k];
+      driver::stepFrames(cp.frame - at);
+      at = cp.frame;
+      SCOPED_TRACE("puzzle " + std::to_string(c.puzzle) + ", celebration frame " + std::to_string(cp.frame));
+      for (const PartFigure& f : cp.parts) expectPart(f, cp.frame);
+      for (const Probe& p : cp.probes) expectProbe(p, cp.frame);
+      if (cp.frame > 0) {
+        EXPECT_EQ(stack(), stackOf({c.stack, {"frameoverlay", "back"}}));
+        expectStackTop("celebration frame " + std::to_string(cp.frame), true);
+      }
+      for (const std::string& name : c.stack) EXPECT_FALSE(find(name)->hasTouchHandler()) << name << " takes no touch";
+      const std::size_t live = platform::particles::liveParticles("E6");
+      const Exhaust expected = c.rocket ? cp.exhaust : Exhaust::none;
+      if (expected == Exhaust::none) {
+        EXPECT_EQ(live, 0u) << "no exhaust particle";
+      }
+      if (expected == Exhaust::some) {
+        EXPECT_GT(live, 0u) << "the exhaust burns";
+      }
+      if (cp.oldestExhaustMs >= 0) {
+        for (const auto& p : platform::particles::particleStates("E6")) EXPECT_LE(p.ageMs, cp.oldestExhaustMs + 1e-6);
+      }
+      EXPECT_EQ(platform::particles::getEmitter("E6")->isVisible, c.rocket) << "the exhaust shows with a rocket only";
+      if (c.puzzle == 7) {
+        EXPECT_EQ(st().decor->celebrationFrames(), cp.frame);
+      }
+    }
+    EXPECT_EQ(st().starsMade, 0) << "the constant draws make no star";
   }
 };
 
 TEST_P(Records, TheCelebrationMatchesTheRecordFrameByFrame) {
+  open(GetParam().puzzle);
+  run(GetParam(), GetParam().checkpoints.size());
+}
+
+// The piece count and the resolution tier change nothing in the decor.
+TEST_P(Records, TwentyFourPiecesAtTheFourTimesTierShowTheSameDecor) {
+  open(GetParam().puzzle, 0.99, 24, 1440, 960);
+  ASSERT_EQ(st().tierSuffix, "@4x");
+  run(GetParam(), 3);
+}
+
+// With every draw 0.65 a star falls on each frame (1..10 gives 7) and no roll comes up
+// (1..40 gives 27): the stars lie over every decor part, the newest on top, and under the
+// frame overlay and the back button; no decor part is raised again among them.
+TEST_P(Records, TheFallingStarsLieOverTheDecorAndUnderTheFrameOverlay) {
+  const RecordCase& c = GetParam();
+  open(c.puzzle, 0.65);
+  completeAll();
+  driver::stepFrames(30);
+  ASSERT_EQ(st().starsMade, puzzle::maxStars);
+  EXPECT_EQ(stack(), stackOf({c.stack, {"frameoverlay", "back"}}));
+  std::size_t highestDecor = 0;
+  for (const std::string& name : c.stack) {
+    highestDecor = std::max(highestDecor, group().indexOf(find(name).get()).value());
+  }
+  std::size_t below = highestDecor;
+  for (const auto& star : st().stars) {
+    const std::size_t at = group().indexOf(star.image.get()).value();
+    EXPECT_GT(at, below) << "each new star lies above the decor and the older stars";
+    below = at;
+  }
+  EXPECT_LT(below, group().indexOf(st().frameOverlay.get()).value());
+}
+
+// Leaving by the back key during the celebration stops every drift, turn and pulse at once
+// and clears the exhaust; the decor stays where it was until the scene group goes.
+TEST_P(Records, LeavingByTheBackKeyFreezesTheDecor) {
   const RecordCase& c = GetParam();
   open(c.puzzle);
-  EXPECT_EQ(spacesprites::loadLog(), c.sheets) << "only the sheet modules of switched-on elements are loaded";
-
-  // Before the last snap nothing of the decor shows, the sparks are transparent and the
-  // exhaust emits nothing.
-  auto expectHidden = [&](const std::string& when) {
-    for (const std::string& name : c.stack) {
-      if (name == "exhaust") continue;
-      const auto part = find(name);
-      ASSERT_NE(part, nullptr) << name;
-      if (name == "flyingsaucer.sparks") {
-        EXPECT_TRUE(part->isVisible) << when;
-        EXPECT_EQ(part->alpha, 0) << when;
-      } else {
-        EXPECT_FALSE(part->isVisible) << name << " " << when;
-      }
-      EXPECT_FALSE(part->hasTouchHandler()) << name;
-    }
-    EXPECT_EQ(platform::particles::liveParticles("E6"), 0u) << when;
-    EXPECT_FALSE(platform::particles::getEmitter("E6")->isVisible) << when;
+  completeAll();
+  driver::stepFrames(40);
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  velmora::switchscene = false;
+  ASSERT_TRUE(st().left) << "the back-key poll left the scene";
+  struct Pose {
+    platform::DisplayObjectPtr part;
+    float x, y, rotation, alpha;
   };
-  expectHidden("at build");
-  completeAll([&] {
-    driver::stepFrames(30);
-    expectHidden("before the last snap");
-  });
-
-  EXPECT_EQ(stack(), stackOf({c.stack, {"back", "frameoverlay"}})) << "at the reveal";
-  expectStackTop("at the reveal", false);
-  int at = 0;
-  for (const Checkpoint& cp : c.checkpoints) {
-    driver::stepFrames(cp.frame - at);
-    at = cp.frame;
-    SCOPED_TRACE("puzzle " + std::to_string(c.puzzle) + ", celebration frame " + std::to_string(cp.frame));
-    for (const PartFigure& f : cp.parts) expectPart(f, cp.frame);
-    for (const Probe& p : cp.probes) expectProbe(p, cp.frame);
-    if (cp.frame > 0) {
-      EXPECT_EQ(stack(), stackOf({c.stack, {"frameoverlay", "back"}}));
-      expectStackTop("celebration frame " + std::to_string(cp.frame), true);
-    }
-    for (const std::string& name : c.stack) EXPECT_FALSE(find(name)->hasTouchHandler()) << name << " takes no touch";
-    const std::size_t live = platform::particles::liveParticles("E6");
-    const Exhaust expected = c.rocket ? cp.exhaust : Exhaust::none;
-    if (expected == Exhaust::none) {
-      EXPECT_EQ(live, 0u) << "no exhaust particle";
-    }
-    if (expected == Exhaust::some) {
-      EXPECT_GT(live, 0u) << "the exhaust burns";
-    }
-    if (cp.oldestExhaustMs >= 0) {
-      for (const auto& p : platform::particles::particleStates("E6")) EXPECT_LE(p.ageMs, cp.oldestExhaustMs + 1e-6);
-    }
-    EXPECT_EQ(platform::particles::getEmitter("E6")->isVisible, c.rocket) << "the exhaust shows with a rocket only";
-    if (c.puzzle == 7) {
-      EXPECT_EQ(st().decor->celebrationFrames(), cp.frame);
-    }
+  std::vector<Pose> poses;
+  for (const std::string& name : c.stack) {
+    if (name == "exhaust" || name == "backdrop") continue;
+    const auto part = find(name);
+    ASSERT_NE(part, nullptr) << name;
+    poses.push_back({part, part->x, part->y, part->rotation, part->alpha});
   }
-  EXPECT_EQ(st().starsMade, 0) << "the constant draws make no star";
+  EXPECT_FALSE(platform::particles::emitterExists("E6"));
+  driver::stepFrames(20);  // the cross-fade to the title is still running
+  for (const Pose& p : poses) {
+    EXPECT_EQ(p.part->x, p.x) << p.part->name;
+    EXPECT_EQ(p.part->y, p.y) << p.part->name;
+    EXPECT_EQ(p.part->rotation, p.rotation) << p.part->name;
+    EXPECT_EQ(p.part->alpha, p.alpha) << p.part->name;
+  }
+  EXPECT_EQ(platform::particles::liveParticles("E6"), 0u);
 }
+
+// Left before the last snap, the scene has shown and started nothing of its decor.
+TEST_P(Records, LeavingBeforeTheLastSnapShowsNoDecor) {
+  const RecordCase& c = GetParam();
+  open(c.puzzle);
+  for (int k = 0; k < 3; ++k) dragToTarget(trayPieces().front());
+  ASSERT_EQ(st().placedCount, 3);
+  velmora::switchscene = true;
+  driver::stepFrames(1);
+  velmora::switchscene = false;
+  ASSERT_TRUE(st().left);
+  driver::stepFrames(20);
+  EXPECT_FALSE(st().celebrating);
+  for (const std::string& name : c.stack) {
+    if (name == "exhaust") continue;
+    const auto part = find(name);
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_FALSE(part->isDrawn()) << name;
+  }
+  EXPECT_EQ(platform::particles::liveParticles("E6"), 0u);
+}
+
+// The exhaust's particle types as each rocket record sets them; a weight the record leaves
+// unset is absent from the list, not 0.
+struct ExhaustCase {
+  int puzzle;
+  float flameSize, flameStartSpeed;
+  std::optional<float> flameWeight;
+  float smokeSize;
+  std::optional<float> smokeWeight;
+};
+
+class ExhaustTypes : public ::testing::TestWithParam<ExhaustCase> {};
+
+TEST_P(ExhaustTypes, TheRecordSetsSizeSpeedAndWeight) {
+  const ExhaustCase& c = GetParam();
+  const auto flame = puzzle::flameParticles(puzzles::record(c.puzzle));
+  const auto smoke = puzzle::smokeParticles(puzzles::record(c.puzzle));
+  EXPECT_EQ(flame.imageWidth, c.flameSize);
+  EXPECT_EQ(flame.imageHeight, c.flameSize);
+  EXPECT_EQ(flame.startSpeed, c.flameStartSpeed);
+  EXPECT_EQ(flame.weight, c.flameWeight);
+  EXPECT_EQ(smoke.imageWidth, c.smokeSize);
+  EXPECT_EQ(smoke.imageHeight, c.smokeSize);
+  EXPECT_EQ(smoke.startSpeed, 50.0f);
+  EXPECT_EQ(smoke.weight, c.smokeWeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rockets, ExhaustTypes,
+                         ::testing::Values(ExhaustCase{3, 150, 0, 0.0f, 100, 0.0f},
+                                           ExhaustCase{4, 150, 10, std::nullopt, 100, std::nullopt},
+                                           ExhaustCase{6, 150, 10, std::nullopt, 100, std::nullopt},
+                                           ExhaustCase{7, 200, 0, 0.05f, 128, 0.03f},
+                                           ExhaustCase{12, 200, 0, 0.05f, 128, 0.03f}),
+                         [](const ::testing::TestParamInfo<ExhaustCase>& p) {
+                           return "Puzzle" + std::to_string(p.param.puzzle);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Puzzles, Records, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<RecordCase>& p) {

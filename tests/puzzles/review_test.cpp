@@ -4,12 +4,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <vector>
+
 #include "tests/puzzles/fixture.h"
 
 namespace records_test {
 namespace {
 
-class Review : public RecordsTest, public ::testing::WithParamInterface<int> {
+struct Shot {
+  int puzzle;
+  int windowWidth, windowHeight;  // 960 x 640 is the 2x tier, 1440 x 960 the 4x tier
+};
+
+class Review : public RecordsTest, public ::testing::WithParamInterface<Shot> {
  protected:
   static std::filesystem::path folder() {
     const std::filesystem::path dir = VELMORA_REVIEW_DIR;
@@ -19,7 +26,8 @@ class Review : public RecordsTest, public ::testing::WithParamInterface<int> {
 };
 
 // Left and right halves of one picture; false when either cannot be read or written.
-bool sideBySide(const std::filesystem::path& left, const std::filesystem::path& right, const std::filesystem::path& out) {
+bool sideBySide(const std::filesystem::path& left, const std::filesystem::path& right,
+                const std::filesystem::path& out) {
   SDL_Surface* a = IMG_Load(left.string().c_str());
   SDL_Surface* b = IMG_Load(right.string().c_str());
   bool ok = false;
@@ -40,9 +48,10 @@ bool sideBySide(const std::filesystem::path& left, const std::filesystem::path& 
 }
 
 TEST_P(Review, ThePictureAndItsCelebrationSideBySide) {
-  const int puzzle = GetParam();
-  open(puzzle, std::nullopt);  // the scene's own random draws: a natural exhaust and stars
-  const std::string stem = "puzzle" + std::to_string(puzzle);
+  const Shot shot = GetParam();
+  // The scene's own random draws: a natural exhaust and stars.
+  open(shot.puzzle, std::nullopt, 9, shot.windowWidth, shot.windowHeight);
+  const std::string stem = "puzzle" + std::to_string(shot.puzzle) + (shot.windowWidth > 960 ? "-4x" : "");
 
   // The picture as the board aid draws it, at full strength and on top for the shot.
   auto& picture = *st().backhelpPicture;
@@ -60,10 +69,24 @@ TEST_P(Review, ThePictureAndItsCelebrationSideBySide) {
   const auto celebrationFile = folder() / (stem + "-celebration.png");
   ASSERT_TRUE(driver::screenshot(celebrationFile));
   EXPECT_TRUE(sideBySide(pictureFile, celebrationFile, folder() / (stem + ".png")));
+  if (shot.puzzle == 7) {
+    // The launch: lit on celebration frame 100, climbing from frame 301.
+    driver::stepFrames(330 - 90);
+    EXPECT_TRUE(driver::screenshot(folder() / (stem + "-launch.png")));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Puzzles, Review, ::testing::Range(2, 13),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Puzzle" + std::to_string(p.param); });
+std::vector<Shot> shots() {
+  std::vector<Shot> out;
+  for (int puzzle = 2; puzzle <= 12; ++puzzle) out.push_back({puzzle, 960, 640});
+  // The sheets' "@4x" images cut by the same frame tables.
+  for (int puzzle : {3, 9, 10}) out.push_back({puzzle, 1440, 960});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, Review, ::testing::ValuesIn(shots()), [](const ::testing::TestParamInfo<Shot>& p) {
+  return "Puzzle" + std::to_string(p.param.puzzle) + (p.param.windowWidth > 960 ? "At4x" : "At2x");
+});
 
 }  // namespace
 }  // namespace records_test

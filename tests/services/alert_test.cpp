@@ -131,6 +131,18 @@ TEST_F(AlertTest, ACallbackMayShowTheNextAlert) {
   EXPECT_EQ(answers_, std::vector<int>{1});
 }
 
+TEST_F(AlertTest, TextCutShortInsideACharacterStillLaysOut) {
+  // A reason taken from an error may end anywhere, even inside a character.
+  for (const char* cut : {"\xE4", "\xE4\xBD", "\xF0\x9F", "\xC3", "\x80"}) {
+    alert::show(std::string("Error ") + cut, std::string("The scene could not be loaded: ") + cut, {"OK"},
+                [this](int index) { answers_.push_back(index); });
+    const auto p = centreOf(1);
+    platform::driver::tap(p.x, p.y);
+    EXPECT_FALSE(alert::isShowing()) << cut;
+  }
+  EXPECT_EQ(answers_, (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
 TEST_F(AlertTest, AtMostThreeButtons) {
   alert::show("T", "M", {"1", "2", "3", "4"}, nullptr);
   EXPECT_EQ(alert::current()->buttons.size(), 3u);

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <SDL.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -111,6 +112,26 @@ TEST_F(SystemTest, ExitIsARequestThatANewStartForgets) {
   platform::shutdown();
   start(options());
   EXPECT_FALSE(platform::system::exitRequested());
+}
+
+TEST_F(SystemTest, DiagnosticOutputGoesNowhereWhenOffUntilANewStart) {
+  SDL_LogOutputFunction shown = nullptr, now = nullptr;
+  void* shownData = nullptr;
+  void* nowData = nullptr;
+  SDL_LogGetOutputFunction(&shown, &shownData);
+  EXPECT_TRUE(platform::system::diagnosticOutput());
+  platform::system::setDiagnosticOutput(false);
+  EXPECT_FALSE(platform::system::diagnosticOutput());
+  SDL_LogGetOutputFunction(&now, &nowData);
+  EXPECT_NE(now, shown);
+  SDL_LogError(SDL_LOG_CATEGORY_ERROR, "silenced");  // goes nowhere, harmlessly
+  platform::system::setDiagnosticOutput(false);      // twice is the same as once
+  platform::shutdown();
+  start(options());
+  EXPECT_TRUE(platform::system::diagnosticOutput());
+  SDL_LogGetOutputFunction(&now, &nowData);
+  EXPECT_EQ(now, shown);
+  EXPECT_EQ(nowData, shownData);
 }
 
 class RandomTest : public PlatformTest {

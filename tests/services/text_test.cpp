@@ -1,10 +1,12 @@
 #include "platform/content.h"
 #include "platform/display.h"
 #include "platform/render.h"
+#include "platform/system.h"
 #include "tests/services/fixture.h"
 
 namespace platform::detail::fonts {
 std::string fileFor(const std::string& font, const std::string& text);
+std::string faceFor(const std::string& font, const std::string& text);
 }
 
 namespace {
@@ -38,6 +40,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
                       FontCase{"NoSuchFamily", "Hello", "/"}),
     [](const ::testing::TestParamInfo<FontCase>& param) { return "case" + std::to_string(param.index); });
+
+struct HanCase {
+  const char* localeIdentifier;
+  const char* hanOnly;     // a word of that language in Han characters alone
+  const char* sameFaceAs;  // a word of that language whose letters name its script
+};
+
+class HanFaceTest : public TextTest, public ::testing::WithParamInterface<HanCase> {};
+
+TEST_P(HanFaceTest, HanOnlyWordsTakeTheFaceOfTheirLanguage) {
+  auto info = platform::system::info();
+  info.localeIdentifier = GetParam().localeIdentifier;
+  platform::system::setInfo(info);
+  namespace fonts = platform::detail::fonts;
+  EXPECT_EQ(fonts::faceFor("PrintBold", GetParam().hanOnly), fonts::faceFor("PrintBold", GetParam().sameFaceAs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HanFaceTest,
+                         ::testing::Values(HanCase{"ja_JP", "設定", "パズル"}, HanCase{"ja_JP", "3秒間長押し", "ピース"},
+                                           HanCase{"ko_KR", "設定", "퍼즐"}));
+
+TEST_F(TextTest, ChineseFaceFollowsTheScriptOfTheLocale) {
+  namespace fonts = platform::detail::fonts;
+  auto info = platform::system::info();
+  info.localeIdentifier = "zh_Hans_CN";
+  platform::system::setInfo(info);
+  const auto simplified = fonts::faceFor("PrintBold", "设置");
+  info.localeIdentifier = "zh_Hant_TW";
+  platform::system::setInfo(info);
+  EXPECT_NE(fonts::faceFor("PrintBold", "設定"), simplified);
+}
 
 TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   auto text = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);

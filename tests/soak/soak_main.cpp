@@ -261,16 +261,25 @@ bool roundTrips(const Args& a) {
               "draw us");
   Watch watch{"round trips"};
   Costs costs;
+  int failedOpens = 0;
   const auto wall0 = Clock::now();
   for (long trip = 1; trip <= a.trips; ++trip) {
     const int n = static_cast<int>((trip - 1) % 12) + 1;
     if (!drive::openPuzzle(n)) {
+      // Worth knowing, but the memory figures still matter: note it, get back, go on.
+      ++failedOpens;
       const auto x = drive::thumbnailX(n);
       std::printf("  trip %ld: puzzle %d did not open (scene \"%s\"%s, thumbnail at %s, alert %s)\n", trip, n,
                   platform::scenes::currentName().c_str(), platform::scenes::isChanging() ? ", changing" : "",
                   x ? std::to_string(*x).c_str() : "-",
                   platform::alert::isShowing() ? platform::alert::current()->title.c_str() : "none");
-      return false;
+      const auto shot = std::filesystem::temp_directory_path() / ("velmora-soak-trip" + std::to_string(trip) + ".png");
+      if (driver::screenshot(shot)) std::printf("  the screen then: %s\n", shot.c_str());
+      if (platform::alert::isShowing()) platform::alert::dismiss();
+      driver::stepFrames(60);
+      if (platform::scenes::currentName() != "title") driver::tap(443, 295);
+      if (!drive::stepUntil([] { return drive::settledOn("title"); }, 120) || failedOpens > 10) return false;
+      continue;
     }
     timedDraw(costs);  // masks applied, every texture of the scene made
     for (int i = 0; i < 10; ++i) timedStep(costs);
@@ -297,15 +306,19 @@ bool roundTrips(const Args& a) {
     }
   }
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  std::printf("  %ld trips in %.1f s of wall time: %.1f ms each\n", a.trips, wall,
-              wall * 1000 / static_cast<double>(std::max(1L, a.trips)));
-  return watch.verdict(a);
+  std::printf("  %ld trips in %.1f s of wall time: %.1f ms each; %d did not open\n", a.trips, wall,
+              wall * 1000 / static_cast<double>(std::max(1L, a.trips)), failedOpens);
+  return watch.verdict(a) && failedOpens == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Args a = parse(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+  std::printf("sanitizer build: RSS includes the memory AddressSanitizer holds back after free; judge RSS in a "
+              "release build\n");
+#endif
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   const auto prefs = drive::freshFolder("velmora-soak");

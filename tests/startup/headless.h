@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/store.h"
+#include "platform/system.h"
 #include "startup/globals.h"
 #include "startup/links.h"
 
@@ -23,6 +24,11 @@ class Headless : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     prefs_ = pattern;
     platform::init({.headless = true, .assetDir = VELMORA_ASSET_DIR, .prefsDir = prefs_});
+    // An English device, whatever the machine running the tests is set to.
+    auto info = platform::system::info();
+    info.localeIdentifier = "en_US";
+    info.localeLanguage = "en";
+    platform::system::setInfo(info);
     switchscene = false;
     language = "en";
     setStoreTarget(StoreTarget::google);

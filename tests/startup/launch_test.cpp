@@ -156,6 +156,7 @@ TEST_F(Launch, PreparesWhatEveryScreenShares) {
   start();
 
   EXPECT_EQ(velmora::language, "zh-Hant");
+  EXPECT_FALSE(platform::system::diagnosticOutput());
   EXPECT_EQ(velmora::storeTarget(), velmora::buildStoreTarget());
   EXPECT_EQ(velmora::textfactor, 5);
   EXPECT_FALSE(velmora::switchscene);

@@ -607,6 +607,11 @@ TEST_F(TitleScreen, AfterAPictureHoldTheFingerDragsTheStripFromWhereItIsNow) {
   driver::touch(TouchPhase::moved, 273, 275);
   EXPECT_FLOAT_EQ(firstThumbnailX(), -487.5f);
   driver::touch(TouchPhase::ended, 273, 275);
+
+  // The banner stays, and every completed hold opens the link again.
+  hold(253, 275, 101);
+  driver::touch(TouchPhase::ended, 253, 275);
+  EXPECT_EQ(platform::system::openedURLs().size(), 2u);
 }
 
 TEST_F(TitleScreen, EveryStoreTargetHasItsLayout) {

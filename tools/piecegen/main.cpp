@@ -105,9 +105,8 @@ void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std:
   double ex = 0, ey = 0;
   for (const auto& q : shape)
     ex = std::max(ex, std::abs(q.x - imageX - cx) / f), ey = std::max(ey, std::abs(q.y - imageY - cy) / f);
-  // A margin of two units leaves the grown shape a transparent border even at the plain tier.
-  const int w = (2 * static_cast<int>(std::ceil(ex)) + 4) * f,
-            h = (2 * static_cast<int>(std::ceil(ey)) + 4) * f;
+  const int w = (2 * static_cast<int>(std::ceil(ex)) + 2) * f,
+            h = (2 * static_cast<int>(std::ceil(ey)) + 2) * f;
   const int ox = cx - w / 2, oy = cy - h / 2;
 
   const int x0 = imageX + ox, y0 = imageY + oy;
