@@ -92,8 +92,10 @@ std::vector<std::pair<std::string, bool>> tokens(const std::string& text) {
     }
     char32_t cp = 0;
     // A character cut short at the end of the text is kept as it is, never read past.
-    if (len == 3 && ch.size() == 3) cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) |
-                       (static_cast<unsigned char>(ch[2]) & 0x3F);
+    if (len == 3 && ch.size() == 3) {
+      cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) |
+           (static_cast<unsigned char>(ch[2]) & 0x3F);
+    }
     if (isWide(cp)) {
       flush();
       out.emplace_back(ch, space);

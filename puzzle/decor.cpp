@@ -8,6 +8,7 @@
 #include "platform/particles.h"
 #include "platform/system.h"
 #include "platform/transition.h"
+#include "puzzle/effects.h"
 #include "spacesprites/spacesprites.h"
 
 namespace puzzle {
@@ -100,63 +101,6 @@ void raise(platform::Group& group, const std::vector<DisplayObjectPtr>& parts) {
 }
 
 }  // namespace
-
-platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& r) {
-  platform::particles::ParticleType t;
-  t.image = "flame2.png";
-  if (r.flameSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.flameSize);
-  t.startSpeed = r.flameStartSpeed;
-  t.speedSpread = 25;
-  t.speedChange = 1;
-  t.startAlpha = 0;
-  t.fadeInSpeed = 1;
-  t.fadeOutSpeed = -1.5f;
-  t.fadeOutDelay = 1000;
-  t.startScale = 0.05f;
-  t.scaleSpread = 0.5f;
-  t.growSpeed = 0.5f;
-  t.shrinkSpeed = -0.75f;
-  t.shrinkDelay = 1500;
-  t.rotationSpread = 360;
-  t.spinSpeed = 30;
-  t.useEmitterRotation = false;
-  t.weight = r.flameWeight;  // unset stays out of the list: the facility's default pull
-  t.emissionShape = 0;
-  t.emissionRadius = 300;
-  t.killOutsideScreen = false;
-  t.lifeTime = 2000;
-  t.blendMode = "add";
-  t.colorChange = std::array<float, 3>{-0.078f, -0.294f, -0.294f};
-  return t;
-}
-
-platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& r) {
-  platform::particles::ParticleType t;
-  t.image = "smoke.png";
-  if (r.smokeSize) t.imageWidth = t.imageHeight = static_cast<float>(*r.smokeSize);
-  t.startSpeed = 50;
-  t.speedSpread = 25;
-  t.speedChange = -0.5f;
-  t.startAlpha = 0;
-  t.fadeInSpeed = 0.45f;
-  t.fadeOutSpeed = -0.5f;
-  t.fadeOutDelay = 2000;
-  t.startScale = 0.1f;
-  t.scaleSpread = 0.75f;
-  t.growSpeed = 0.4f;
-  t.shrinkSpeed = -0.01f;
-  t.shrinkDelay = 3000;
-  t.rotationSpread = 360;
-  t.spinSpeed = 20;
-  t.useEmitterRotation = false;
-  t.weight = r.smokeWeight;
-  t.emissionShape = 0;
-  t.emissionRadius = 300;
-  t.killOutsideScreen = false;
-  t.lifeTime = 7000;
-  t.yOffset = 16;
-  return t;
-}
 
 struct Decor::Impl {
   struct Element {

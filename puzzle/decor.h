@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/particles.h"
 #include "puzzles/puzzles.h"
 
 namespace puzzle {
 
-// The exhaust's two particle types ("FireParticles", "SmokeParticles2") as the record sets
-// them; a weight the record leaves unset is left out of the list.
-platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& record);
-platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& record);
 
 class Decor {
  public:

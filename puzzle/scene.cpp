@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
+#include "puzzle/effects.h"
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
 #include "startup/globals.h"
@@ -443,43 +444,6 @@ std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::s
   image->y = y;
   image->name = name;
   return image;
-}
-
-particles::ParticleType fairyDust() {
-  particles::ParticleType t;
-  t.image = "colored_stars.png";
-  t.imageWidth = 90, t.imageHeight = 90;
-  t.startSpeed = 50, t.speedSpread = 25;
-  t.directionSpread = 360;
-  t.startAlpha = 0, t.alphaSpread = 0.25f, t.fadeInSpeed = 2, t.fadeOutSpeed = -1, t.fadeOutDelay = 500;
-  t.startScale = 0.01f, t.scaleSpread = 0.25f, t.growSpeed = 0.25f;
-  t.rotationSpread = 360, t.spinSpeed = 90;
-  t.useEmitterRotation = false;
-  t.weight = 0;
-  t.emissionShape = 0;
-  t.killOutsideScreen = false;
-  t.lifeTime = 4000;
-  return t;
-}
-
-particles::ParticleType bigSplat() {
-  particles::ParticleType t;
-  t.image = "confetti.png";
-  t.imageWidth = 32, t.imageHeight = 32;
-  t.startSpeed = 70, t.speedSpread = 3, t.speedChange = -1;
-  t.directionSpread = 360;
-  t.startAlpha = 0.85f, t.fadeInSpeed = 0, t.fadeOutSpeed = -0.2f, t.fadeOutDelay = 1000;
-  t.startScale = 0.1f, t.scaleSpread = 0, t.growSpeed = 10, t.maxScale = 2.5f;
-  t.rotationSpread = 360, t.spinSpeed = 10;
-  t.useEmitterRotation = false;
-  t.weight = 0.03f;
-  t.emissionShape = 0, t.emissionRadius = 140;
-  t.killOutsideScreen = false;
-  t.lifeTime = 8000;
-  t.blendMode = "substract";
-  t.bounceX = false, t.bounceY = false, t.bounceFactor = 0.75f;
-  t.autoOrientation = false;
-  return t;
 }
 
 void setUpEmitters(SceneState& s) {

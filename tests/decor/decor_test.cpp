@@ -1,6 +1,7 @@
 // The celebration decor on the virtual clock: build, layering, reveal and every per-frame
 // motion, with a scripted random source so that the idle rolls are deterministic.
 
+#include "puzzle/effects.h"
 #include "tests/decor/fixture.h"
 
 namespace {

@@ -24,6 +24,7 @@
 
 #include "platform/render.h"
 #include "puzzle/decor.h"
+#include "puzzle/effects.h"
 #include "puzzles/puzzles.h"
 #include "tests/puzzles/fixture.h"
 

@@ -7,124 +7,19 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "puzzle/effects.h"
 
 namespace pp = platform::particles;
 
 namespace {
 
-// The flame and smoke of a rocket's exhaust with the values most records use.
-constexpr float flameSize = 150, flameStartSpeed = 10, smokeSize = 128;
-
-pp::ParticleType fireParticles() {
-  pp::ParticleType t;
-  t.image = "flame2.png";
-  t.imageWidth = t.imageHeight = flameSize;
-  t.startSpeed = flameStartSpeed;
-  t.speedSpread = 25;
-  t.speedChange = 1;
-  t.startAlpha = 0;
-  t.fadeInSpeed = 1;
-  t.fadeOutSpeed = -1.5f;
-  t.fadeOutDelay = 1000;
-  t.startScale = 0.05f;
-  t.scaleSpread = 0.5f;
-  t.growSpeed = 0.5f;
-  t.shrinkSpeed = -0.75f;
-  t.shrinkDelay = 1500;
-  t.rotationSpread = 360;
-  t.spinSpeed = 30;
-  t.useEmitterRotation = false;
-  t.emissionShape = 0;
-  t.emissionRadius = 300;
-  t.killOutsideScreen = false;
-  t.lifeTime = 2000;
-  t.blendMode = "add";
-  t.colorChange = std::array<float, 3>{-0.078f, -0.294f, -0.294f};
-  return t;  // weight left out: the facility's default
-}
-
-pp::ParticleType smokeParticles() {
-  pp::ParticleType t;
-  t.image = "smoke.png";
-  t.imageWidth = t.imageHeight = smokeSize;
-  t.startSpeed = 50;
-  t.speedSpread = 25;
-  t.speedChange = -0.5f;
-  t.startAlpha = 0;
-  t.fadeInSpeed = 0.45f;
-  t.fadeOutSpeed = -0.5f;
-  t.fadeOutDelay = 2000;
-  t.startScale = 0.1f;
-  t.scaleSpread = 0.75f;
-  t.growSpeed = 0.4f;
-  t.shrinkSpeed = -0.01f;
-  t.shrinkDelay = 3000;
-  t.rotationSpread = 360;
-  t.spinSpeed = 20;
-  t.useEmitterRotation = false;
-  t.emissionShape = 0;
-  t.emissionRadius = 300;
-  t.killOutsideScreen = false;
-  t.lifeTime = 7000;
-  t.yOffset = 16;
-  return t;
-}
-
-pp::ParticleType fairyDust() {
-  pp::ParticleType t;
-  t.image = "colored_stars.png";
-  t.imageWidth = t.imageHeight = 90;
-  t.startSpeed = 50;
-  t.speedSpread = 25;
-  t.directionSpread = 360;
-  t.startAlpha = 0;
-  t.alphaSpread = 0.25f;
-  t.fadeInSpeed = 2;
-  t.fadeOutSpeed = -1;
-  t.fadeOutDelay = 500;
-  t.startScale = 0.01f;
-  t.scaleSpread = 0.25f;
-  t.growSpeed = 0.25f;
-  t.rotationSpread = 360;
-  t.spinSpeed = 90;
-  t.useEmitterRotation = false;
-  t.weight = 0;
-  t.emissionShape = 0;
-  t.killOutsideScreen = false;
-  t.lifeTime = 4000;
-  return t;
-}
-
-pp::ParticleType bigSplat() {
-  pp::ParticleType t;
-  t.image = "confetti.png";
-  t.imageWidth = t.imageHeight = 32;
-  t.startSpeed = 70;
-  t.speedSpread = 3;
-  t.speedChange = -1;
-  t.directionSpread = 360;
-  t.startAlpha = 0.85f;
-  t.fadeInSpeed = 0;
-  t.fadeOutSpeed = -0.2f;
-  t.fadeOutDelay = 1000;
-  t.startScale = 0.1f;
-  t.scaleSpread = 0;
-  t.growSpeed = 10;
-  t.maxScale = 2.5f;
-  t.rotationSpread = 360;
-  t.spinSpeed = 10;
-  t.useEmitterRotation = false;
-  t.weight = 0.03f;
-  t.emissionShape = 0;
-  t.emissionRadius = 140;
-  t.killOutsideScreen = false;
-  t.lifeTime = 8000;
-  t.blendMode = "substract";
-  t.bounceX = false;
-  t.bounceY = false;
-  t.bounceFactor = 0.75f;
-  t.autoOrientation = false;
-  return t;
+// A rocket's exhaust with the values most records use; the weights are left unset.
+puzzles::PuzzleDecor exhaustRecord() {
+  puzzles::PuzzleDecor record;
+  record.flameSize = 150;
+  record.flameStartSpeed = 10;
+  record.smokeSize = 128;
+  return record;
 }
 
 struct Demo {
@@ -144,14 +39,15 @@ platform::GroupPtr buildDemo() {
   auto group = std::make_shared<platform::Group>();
   auto sky = platform::newRect(group.get(), 240, 160, 700, 400);
   sky->setFillColor({0.106f, 0.122f, 0.294f, 1});  // #1b1f4b
-  // A pale patch under the confetti: drawn subtractively, it shows only over light ground.
+  // A pale patch under the confetti, to see it over light ground as well as over the sky.
   auto panel = platform::newRect(group.get(), 380, 235, 200, 150);
   panel->setFillColor({0.85f, 0.85f, 0.9f, 1});
 
-  pp::createParticleType("FireParticles", fireParticles());
-  pp::createParticleType("SmokeParticles2", smokeParticles());
-  pp::createParticleType("FairyDust", fairyDust());
-  pp::createParticleType("BigSplat", bigSplat());
+  const puzzles::PuzzleDecor exhaust = exhaustRecord();
+  pp::createParticleType("FireParticles", puzzle::flameParticles(exhaust));
+  pp::createParticleType("SmokeParticles2", puzzle::smokeParticles(exhaust));
+  pp::createParticleType("FairyDust", puzzle::fairyDust());
+  pp::createParticleType("BigSplat", puzzle::bigSplat());
 
   // The exhaust pieces point down the screen, as behind a rocket standing upright.
   placeEmitter(*group, "demoFire", 60, 40, 180, true);
