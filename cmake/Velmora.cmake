@@ -12,8 +12,9 @@ if(VELMORA_FUZZ)
                                                     -fno-omit-frame-pointer)
   target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
 elseif(VELMORA_SANITIZE)
+  # The library's own checks too: an index past a container's end fails at once.
   target_compile_options(velmora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                    -fno-sanitize-recover=undefined)
+                                                    -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS)
   target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
