@@ -5,16 +5,20 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 
 namespace platform {
 
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
-  const auto path = assetPath(file);
-  SDL_Surface* loaded = IMG_Load(path.string().c_str());
-  if (!loaded) throw LoadError("cannot read mask " + file + ": " + IMG_GetError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) throw LoadError("cannot convert mask " + file);
+  SDL_Surface* rgba = detail::takePreloaded(file);
+  if (!rgba) {
+    const auto path = assetPath(file);
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    if (!loaded) throw LoadError("cannot read mask " + file + ": " + IMG_GetError());
+    rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) throw LoadError("cannot convert mask " + file);
+  }
   std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
   const auto* px = static_cast<const unsigned char*>(rgba->pixels);
   for (int j = 0; j < rgba->h; ++j) {

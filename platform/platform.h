@@ -3,10 +3,13 @@
 // Starting and stopping the platform, the desktop loop, and the headless driver that runs
 // the real platform on an offscreen target with the virtual clock.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/input.h"
@@ -40,6 +43,29 @@ void stepFrame();
 // Full path of an asset file.
 std::filesystem::path assetPath(const std::string& file);
 bool assetExists(const std::string& file);
+
+// Images decoded ahead of the loads that will ask for them. Until the handle goes, a load
+// of one of them (Texture, sheet, image, Mask) takes the decoded pixels instead of reading
+// the file; whatever no load has taken is freed with the handle.
+class PreloadedImages {
+ public:
+  PreloadedImages() = default;
+  explicit PreloadedImages(std::uint64_t batch) : batch_(batch) {}
+  ~PreloadedImages();
+  PreloadedImages(PreloadedImages&& other) noexcept : batch_(std::exchange(other.batch_, 0)) {}
+  PreloadedImages& operator=(PreloadedImages&& other) noexcept;
+  PreloadedImages(const PreloadedImages&) = delete;
+  PreloadedImages& operator=(const PreloadedImages&) = delete;
+
+ private:
+  std::uint64_t batch_ = 0;
+};
+
+// Decodes the files on a few worker threads and returns when all are done. Names resolve as
+// their loads will resolve them (masks are named exactly). A file that is missing or cannot be
+// read is left out: its own load reports it. Files whose texture is alive are skipped.
+[[nodiscard]] PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice);
+[[nodiscard]] PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files);
 
 }  // namespace platform
 

@@ -3,10 +3,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/content.h"
 #include "platform/internal.h"
@@ -39,6 +43,35 @@ std::map<std::string, std::weak_ptr<Texture>>& textureCache() {
   static std::map<std::string, std::weak_ptr<Texture>> cache;
   return cache;
 }
+
+// Decoded ahead by preloadImages, waiting for the load that asks for them. Only the main
+// thread touches it: the workers hand their surfaces over after they are joined.
+struct Preloaded {
+  std::uint64_t batch = 0;
+  SDL_Surface* surface = nullptr;
+};
+
+std::map<std::string, Preloaded>& preloaded() {
+  static std::map<std::string, Preloaded> pending;
+  return pending;
+}
+
+std::uint64_t& lastBatch() {
+  static std::uint64_t batch = 0;
+  return batch;
+}
+
+void freePreloaded(std::uint64_t batch) {
+  std::erase_if(preloaded(), [batch](auto& kv) {
+    if (batch != 0 && kv.second.batch != batch) return false;
+    SDL_FreeSurface(kv.second.surface);
+    return true;
+  });
+}
+
+// Decoding is what a load spends its time on; beyond a few threads the largest file alone
+// sets the pace.
+constexpr unsigned maxDecoders = 4;
 
 SDL_BlendMode subtractMode() {
   return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
@@ -128,26 +161,39 @@ const Texture* Texture::subtractVariant() {
   return subtract_.get();
 }
 
-std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
-  std::string resolved = file;
-  if (choice == FileChoice::byDensity) {
-    const std::string suffix = content::imageSuffix();
-    std::vector<std::string> candidates;
-    if (suffix == "@4x") candidates.push_back(content::withSuffix(file, "@4x"));
-    if (suffix == "@4x" || suffix == "@2x") candidates.push_back(content::withSuffix(file, "@2x"));
-    for (const auto& c : candidates) {
-      if (assetExists(c)) {
-        resolved = c;
-        break;
-      }
-    }
+namespace {
+
+std::string resolveImage(const std::string& file, FileChoice choice) {
+  if (choice != FileChoice::byDensity) return file;
+  const std::string suffix = content::imageSuffix();
+  std::vector<std::string> candidates;
+  if (suffix == "@4x") candidates.push_back(content::withSuffix(file, "@4x"));
+  if (suffix == "@4x" || suffix == "@2x") candidates.push_back(content::withSuffix(file, "@2x"));
+  for (const auto& c : candidates) {
+    if (assetExists(c)) return c;
   }
+  return file;
+}
+
+bool textureAlive(const std::string& resolved) {
+  auto& cache = textureCache();
+  auto it = cache.find(resolved);
+  if (it == cache.end()) return false;
+  auto alive = it->second.lock();
+  return alive && alive->sdl();
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
+  const std::string resolved = resolveImage(file, choice);
   auto& cache = textureCache();
   if (auto it = cache.find(resolved); it != cache.end()) {
     if (auto alive = it->second.lock(); alive && alive->sdl()) return alive;
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
-  SDL_Surface* surface = toRGBA(IMG_Load(assetPath(resolved).string().c_str()));
+  SDL_Surface* surface = detail::takePreloaded(resolved);
+  if (!surface) surface = toRGBA(IMG_Load(assetPath(resolved).string().c_str()));
   if (!surface) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
   SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, surface);
   const int w = surface->w, h = surface->h;
@@ -182,11 +228,95 @@ std::size_t Texture::liveCount() {
   return liveTextures().size();
 }
 
+// --- Preloading ---------------------------------------------------------------------------
+
+PreloadedImages::~PreloadedImages() {
+  if (batch_ != 0) freePreloaded(batch_);
+}
+
+PreloadedImages& PreloadedImages::operator=(PreloadedImages&& other) noexcept {
+  if (this != &other) {
+    if (batch_ != 0) freePreloaded(batch_);
+    batch_ = std::exchange(other.batch_, 0);
+  }
+  return *this;
+}
+
+PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice) {
+  std::vector<std::pair<std::string, FileChoice>> requests;
+  requests.reserve(files.size());
+  for (const auto& f : files) requests.emplace_back(f, choice);
+  return preloadImages(requests);
+}
+
+PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files) {
+  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
+  if (!state().sdl || files.empty()) return {};
+  struct Job {
+    std::string resolved;
+    std::string path;
+    std::uintmax_t size = 0;
+    SDL_Surface* surface = nullptr;
+  };
+  std::vector<Job> jobs;
+  std::set<std::string> seen;
+  for (const auto& [file, choice] : files) {
+    std::string resolved = resolveImage(file, choice);
+    if (!seen.insert(resolved).second || preloaded().count(resolved) || textureAlive(resolved)) continue;
+    const auto path = assetPath(resolved);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) continue;
+    jobs.push_back({std::move(resolved), path.string(), size, nullptr});
+  }
+  if (jobs.empty()) return {};
+  // Largest first, so that the big overlay does not start last and hold everyone up.
+  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.size > b.size; });
+
+  // The image libraries start here, on this thread, so that the workers only read their state.
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  std::atomic<std::size_t> next{0};
+  auto decode = [&jobs, &next] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) jobs[i].surface = toRGBA(IMG_Load(jobs[i].path.c_str()));
+  };
+  {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = std::min<std::size_t>({hardware, maxDecoders, jobs.size()}) - 1;
+    std::vector<std::jthread> workers;
+    try {
+      for (std::size_t i = 0; i < helpers; ++i) workers.emplace_back(decode);
+    } catch (const std::system_error&) {
+      // Fewer threads only makes it slower; this thread decodes whatever is left.
+    }
+    decode();
+  }  // joined here
+
+  const std::uint64_t batch = ++lastBatch();
+  for (Job& job : jobs) {
+    if (job.surface) preloaded()[job.resolved] = {batch, job.surface};
+  }
+  return PreloadedImages(batch);
+}
+
+SDL_Surface* detail::takePreloaded(const std::string& resolved) {
+  auto& pending = preloaded();
+  auto it = pending.find(resolved);
+  if (it == pending.end()) return nullptr;
+  SDL_Surface* surface = it->second.surface;
+  pending.erase(it);
+  return surface;
+}
+
+std::size_t detail::preloadedCount() {
+  return preloaded().size();
+}
+
 void detail::setRenderer(SDL_Renderer* renderer) {
   state().white.reset();
   if (!renderer) {
     for (Texture* t : liveTextures()) t->release();
     textureCache().clear();
+    freePreloaded(0);
   }
   state().sdl = renderer;
   state().quads = 0;

@@ -71,4 +71,12 @@ class Renderer {
 
 Renderer& renderer();
 
+namespace detail {
+// The decoded pixels (RGBA32) a preload left for this resolved file name, handed over to the
+// caller; null when there are none.
+SDL_Surface* takePreloaded(const std::string& resolved);
+// Surfaces decoded ahead and not yet taken (tests).
+std::size_t preloadedCount();
+}  // namespace detail
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/particles.h"
 #include "platform/system.h"
@@ -40,6 +41,44 @@ constexpr float launchClimb = 1;
 int slot(E element) { return static_cast<int>(element); }
 
 bool isRocket(E element) { return element == E::redrocket || element == E::bluerocket || element == E::orangerocket; }
+
+bool switchedOn(const puzzles::PuzzleDecor& record, E element) {
+  if (!record.decorSwitches.count(element)) return false;
+  if (isRocket(element)) return puzzles::rocketOf(record) == element;
+  return true;
+}
+
+// The single images, named once for the build and for the list of files it loads.
+constexpr const char* sparksFile = "spacesprites/sparks.png";
+constexpr const char* alienWheelFile = "spacesprites/alienwheel.png";
+
+std::string rocketFile(E rocket) { return std::string("spacesprites/") + puzzles::nameOf(rocket) + ".png"; }
+
+struct Still {
+  E element;
+  const char* file;
+  float width, height;
+};
+constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326, 114},
+                                       {E::earthplanet, "spacesprites/earthplanet.png", 275, 268},
+                                       {E::mars, "spacesprites/mars.png", 172, 163},
+                                       {E::saturnplanet, "spacesprites/saturnplanet.png", 218, 116},
+                                       {E::uranus, "spacesprites/uranus.png", 138, 137}}};
+
+// The sprite sheet module each sheet-drawn element loads.
+constexpr std::array<std::pair<E, const char*>, 6> sheetModules{{{E::martiansaucer, "spacesprites.martiansaucer"},
+                                                                 {E::flyingsaucer, "spacesprites.flyingsaucer"},
+                                                                 {E::blueastronaut, "spacesprites.blueastronaut"},
+                                                                 {E::redastronaut, "spacesprites.redastronaut"},
+                                                                 {E::martian, "spacesprites.martian"},
+                                                                 {E::alien, "spacesprites.alien"}}};
+
+const char* sheetModule(E element) {
+  for (const auto& [e, module] : sheetModules) {
+    if (e == element) return module;
+  }
+  return "";
+}
 
 // The saucer bob: the ship drives the chain. It is started last so that, on the frame all
 // three swings end together, the body and the eyes have reached their ends before the next
@@ -181,11 +220,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
   d.flyingSaucerAboveRocket = record.flyingSaucerAboveRocket;
   d.rocketRock = record.rocketRock;
 
-  auto switchedOn = [&](E element) {
-    if (!record.decorSwitches.count(element)) return false;
-    if (isRocket(element)) return d.rocket == element;
-    return true;
-  };
+  auto switchedOn = [&](E element) { return puzzle::switchedOn(record, element); };
   auto begin = [&](E element) -> Impl::Element& {
     Impl::Element& el = d.at(element);
     el.on = true;
@@ -196,7 +231,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
   if (switchedOn(E::martiansaucer)) {
     Impl::Element& el = begin(E::martiansaucer);
-    auto sheet = loadSheet("spacesprites.martiansaucer");
+    auto sheet = loadSheet(sheetModule(E::martiansaucer));
     d.saucerBody = newPart(sheet, "martiansaucer.body", {"body", {2}, 0, 0});
     d.saucerEyes = newPart(sheet, "martiansaucer.eyes", {"eyes", {3, 4, 3}, 300, 1});
     d.saucerShip = newPart(sheet, "martiansaucer.ship", {"ship", {1}, 0, 0});
@@ -208,10 +243,10 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
   if (switchedOn(E::flyingsaucer)) {
     Impl::Element& el = begin(E::flyingsaucer);
-    auto sheet = loadSheet("spacesprites.flyingsaucer");
+    auto sheet = loadSheet(sheetModule(E::flyingsaucer));
     auto ship = newPart(sheet, "flyingsaucer.ship", {"ship", {4}, 0, 0});
     d.lights = newPart(sheet, "flyingsaucer.lights", {"body", {1, 2, 3}, 2000, 0});
-    d.sparks = newPart("spacesprites/sparks.png", 97, 49, "flyingsaucer.sparks");
+    d.sparks = newPart(sparksFile, 97, 49, "flyingsaucer.sparks");
     placeAnchor(*ship, placementOf(E::flyingsaucer), false);
     placeBeside(*d.lights, *ship, 0, -20);
     placeBeside(*d.sparks, *ship, 0, -110);
@@ -242,7 +277,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
     const E which = *d.rocket;
     Impl::Element& el = begin(which);
     const std::string name = puzzles::nameOf(which);
-    auto image = newPart("spacesprites/" + name + ".png", 385, 320, name);
+    auto image = newPart(rocketFile(which), 385, 320, name);
     const puzzles::DecorPlacement p = placementOf(which);
     placeAnchor(*image, p, true);
     el.parts = {image};
@@ -256,7 +291,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
   auto astronaut = [&](E element, const char* character) {
     Impl::Element& el = begin(element);
-    auto sheet = loadSheet(std::string("spacesprites.") + character);
+    auto sheet = loadSheet(sheetModule(element));
     auto sprite = newPart(sheet, character, {"ship", {1, 2}, 500, 0});
     placeAnchor(*sprite, placementOf(element), false);
     el.parts = {sprite};
@@ -266,7 +301,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
   if (switchedOn(E::martian)) {
     Impl::Element& el = begin(E::martian);
-    auto sheet = loadSheet("spacesprites.martian");
+    auto sheet = loadSheet(sheetModule(E::martian));
     d.martianArms = newPart(sheet, "martian.arms", {"arms", {1, 3, 4, 3, 1, 2}, 1200, 3});
     d.martianEars = newPart(sheet, "martian.ears", {"ears", {6, 8, 9, 8, 7, 6}, 800, 2});
     auto body = newPart(sheet, "martian.body", {"body", {11}, 0, 0});
@@ -280,11 +315,11 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
   if (switchedOn(E::alien)) {
     Impl::Element& el = begin(E::alien);
-    auto sheet = loadSheet("spacesprites.alien");
+    auto sheet = loadSheet(sheetModule(E::alien));
     d.alienArms = newPart(sheet, "alien.arms", {"arms", {1, 2, 1, 2, 1}, 800, 1});
     static constexpr std::array<std::array<float, 2>, 3> wheelOffsets{{{-51, 86}, {-2, 86}, {45, 86}}};
     for (std::size_t i = 0; i < d.wheels.size(); ++i) {
-      d.wheels[i] = newPart("spacesprites/alienwheel.png", 54, 50, "alien.wheel" + std::to_string(i + 1));
+      d.wheels[i] = newPart(alienWheelFile, 54, 50, "alien.wheel" + std::to_string(i + 1));
     }
     auto body = newPart(sheet, "alien.body", {"body", {7}, 0, 0});
     d.alienEyes = newPart(sheet, "alien.eyes", {"eyes", {6, 5, 6}, 400, 1});
@@ -297,16 +332,6 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
     el.parts = {d.alienArms, d.wheels[0], d.wheels[1], d.wheels[2], body, d.alienEyes};
   }
 
-  struct Still {
-    E element;
-    const char* file;
-    float width, height;
-  };
-  static constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326, 114},
-                                                {E::earthplanet, "spacesprites/earthplanet.png", 275, 268},
-                                                {E::mars, "spacesprites/mars.png", 172, 163},
-                                                {E::saturnplanet, "spacesprites/saturnplanet.png", 218, 116},
-                                                {E::uranus, "spacesprites/uranus.png", 138, 137}}};
   for (const Still& s : stills) {
     if (!switchedOn(s.element)) continue;
     Impl::Element& el = begin(s.element);
@@ -326,6 +351,25 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 }
 
 Decor::~Decor() = default;
+
+std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(const puzzles::PuzzleDecor& record) {
+  std::vector<std::pair<std::string, platform::FileChoice>> files;
+  const auto add = [&files](std::string file) { files.emplace_back(std::move(file), platform::FileChoice::byDensity); };
+  for (const auto& [element, moduleName] : sheetModules) {
+    if (!switchedOn(record, element)) continue;
+    // Looked up without load(): listing a sheet is not loading it.
+    for (const spacesprites::SheetModule* module : spacesprites::all()) {
+      if (module->name == moduleName) add(module->image);
+    }
+  }
+  if (switchedOn(record, E::flyingsaucer)) add(sparksFile);
+  if (switchedOn(record, E::alien)) add(alienWheelFile);
+  if (const auto rocket = puzzles::rocketOf(record)) add(rocketFile(*rocket));
+  for (const Still& still : stills) {
+    if (switchedOn(record, still.element)) add(still.file);
+  }
+  return files;
+}
 
 void Decor::insertCometAndPlanets(platform::Group& sceneGroup) {
   for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {

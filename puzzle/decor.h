@@ -4,6 +4,8 @@
 // the scene, revealed when the last piece snaps, then moved on every display frame.
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -22,6 +24,9 @@ class Decor {
   ~Decor();
   Decor(const Decor&) = delete;
   Decor& operator=(const Decor&) = delete;
+
+  // The images the build of this record will load, for decoding them ahead.
+  static std::vector<std::pair<std::string, platform::FileChoice>> imageFiles(const puzzles::PuzzleDecor& record);
 
   // Initial layering: the comet and planets (uranus, saturnplanet, mars, earthplanet, comet).
   void insertCometAndPlanets(platform::Group& sceneGroup);

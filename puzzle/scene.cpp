@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pieces/pieces.h"
 #include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/input.h"
 #include "platform/particles.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
@@ -396,14 +399,18 @@ auto withScene(const std::weak_ptr<SceneState>& weak, Step step) {
 
 // --- Build -------------------------------------------------------------------------------
 
+bool denseTier(const SceneState& s) { return s.contentScale <= denseContentScale; }
+
+std::string tierSuffixOf(const SceneState& s) { return denseTier(s) ? "@4x" : "@2x"; }
+
 void chooseTier(SceneState& s) {
-  const bool dense = s.contentScale <= denseContentScale;
+  const bool dense = denseTier(s);
   const std::string tier = dense ? "4x" : "2x";
   s.layout = pieces::layout(std::to_string(s.n) + "piece" + tier);
   if (!s.layout) throw platform::LoadError("no piece layout " + std::to_string(s.n) + "piece" + tier);
   s.tierFactor = dense ? 4 : 2;
   s.tierInverse = dense ? 0.25f : 0.5f;
-  s.tierSuffix = dense ? "@4x" : "@2x";
+  s.tierSuffix = tierSuffixOf(s);
   s.pictureSheet = platform::ImageSheet::load(s.record->pictureName + s.tierSuffix + ".jpg", s.layout->getSheet());
 }
 
@@ -435,6 +442,27 @@ void buildPieces(SceneState& s, platform::Group& group) {
     p.image = std::move(image);
     p.picked = false;
   }
+}
+
+// Every image the build below loads, for decoding them all at once before it starts.
+std::vector<std::pair<std::string, platform::FileChoice>> buildImages(const SceneState& s) {
+  using platform::FileChoice;
+  const puzzles::PuzzleDecor& record = *s.record;
+  auto files = Decor::imageFiles(record);
+  const std::string suffix = tierSuffixOf(s);
+  files.emplace_back(record.pictureName + suffix + ".jpg", FileChoice::exact);
+  files.emplace_back("back.jpg", FileChoice::byDensity);
+  files.emplace_back("puzzleback2.png", FileChoice::byDensity);
+  for (int i = 1; i <= s.n; ++i) files.emplace_back(pieces::maskStem(s.n, i) + suffix + ".png", FileChoice::exact);
+  if (s.backhelp) files.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
+  if (s.outline) files.emplace_back(std::to_string(s.n) + "outline.png", FileChoice::byDensity);
+  files.emplace_back("randomize.png", FileChoice::byDensity);
+  files.emplace_back("backbutton.png", FileChoice::byDensity);
+  files.emplace_back(record.backdropImage, FileChoice::byDensity);
+  for (const auto& type : {fairyDust(), bigSplat(), flameParticles(record), smokeParticles(record)}) {
+    if (type.image) files.emplace_back(*type.image, FileChoice::byDensity);
+  }
+  return files;
 }
 
 std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::string& file, float width, float height,
@@ -493,6 +521,10 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   s.tierInverse = 1;
   s.tierSuffix.clear();
   s.contentScale = platform::content::scaleX();
+
+  // Decoding is nearly all of the build's time and every file is known by now; what no load
+  // takes is freed when the build ends, and a file that cannot be read fails at its own load.
+  const platform::PreloadedImages preloaded = platform::preloadImages(buildImages(s));
 
   // 5. Decor, hidden; its exhaust group becomes the group's lowest element.
   s.decor = std::make_unique<Decor>(record, *group);

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/particles.h"
@@ -74,23 +76,36 @@ Args parse(int argc, char** argv) {
 
 struct Memory {
   double rssMiB = 0;
+  double anonMiB = 0;  // RSS less the pages shared with files (libraries, mapped caches)
   double textureMiB = 0;
   std::size_t textures = 0;
+  std::size_t elements = 0;  // in the display tree
 };
+
+std::size_t countElements(const platform::DisplayObject& element) {
+  std::size_t n = 1;
+  if (const auto* group = dynamic_cast<const platform::Group*>(&element)) {
+    for (const auto& child : group->children()) n += countElements(*child);
+  }
+  return n;
+}
 
 // Freed heap goes back to the system first, so that RSS counts what is live, not what the
 // allocator keeps for later.
 Memory memory() {
   ::malloc_trim(0);
   Memory m;
-  long pages = 0, resident = 0;
+  long pages = 0, resident = 0, shared = 0;
   if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (std::fscanf(statm, "%ld %ld %ld", &pages, &resident, &shared) != 3) resident = shared = 0;
     std::fclose(statm);
   }
-  m.rssMiB = static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  const double pageMiB = static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  m.rssMiB = static_cast<double>(resident) * pageMiB;
+  m.anonMiB = static_cast<double>(resident - shared) * pageMiB;
   m.textureMiB = static_cast<double>(platform::Texture::liveBytes()) / (1024.0 * 1024.0);
   m.textures = platform::Texture::liveCount();
+  m.elements = countElements(platform::stage());
   return m;
 }
 
@@ -127,28 +142,45 @@ void timedDraw(Costs& costs) {
   ++costs.draws;
 }
 
-// Memory after the warm-up, and the most seen since.
+// Memory from the warm-up on. Growth is the median of the last third of the samples less
+// the median of the first third: a leak moves both the level and the trend, while the
+// allocator's give and take (freed arenas of the image decoders) only scatters single
+// samples. The peak is printed too.
 struct Watch {
   const char* phase;
-  Memory base;
-  double maxRss = 0, maxTexture = 0;
-  void start(const Memory& m) {
-    base = m;
-    maxRss = m.rssMiB;
-    maxTexture = m.textureMiB;
+  std::vector<Memory> samples;
+  void start(const Memory& m) { samples.assign(1, m); }
+  void see(const Memory& m) { samples.push_back(m); }
+
+  static double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
   }
-  void see(const Memory& m) {
-    maxRss = std::max(maxRss, m.rssMiB);
-    maxTexture = std::max(maxTexture, m.textureMiB);
+  template <typename Field>
+  std::pair<double, double> growthAndPeak(Field field) const {
+    const std::size_t third = std::max<std::size_t>(1, samples.size() / 3);
+    std::vector<double> first, last;
+    double peak = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double value = field(samples[i]);
+      peak = std::max(peak, value);
+      if (i < third) first.push_back(value);
+      if (i >= samples.size() - third) last.push_back(value);
+    }
+    return {median(last) - median(first), peak};
   }
   bool verdict(const Args& a) const {
-    const double rssGrowth = maxRss - base.rssMiB;
-    const double textureGrowth = maxTexture - base.textureMiB;
-    const bool ok = rssGrowth <= a.rssToleranceMiB && textureGrowth <= base.textureMiB * a.textureTolerance + 1e-9;
-    std::printf("%s: RSS %.1f MiB after warm-up, peak %.1f MiB (+%.2f MiB, tolerance %.1f); textures %.2f MiB, "
-                "peak %.2f MiB (+%.3f MiB) -> %s\n",
-                phase, base.rssMiB, maxRss, rssGrowth, a.rssToleranceMiB, base.textureMiB, maxTexture, textureGrowth,
-                ok ? "flat" : "GROWING");
+    if (samples.empty()) return false;
+    const auto [rssGrowth, rssPeak] = growthAndPeak([](const Memory& m) { return m.rssMiB; });
+    const auto [textureGrowth, texturePeak] = growthAndPeak([](const Memory& m) { return m.textureMiB; });
+    const Memory& base = samples.front();
+    const bool ok =
+        rssGrowth <= a.rssToleranceMiB && textureGrowth <= base.textureMiB * a.textureTolerance + 1e-9;
+    std::printf("%s: RSS %.1f MiB after warm-up, peak %.1f MiB, growth %+.2f MiB (tolerance %.1f); textures "
+                "%.2f MiB, peak %.2f MiB, growth %+.3f MiB -> %s\n",
+                phase, base.rssMiB, rssPeak, rssGrowth, a.rssToleranceMiB, base.textureMiB, texturePeak,
+                textureGrowth, ok ? "flat" : "GROWING");
     return ok;
   }
 };
@@ -217,8 +249,8 @@ bool celebrationSoak(const Args& a, int puzzleNumber) {
     std::printf("  the puzzle could not be completed\n");
     return false;
   }
-  std::printf("  %10s %8s %9s %9s %10s %10s %10s %9s\n", "sim h", "RSS MiB", "tex MiB", "textures", "step us",
-              "max us", "draw us", "particles");
+  std::printf("  %10s %8s %9s %9s %9s %9s %10s %10s %10s %9s\n", "sim h", "RSS MiB", "anon MiB", "tex MiB", "textures", "elements",
+              "step us", "max us", "draw us", "particles");
   Watch watch{"celebration"};
   Costs costs;
   const auto wall0 = Clock::now();
@@ -234,9 +266,9 @@ bool celebrationSoak(const Args& a, int puzzleNumber) {
       } else {
         watch.see(m);
       }
-      std::printf("  %10.2f %8.1f %9.2f %9zu %10.1f %10.1f %10.1f %9zu%s\n",
-                  static_cast<double>(f) / static_cast<double>(framesPerHour), m.rssMiB, m.textureMiB, m.textures,
-                  costs.mean(), costs.max, costs.drawMean(), platform::particles::liveParticles(),
+      std::printf("  %10.2f %8.1f %9.1f %9.2f %9zu %9zu %10.1f %10.1f %10.1f %9zu%s\n",
+                  static_cast<double>(f) / static_cast<double>(framesPerHour), m.rssMiB, m.anonMiB, m.textureMiB, m.textures,
+                  m.elements, costs.mean(), costs.max, costs.drawMean(), platform::particles::liveParticles(),
                   warmed ? "  <- after warm-up" : "");
       std::fflush(stdout);
       costs = {};
@@ -255,10 +287,10 @@ bool celebrationSoak(const Args& a, int puzzleNumber) {
 
 bool roundTrips(const Args& a) {
   const long warmUp = std::min(a.trips / 4, 120L);
-  const long every = std::max(1L, std::min(1000L, a.trips / 10));
+  const long every = std::max(1L, std::min(250L, a.trips / 20));
   std::printf("\n%ld round trips title -> puzzle -> title (puzzles 1 to 12 in turn, 24 pieces)\n", a.trips);
-  std::printf("  %8s %8s %9s %9s %10s %10s %10s\n", "trips", "RSS MiB", "tex MiB", "textures", "step us", "max us",
-              "draw us");
+  std::printf("  %8s %8s %9s %9s %9s %9s %10s %10s %10s\n", "trips", "RSS MiB", "anon MiB", "tex MiB", "textures", "elements",
+              "step us", "max us", "draw us");
   Watch watch{"round trips"};
   Costs costs;
   int failedOpens = 0;
@@ -299,8 +331,8 @@ bool roundTrips(const Args& a) {
       } else {
         watch.see(m);
       }
-      std::printf("  %8ld %8.1f %9.2f %9zu %10.1f %10.1f %10.1f%s\n", trip, m.rssMiB, m.textureMiB, m.textures,
-                  costs.mean(), costs.max, costs.drawMean(), warmed ? "  <- after warm-up" : "");
+      std::printf("  %8ld %8.1f %9.1f %9.2f %9zu %9zu %10.1f %10.1f %10.1f%s\n", trip, m.rssMiB, m.anonMiB, m.textureMiB, m.textures,
+                  m.elements, costs.mean(), costs.max, costs.drawMean(), warmed ? "  <- after warm-up" : "");
       std::fflush(stdout);
       costs = {};
     }
