@@ -12,6 +12,7 @@ namespace platform::audio {
 namespace {
 bool deviceOpen_ = false;
 bool audioSubsystem_ = false;
+constexpr std::size_t kPlayLogLimit = 4096;
 std::vector<std::string> playLog_;
 std::set<SoundData*> live_;
 
@@ -56,6 +57,8 @@ Sound loadSound(const std::string& file) {
 
 int play(const Sound& sound) {
   if (!sound) return -1;
+  // Only the recent plays are kept: a day of celebration must not grow the log without end.
+  if (playLog_.size() >= kPlayLogLimit) playLog_.erase(playLog_.begin(), playLog_.begin() + kPlayLogLimit / 2);
   playLog_.push_back(sound->file);
   if (!deviceOpen_ || !sound->chunk) return -1;
   return Mix_PlayChannel(-1, sound->chunk, 0);

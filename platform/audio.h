@@ -21,7 +21,7 @@ void stopAll();
 void dispose(Sound& sound);
 
 bool deviceOpen();
-// Every play since the last clear, by file name, in order.
+// The plays since the last clear, by file name, in order (the most recent few thousand).
 const std::vector<std::string>& playLog();
 void clearPlayLog();
 std::size_t loadedCount();

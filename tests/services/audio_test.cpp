@@ -107,4 +107,17 @@ TEST_F(SilentAudioTest, WithoutADeviceEveryCallIsANoOpButPlaysAreLogged) {
   EXPECT_EQ(platform::audio::loadedCount(), 0u);
 }
 
+TEST_F(SilentAudioTest, TheLogKeepsTheRecentPlaysOnly) {
+  auto chime = platform::audio::loadSound("chime.wav");
+  auto pop = platform::audio::loadSound("pop.wav");
+  for (int i = 0; i < 10000; ++i) platform::audio::play(chime);
+  platform::audio::play(pop);
+  const auto& log = platform::audio::playLog();
+  EXPECT_LE(log.size(), 4096u);
+  EXPECT_GE(log.size(), 2048u);
+  EXPECT_EQ(log.back(), "pop.wav");
+  platform::audio::dispose(chime);
+  platform::audio::dispose(pop);
+}
+
 }  // namespace
