@@ -26,6 +26,7 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/transition.h"
+#include "tests/puzzle/touching.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "startup/globals.h"
@@ -129,57 +130,18 @@ class PuzzleSceneTest : public ::testing::Test {
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
   platform::Group& group() { return *state_->group.lock(); }
 
-  // The element that the first touch handler would be found on at a content point.
-  platform::DisplayObject* topHandlerAt(float x, float y) {
-    const auto& kids = group().children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      const auto& c = *it;
-      if (!c->isDrawn() || !c->hasTouchHandler()) continue;
-      if (c->containsLocal(c->contentToLocal({x, y}))) return c.get();
-    }
-    return nullptr;
-  }
-
-  // A whole-unit point where a touch reaches piece i first, nearest its pivot.
-  std::optional<Point> grabPoint(int i) {
-    const auto& image = *piece(i).image;
-    const int cx = static_cast<int>(std::lround(image.x)), cy = static_cast<int>(std::lround(image.y));
-    for (int r = 0; r <= 60; ++r) {
-      for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-          const auto x = static_cast<float>(cx + dx), y = static_cast<float>(cy + dy);
-          if (topHandlerAt(x, y) == &image) return Point{x, y};
-        }
-      }
-    }
-    return std::nullopt;
-  }
+  platform::DisplayObject* topHandlerAt(float x, float y) { return puzzle_touching::topHandlerAt(group(), x, y); }
+  std::optional<Point> grabPoint(int i) { return puzzle_touching::grabPoint(group(), *piece(i).image); }
 
   // Drags piece i so that its pivot lies at (x, y), grows it for some frames on the way,
   // and lets go with the phase given.
   void drag(int i, float x, float y, int framesHeld = 5, TouchPhase release = TouchPhase::ended) {
-    const auto grab = grabPoint(i);
-    ASSERT_TRUE(grab.has_value()) << "no point reaches piece " << i;
-    auto& image = *piece(i).image;
-    const float dx = grab->x - image.x, dy = grab->y - image.y;
-    driver::touch(TouchPhase::began, grab->x, grab->y);
-    driver::stepFrames(framesHeld);
-    driver::touch(TouchPhase::moved, x + dx, y + dy);
-    driver::touch(release, x + dx, y + dy);
+    puzzle_touching::dragPiece(group(), piece(i), x, y, framesHeld, release);
   }
 
   void dragToTarget(int i, int framesHeld = 5) { drag(i, piece(i).targetX, piece(i).targetY, framesHeld); }
 
-  // Pieces waiting in the tray, in number order.
-  std::vector<int> trayPieces() {
-    std::vector<int> out;
-    for (int i = 1; i <= st().n; ++i) {
-      const auto& p = piece(i);
-      if (p.picked && !p.placed && p.image->isVisible) out.push_back(i);
-    }
-    return out;
-  }
+  std::vector<int> trayPieces() { return puzzle_touching::trayPieces(st()); }
 
   // Plays every waiting piece onto its target, the lowest number first.
   void completeAll(int framesHeld = 1) {

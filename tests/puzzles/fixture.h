@@ -26,6 +26,7 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/transition.h"
+#include "tests/puzzle/touching.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "spacesprites/spacesprites.h"
@@ -105,52 +106,10 @@ class RecordsTest : public ::testing::Test {
   platform::Group& group() { return *state_->group.lock(); }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
 
-  platform::DisplayObject* topHandlerAt(float x, float y) {
-    const auto& kids = group().children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      const auto& c = *it;
-      if (!c->isDrawn() || !c->hasTouchHandler()) continue;
-      if (c->containsLocal(c->contentToLocal({x, y}))) return c.get();
-    }
-    return nullptr;
-  }
-
-  // A whole-unit point where a touch reaches piece i first, nearest its pivot.
-  std::optional<Point> grabPoint(int i) {
-    const auto& image = *piece(i).image;
-    const int cx = static_cast<int>(std::lround(image.x)), cy = static_cast<int>(std::lround(image.y));
-    for (int r = 0; r <= 60; ++r) {
-      for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-          const auto x = static_cast<float>(cx + dx), y = static_cast<float>(cy + dy);
-          if (topHandlerAt(x, y) == &image) return Point{x, y};
-        }
-      }
-    }
-    return std::nullopt;
-  }
-
   // Picks piece i up in the tray, carries it onto its target and lets go.
-  void dragToTarget(int i) {
-    const auto grab = grabPoint(i);
-    ASSERT_TRUE(grab.has_value()) << "no point reaches piece " << i;
-    auto& p = piece(i);
-    const float dx = grab->x - p.image->x, dy = grab->y - p.image->y;
-    driver::touch(TouchPhase::began, grab->x, grab->y);
-    driver::stepFrames(1);
-    driver::touch(TouchPhase::moved, p.targetX + dx, p.targetY + dy);
-    driver::touch(TouchPhase::ended, p.targetX + dx, p.targetY + dy);
-  }
+  void dragToTarget(int i) { puzzle_touching::dragPiece(group(), piece(i), piece(i).targetX, piece(i).targetY, 1); }
 
-  std::vector<int> trayPieces() {
-    std::vector<int> out;
-    for (int i = 1; i <= st().n; ++i) {
-      const auto& p = piece(i);
-      if (p.picked && !p.placed && p.image->isVisible) out.push_back(i);
-    }
-    return out;
-  }
+  std::vector<int> trayPieces() { return puzzle_touching::trayPieces(st()); }
 
   // Plays every piece onto its target; `beforeLast` runs while one piece still waits.
   void completeAll(const std::function<void()>& beforeLast = {}) {
