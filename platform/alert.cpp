@@ -7,13 +7,10 @@
 #include <cmath>
 
 #include "platform/content.h"
+#include "platform/fonts.h"
 #include "platform/internal.h"
 #include "platform/render.h"
 #include "platform/system.h"
-
-namespace platform::detail::fonts {
-bool isRightToLeft(const std::string& text);
-}
 
 namespace platform::alert {
 

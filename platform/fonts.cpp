@@ -4,13 +4,22 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+// GCC says __SANITIZE_ADDRESS__, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(VELMORA_LEAK_CHECKS)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/fonts.h"
 #include "platform/system.h"
 
 namespace platform::detail::fonts {
@@ -173,12 +182,12 @@ const FontFile& lookup(const std::string& key, const std::string& family, int we
 
 void init() {
   if (!initialized_) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMORA_LEAK_CHECKS)
     // Fontconfig 2.14 loses a few bytes while it parses its configuration; not ours to fix.
     __lsan_disable();
 #endif
     initialized_ = FcInit() == FcTrue;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMORA_LEAK_CHECKS)
     __lsan_enable();
 #endif
   }
@@ -221,6 +230,10 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 }  // namespace
 
 // The font file a text in this font is drawn with ("" when there is none).
+// The game's rounded font is a narrow one; the face that stands in for it is wider, and the
+// labels' places were made for the narrow one.
+float widthFactor(const std::string& font) { return font == "CoolveticaRg-Regular" ? 0.84f : 1.0f; }
+
 std::string fileFor(const std::string& font, const std::string& text) {
   if (!initialized_) return "";
   return chooseFile(font, text)->path;

@@ -34,9 +34,10 @@ RenderState& state() {
   return s;
 }
 
+// Never destroyed: textures held by other statics may still go at exit, after this would.
 std::set<Texture*>& liveTextures() {
-  static std::set<Texture*> live;
-  return live;
+  static auto* live = new std::set<Texture*>;
+  return *live;
 }
 
 std::map<std::string, std::weak_ptr<Texture>>& textureCache() {

@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "platform/content.h"
+#include "platform/fonts.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/render.h"
-
-namespace platform::detail::fonts {
-void init();
-void shutdown();
-TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels);
-bool isRightToLeft(const std::string& text);
-}  // namespace platform::detail::fonts
 
 namespace platform {
 
@@ -155,7 +149,7 @@ void Text::measure() const {
       ascent = std::max(ascent, TTF_FontAscent(run.face));
       descent = std::min(descent, TTF_FontDescent(run.face));
     }
-    cache->width = static_cast<float>(w) * unitsPerPixel;
+    cache->width = static_cast<float>(w) * unitsPerPixel * detail::fonts::widthFactor(font_);
     cache->height = static_cast<float>(runs.size() == 1 ? TTF_FontHeight(runs[0].face) : ascent - descent) *
                     unitsPerPixel;
   } else {
@@ -201,7 +195,7 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
   const float a = inheritedAlpha * alpha;
   const auto tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
   const float unitsPerPixel = size_ / static_cast<float>(cache.pixels);
-  const float w = tw * unitsPerPixel, h = th * unitsPerPixel;
+  const float w = tw * unitsPerPixel * detail::fonts::widthFactor(font_), h = th * unitsPerPixel;
   if (embossed_) {
     renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y + embossOffset, w, h, Color{1, 1, 1, tint.a}, a * embossAlpha,
                          blendMode);

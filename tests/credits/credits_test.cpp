@@ -356,4 +356,18 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
   }
 }
 
+TEST_F(CreditsScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
+  for (const std::string& code : text::languageCodes()) {
+    if (code == "pt-PT") continue;  // never chosen
+    velmora::language = code;
+    enter();
+    for (const auto& child : platform::scenes::currentGroup()->children()) {
+      const auto* line = dynamic_cast<const platform::Text*>(child.get());
+      if (!line) continue;
+      EXPECT_GE(line->x - line->width() / 2, 0) << code << ": " << line->text();
+      EXPECT_LE(line->x + line->width() / 2, 480) << code << ": " << line->text();
+    }
+  }
+}
+
 }  // namespace

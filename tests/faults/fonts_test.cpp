@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
 #include "startup/globals.h"
@@ -28,10 +29,6 @@
 #endif
 
 // The font file the platform picks for a text ("" for none).
-namespace platform::detail::fonts {
-std::string fileFor(const std::string& font, const std::string& text);
-}
-
 namespace {
 
 namespace fs = std::filesystem;

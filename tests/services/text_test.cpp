@@ -1,13 +1,9 @@
 #include "platform/content.h"
 #include "platform/display.h"
+#include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
 #include "tests/services/fixture.h"
-
-namespace platform::detail::fonts {
-std::string fileFor(const std::string& font, const std::string& text);
-std::string faceFor(const std::string& font, const std::string& text);
-}
 
 namespace {
 

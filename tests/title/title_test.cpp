@@ -690,4 +690,27 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
   EXPECT_FLOAT_EQ(element("Off").x, 298);
 }
 
+TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
+  for (const std::string& code : text::languageCodes()) {
+    if (code == "pt-PT") continue;  // never chosen
+    velmora::language = code;
+    enter();
+    auto check = [&code](const platform::Text& line, float x) {
+      const float left = x - line.anchorX * line.width() * line.xScale;
+      EXPECT_GE(left, 0) << code << ": " << line.text();
+      EXPECT_LE(left + line.width() * line.xScale, 480) << code << ": " << line.text();
+    };
+    for (const auto& child : scene().children()) {
+      if (const auto* line = dynamic_cast<const platform::Text*>(child.get())) check(*line, line->x);
+      if (const auto* group = dynamic_cast<const platform::Group*>(child.get())) {
+        for (const auto& each : group->children()) {
+          check(dynamic_cast<const platform::Text&>(*each), group->x + each->x);
+        }
+      }
+    }
+    platform::scenes::gotoScene("title", "none");
+    driver::stepFrames(1);
+  }
+}
+
 }  // namespace

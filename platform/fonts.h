@@ -1,0 +1,25 @@
+#pragma once
+
+// Font files found through fontconfig, by the game's font names and the script of the text.
+// Internal to the platform (and its tests).
+
+#include <SDL_ttf.h>
+
+#include <string>
+
+namespace platform::detail::fonts {
+
+void init();
+void shutdown();
+// An open face for the text at a pixel size: the named font when it covers the text, else a
+// font made for the text's script, else any installed font; null when none can be opened.
+TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels);
+bool isRightToLeft(const std::string& text);
+// How wide the named font is drawn against the face that stands in for it (1: as it is).
+float widthFactor(const std::string& font);
+
+// For tests: the file and the face chosen.
+std::string fileFor(const std::string& font, const std::string& text);
+std::string faceFor(const std::string& font, const std::string& text);
+
+}  // namespace platform::detail::fonts
