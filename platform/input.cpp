@@ -55,13 +55,24 @@ void dispatchTouch(TouchPhase phase, float x, float y) {
   InputState& s = in();
   const bool ends = phase == TouchPhase::ended || phase == TouchPhase::cancelled;
   if (detail::alertsTakeTouch(phase, x, y)) {
-    // The touch still ends, so that a focus taken before the alert showed does not hold
-    // on to the next touch.
-    if (phase == TouchPhase::began) s.inProgress = true;
-    if (ends) {
-      s.inProgress = false;
+    // An alert that shows while a control holds the touch takes the rest of it: the control
+    // hears "cancelled", so that it returns to rest instead of waiting for an end it will
+    // never see, and its focus does not hold on to the next touch.
+    if (auto holder = s.focus.lock(); holder && holder->hasTouchHandler()) {
       s.focus.reset();
+      TouchEvent cancel;
+      cancel.phase = TouchPhase::cancelled;
+      cancel.x = x;
+      cancel.y = y;
+      cancel.xStart = s.xStart;
+      cancel.yStart = s.yStart;
+      cancel.target = holder.get();
+      auto handler = holder->touchHandler();
+      handler(cancel);
     }
+    s.focus.reset();
+    if (phase == TouchPhase::began) s.inProgress = true;
+    if (ends) s.inProgress = false;
     return;
   }
   if (phase == TouchPhase::began) {

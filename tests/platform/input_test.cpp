@@ -309,7 +309,7 @@ TEST_F(Keys, HandlerAnswersWhetherItHandledTheKey) {
   EXPECT_FALSE(input::dispatchKey({"back", input::KeyPhase::down}));
 }
 
-TEST_F(Touches, AnAlertThatTakesTheEndOfATouchAlsoEndsItsFocus) {
+TEST_F(Touches, AnAlertThatTakesATouchInProgressCancelsItForItsHolder) {
   auto piece = newRect(nullptr, 100, 100, 50, 50);
   auto other = newRect(nullptr, 300, 100, 50, 50);
   std::vector<std::string> log;
@@ -324,9 +324,10 @@ TEST_F(Touches, AnAlertThatTakesTheEndOfATouchAlsoEndsItsFocus) {
   });
   driver::touch(TouchPhase::began, 100, 100);
   alert::show("title", "message", {"OK"}, [](int) {});
-  driver::touch(TouchPhase::ended, 100, 100);  // the alert swallows it
+  driver::touch(TouchPhase::moved, 110, 100);  // the alert takes it: the piece hears "cancelled"
+  driver::touch(TouchPhase::ended, 110, 100);
   alert::dismiss();
   EXPECT_FALSE(input::touchInProgress());
   driver::tap(300, 100);
-  EXPECT_EQ(log, (std::vector<std::string>{"piece0", "other0", "other2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"piece0", "piece3", "other0", "other2"}));
 }

@@ -375,6 +375,16 @@ TEST_F(TitleScreen, ACancelledThumbnailPressReturnsToRest) {
   EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 1);
   driver::stepFrames(10);
   EXPECT_TRUE(opened_.empty());
+
+  // An alert that comes up during the press takes the rest of the touch.
+  driver::touch(TouchPhase::began, 100, 161);
+  platform::alert::show("Exit App", "Would you like to leave the app?", {"NO", "YES"}, [](int) {});
+  driver::touch(TouchPhase::moved, 104, 161);
+  driver::touch(TouchPhase::ended, 104, 161);
+  platform::alert::dismiss();
+  EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 1);
+  driver::stepFrames(10);
+  EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
