@@ -113,12 +113,6 @@ void perform(CreditsScene& scene, Action action, int banner) {
   }
 }
 
-bool inBounds(const platform::DisplayObject& element, float x, float y) {
-  const float left = element.x - element.width() / 2;
-  const float top = element.y - element.height() / 2;
-  return left <= x && x <= left + element.width() && top <= y && y <= top + element.height();
-}
-
 Control& controlOf(CreditsScene& scene, Action action, int banner) {
   switch (action) {
     case Action::moreApps: return scene.moreApps;
@@ -143,13 +137,13 @@ bool pressTouch(const std::weak_ptr<CreditsScene>& weak, Action action, int bann
     platform::input::setFocus(element);
     platform::audio::play(scene->click);
   } else if (event.phase == TouchPhase::moved && control.active) {
-    element->alpha = inBounds(*element, event.x, event.y) ? 0.5f : 1.0f;
+    element->alpha = platform::inCreatedBounds(*element, event.x, event.y) ? 0.5f : 1.0f;
   } else {
     platform::input::setFocus(nullptr);
   }
   if (event.phase == TouchPhase::ended && control.active) {
     control.active = false;
-    if (inBounds(*element, event.x, event.y)) {
+    if (platform::inCreatedBounds(*element, event.x, event.y)) {
       // The back button stays dimmed while the screen fades out.
       if (action != Action::back) element->alpha = 1;
       perform(*scene, action, banner);

@@ -172,6 +172,11 @@ DisplayObjectPtr findIn(const Group& g, const std::string& name) {
 
 }  // namespace
 
+bool inCreatedBounds(const DisplayObject& element, float x, float y) {
+  const float left = element.x - element.width() / 2, top = element.y - element.height() / 2;
+  return left <= x && x <= left + element.width() && top <= y && y <= top + element.height();
+}
+
 DisplayObjectPtr findByName(const Group& root, const std::string& name) {
   return findIn(root, name);
 }

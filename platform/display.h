@@ -352,6 +352,11 @@ std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float width, floa
 
 std::shared_ptr<Group> newGroup(Group* parent);
 
+// Whether a point, in the element's parent's coordinates, lies in the element's rectangle as
+// created (before its scale), centred on its position, edges included. Controls test presses
+// this way: a control drawn smaller than its image still answers over the whole image.
+bool inCreatedBounds(const DisplayObject& element, float x, float y);
+
 // Finds the first element with this name, depth first in drawing order.
 DisplayObjectPtr findByName(const Group& root, const std::string& name);
 

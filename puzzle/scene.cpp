@@ -39,11 +39,6 @@ std::weak_ptr<SceneState> bound_;
 // even one of fewer than 240 pixels across, gets the 2x pictures.
 constexpr float denseContentScale = 0.35f;
 
-bool insideBounds(const platform::DisplayObject& element, float px, float py) {
-  const float left = element.x - element.width() / 2, top = element.y - element.height() / 2;
-  return left <= px && px <= left + element.width() && top <= py && py <= top + element.height();
-}
-
 void setScale(platform::DisplayObject& element, float scale) {
   element.xScale = scale;
   element.yScale = scale;
@@ -313,7 +308,7 @@ class Scene {
       platform::input::setFocus(button.image);
       playSound(click);
     } else if (event.phase == TouchPhase::moved && button.active) {
-      image.alpha = insideBounds(image, event.x, event.y) ? 0.5f : 1.0f;
+      image.alpha = platform::inCreatedBounds(image, event.x, event.y) ? 0.5f : 1.0f;
     } else {
       platform::input::setFocus(nullptr);
     }
@@ -324,7 +319,7 @@ class Scene {
     }
     if (event.phase == TouchPhase::ended && button.active) {
       button.active = false;
-      return insideBounds(image, event.x, event.y);
+      return platform::inCreatedBounds(image, event.x, event.y);
     }
     return false;
   }

@@ -165,7 +165,7 @@ bool holdTouch(const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which, c
     platform::audio::play(scene->click);
     startHold(weak, *scene, which);
   } else if (event.phase == TouchPhase::moved && hold.active) {
-    if (inBounds(*hold.control, event.x, event.y)) {
+    if (platform::inCreatedBounds(*hold.control, event.x, event.y)) {
       dim(*scene, hold);
     } else if (hold.holding) {
       rest(*scene, hold);
@@ -185,7 +185,7 @@ bool holdTouch(const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which, c
     scene->dragging = false;  // the touch is over, wherever it went
     // The hold ends with its touch wherever the finger is lifted, so it never completes with
     // no finger down.
-    if (wasActive || inBounds(*hold.control, event.x, event.y)) {
+    if (wasActive || platform::inCreatedBounds(*hold.control, event.x, event.y)) {
       if (hold.holding || hold.counter > 0) scene->fade(hold.hint, 0, 100);
       stopHold(hold);
       rest(*scene, hold);

@@ -88,9 +88,6 @@ struct TitleScene {
   void tearDown();
 };
 
-// Whether a point lies in the element's rectangle as created (before its scale), centred on
-// its position, edges included.
-bool inBounds(const platform::DisplayObject& element, float x, float y);
 
 // Parts of the screen, built into the one scene.
 void buildGateAndBanner(TitleScene& scene);

@@ -14,12 +14,6 @@ using platform::DisplayObjectPtr;
 using platform::TouchEvent;
 using platform::TouchPhase;
 
-bool inBounds(const platform::DisplayObject& element, float x, float y) {
-  const float left = element.x - element.width() / 2;
-  const float top = element.y - element.height() / 2;
-  return left <= x && x <= left + element.width() && top <= y && y <= top + element.height();
-}
-
 void TitleScene::fade(const DisplayObjectPtr& element, float alpha, double ms) {
   if (auto running = fades.find(element.get()); running != fades.end()) platform::transition::cancel(running->second);
   fades[element.get()] = platform::transition::to(element, {.alpha = alpha, .timeMs = ms});

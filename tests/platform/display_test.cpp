@@ -209,6 +209,22 @@ TEST_F(DisplayTree, SubtractDarkensByTheColourTimesAlpha) {
   EXPECT_NEAR(t.b, 255, 3);
 }
 
+// A control answers over its whole image as created, whatever its scale: a back button of
+// 63 x 63 drawn at 0.7 still takes a press 31.5 units from its centre, edges included.
+TEST_F(DisplayTree, CreatedBoundsIgnoreTheScaleAndIncludeTheEdges) {
+  auto button = newRect(nullptr, 443, 295, 63, 63);
+  button->xScale = button->yScale = 0.7f;
+  struct Case {
+    float x, y;
+    bool inside;
+  };
+  for (const Case& c : {Case{443, 295, true}, Case{411.5f, 263.5f, true}, Case{474.5f, 326.5f, true},
+                        Case{474.5f, 295, true}, Case{474.6f, 295, false}, Case{443, 263.4f, false},
+                        Case{411.4f, 326.5f, false}}) {
+    EXPECT_EQ(inCreatedBounds(*button, c.x, c.y), c.inside) << c.x << ", " << c.y;
+  }
+}
+
 // --- Images ---------------------------------------------------------------------------
 
 TEST_F(DisplayTree, ImageRectIsDrawnAtItsContentSize) {
