@@ -21,16 +21,6 @@ namespace {
 constexpr platform::Color cream{0.98f, 0.945f, 0.867f};
 constexpr platform::Color black{0, 0, 0};
 
-std::shared_ptr<platform::Image> image(const std::string& file, float width, float height, float x, float y,
-                                       float scale, float alpha) {
-  auto element = platform::newImageRect(nullptr, file, width, height);
-  element->x = x;
-  element->y = y;
-  element->xScale = element->yScale = scale;
-  element->alpha = alpha;
-  return element;
-}
-
 std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour) {
   auto hint = platform::newText(nullptr, text::tr(key), x, y, "system", 12);
   hint->setFillColor(colour);
@@ -206,9 +196,9 @@ void buildGateAndBanner(TitleScene& scene) {
   const float circleX = scene.bannerShown ? 407 : 185;
   const float circleY = 278;
 
-  scene.gate.control = image("parentscircle.png", 155, 77, circleX, circleY, 1.1f, 1);
+  scene.gate.control = placedImage("parentscircle.png", 155, 77, circleX, circleY, 1.1f, 1.1f, 1);
   if (language == "en") {
-    scene.gate.label = image("parents-button-en.png", 112, 28, circleX, circleY, 0.9f, 1);
+    scene.gate.label = placedImage("parents-button-en.png", 112, 28, circleX, circleY, 0.9f, 0.9f, 1);
   } else {
     auto label = platform::newText(nullptr, text::tr("Parents"), circleX, circleY - 7 + velmora::textfactor,
                                    "CoolveticaRg-Regular", parentsLabelSize(language));
@@ -218,12 +208,12 @@ void buildGateAndBanner(TitleScene& scene) {
   const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
   scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
 
-  scene.bannerPlate = image("plain-banner.png", 270, 75, 198, 275, 1, 0);
+  scene.bannerPlate = placedImage("plain-banner.png", 270, 75, 198, 275, 1, 1, 0);
   scene.bannerPlate->yScale = 1.1f;
-  scene.picture.control = image("ad1pic.jpg", 170, 144, 253, 275, 0.5f, 0);
-  scene.bannerText = image("ad1-" + language + ".png", 365, 163, 195, 269, 0.75f, 0);
+  scene.picture.control = placedImage("ad1pic.jpg", 170, 144, 253, 275, 0.5f, 0.5f, 0);
+  scene.bannerText = placedImage("ad1-" + language + ".png", 365, 163, 195, 269, 0.75f, 0.75f, 0);
   scene.bannerText->tint = black;
-  scene.close.control = image("cancelbutton.png", 37, 37, 74, 242, 0.6f, 0);
+  scene.close.control = placedImage("cancelbutton.png", 37, 37, 74, 242, 0.6f, 0.6f, 0);
   scene.pictureHint = hintText("Hold for 3 seconds", 253, 311, black);
   scene.closeHint = hintText("Hold to remove notices", 150, 311, black);
   scene.picture.hint = scene.pictureHint;

@@ -55,17 +55,6 @@ const PanelLayout& panelLayout(const std::string& language) {
   return found != layouts.end() ? found->second : layouts.at("en");
 }
 
-std::shared_ptr<platform::Image> image(const std::string& file, float width, float height, float x, float y,
-                                       float xScale, float yScale, float alpha) {
-  auto element = platform::newImageRect(nullptr, file, width, height);
-  element->x = x;
-  element->y = y;
-  element->xScale = xScale;
-  element->yScale = yScale;
-  element->alpha = alpha;
-  return element;
-}
-
 std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlace place, bool leftAligned) {
   auto label = platform::newText(nullptr, content, place.x, labelY, "CoolveticaRg-Regular", place.size);
   label->setFillColor(cream);
@@ -222,9 +211,9 @@ void buildPanel(TitleScene& scene) {
   const float buttonY = 270;
   const float labelX = noStore ? 240 : buttonX - 1;
 
-  scene.settingsButton.element = image("settingsbutton.png", 57, 58, buttonX, buttonY, 0.7f, 0.7f, 1);
+  scene.settingsButton.element = placedImage("settingsbutton.png", 57, 58, buttonX, buttonY, 0.7f, 0.7f, 1);
   scene.saveArrow.element =
-      image("arrowwhite.png", 63, 64, noStore ? 240 : buttonX - 1, buttonY - 1, 0.8f, 0.8f, 0);
+      placedImage("arrowwhite.png", 63, 64, noStore ? 240 : buttonX - 1, buttonY - 1, 0.8f, 0.8f, 0);
 
   scene.settingsLabel = text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
   text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
@@ -241,15 +230,15 @@ void buildPanel(TitleScene& scene) {
   scene.saveLabel->setFillColor(white);
   scene.saveLabel->alpha = 0;
 
-  scene.countTile.element = image("puz2set.jpg", 162, 132, 83, 150, 0.9f, 0.9f, 0);
-  scene.backgroundTile.element = image("blankpuz.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
-  scene.outlineTile.element = image("blankpuz.jpg", 162, 132, 397, 150, 0.9f, 0.9f, 0);
+  scene.countTile.element = placedImage("puz2set.jpg", 162, 132, 83, 150, 0.9f, 0.9f, 0);
+  scene.backgroundTile.element = placedImage("blankpuz.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
+  scene.outlineTile.element = placedImage("blankpuz.jpg", 162, 132, 397, 150, 0.9f, 0.9f, 0);
   for (std::size_t i = 0; i < pieceCounts.size(); ++i) {
     scene.countOverlays[i] =
-        image(std::to_string(pieceCounts[i]) + "outline.png", 388, 320, 83, 150, 0.355f, 0.345f, 0);
+        placedImage(std::to_string(pieceCounts[i]) + "outline.png", 388, 320, 83, 150, 0.355f, 0.345f, 0);
   }
-  scene.backgroundTilePicture = image("puz2set.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
-  scene.outlineTilePicture = image("12outline.png", 388, 320, 397, 150, 0.355f, 0.345f, 0);
+  scene.backgroundTilePicture = placedImage("puz2set.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
+  scene.outlineTilePicture = placedImage("12outline.png", 388, 320, 397, 150, 0.355f, 0.345f, 0);
 
   const PanelLayout& layout = panelLayout(language);
   scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);

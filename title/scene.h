@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -88,6 +89,11 @@ struct TitleScene {
   void tearDown();
 };
 
+
+// An image of the screen at its place, size, scale and alpha, created on the stage (the build
+// inserts it into the scene group in the drawing order).
+std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x, float y,
+                                             float xScale, float yScale, float alpha);
 
 // Parts of the screen, built into the one scene.
 void buildGateAndBanner(TitleScene& scene);

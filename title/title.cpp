@@ -14,6 +14,17 @@ using platform::DisplayObjectPtr;
 using platform::TouchEvent;
 using platform::TouchPhase;
 
+std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x, float y,
+                                             float xScale, float yScale, float alpha) {
+  auto element = platform::newImageRect(nullptr, file, width, height);
+  element->x = x;
+  element->y = y;
+  element->xScale = xScale;
+  element->yScale = yScale;
+  element->alpha = alpha;
+  return element;
+}
+
 void TitleScene::fade(const DisplayObjectPtr& element, float alpha, double ms) {
   if (auto running = fades.find(element.get()); running != fades.end()) platform::transition::cancel(running->second);
   fades[element.get()] = platform::transition::to(element, {.alpha = alpha, .timeMs = ms});
