@@ -208,8 +208,7 @@ void buildGateAndBanner(TitleScene& scene) {
   const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
   scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
 
-  scene.bannerPlate = placedImage("plain-banner.png", 270, 75, 198, 275, 1, 1, 0);
-  scene.bannerPlate->yScale = 1.1f;
+  scene.bannerPlate = placedImage("plain-banner.png", 270, 75, 198, 275, 1, 1.1f, 0);
   scene.picture.control = placedImage("ad1pic.jpg", 170, 144, 253, 275, 0.5f, 0.5f, 0);
   scene.bannerText = placedImage("ad1-" + language + ".png", 365, 163, 195, 269, 0.75f, 0.75f, 0);
   scene.bannerText->tint = black;
