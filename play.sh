@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target velmora
-exec ./build/default/startup/velmora "$@"
+exec ./build/default/velmora "$@"

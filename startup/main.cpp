@@ -1,35 +1,14 @@
 // The desktop entry point.
 
-#include <SDL.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/platform.h"
 #include "startup/launch.h"
 
-namespace {
-
-// The generated assets lie next to the executable, or one folder up in a build tree.
-std::filesystem::path findAssets() {
-  std::filesystem::path base;
-  if (char* path = SDL_GetBasePath()) {
-    base = path;
-    SDL_free(path);
-  }
-  for (const auto& candidate : {base / "assets", base.parent_path().parent_path() / "assets"}) {
-    std::error_code error;
-    if (std::filesystem::is_directory(candidate, error)) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
-
 int main() {
   try {
-    platform::init({.windowWidth = 960, .windowHeight = 640, .assetDir = findAssets()});
+    platform::init({.windowWidth = 960, .windowHeight = 640});
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;
