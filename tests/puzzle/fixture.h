@@ -91,18 +91,7 @@ class PuzzleSceneTest : public ::testing::Test {
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
     if (prefs_.empty()) prefs_ = scratchDir("prefs");
-    platform::Options o;
-    o.headless = true;
-    o.windowWidth = windowWidth;
-    o.windowHeight = windowHeight;
-    o.assetDir = VELMORA_ASSET_DIR;
-    o.prefsDir = prefs_;
-    o.audio = false;
-    platform::init(o);
-    // Start-up's place for the view: on the stage, for the life of the app.
-    platform::stage().insert(platform::scenes::view());
-    velmora::switchscene = false;
-    puzzle::registerPuzzleScenes();
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
     titleBuilds_ = 0;
     platform::scenes::registerScene("title", [this] {
       ++titleBuilds_;

@@ -1,20 +1,41 @@
 #pragma once
 
-// How tests touch a live puzzle scene the way a finger would: find where a touch reaches a
-// piece first, drag it, and list what still waits in the tray.
+// How tests run a live puzzle scene and touch it the way a finger would: start the platform
+// headless with the puzzle scenes, find where a touch reaches a piece first, drag it, and
+// list what still waits in the tray.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/scenes.h"
+#include "puzzle/puzzle.h"
 #include "puzzle/scene_state.h"
+#include "startup/globals.h"
 
 namespace puzzle_touching {
+
+// The platform headless at a window size, with the scenes' view where start-up puts it and
+// the twelve puzzle scenes registered.
+inline void startHeadless(int windowWidth, int windowHeight, const std::filesystem::path& prefs) {
+  platform::Options o;
+  o.headless = true;
+  o.windowWidth = windowWidth;
+  o.windowHeight = windowHeight;
+  o.assetDir = VELMORA_ASSET_DIR;
+  o.prefsDir = prefs;
+  o.audio = false;
+  platform::init(o);
+  platform::stage().insert(platform::scenes::view());
+  velmora::switchscene = false;
+  puzzle::registerPuzzleScenes();
+}
 
 // The element that the first touch handler would be found on at a content point.
 inline platform::DisplayObject* topHandlerAt(const platform::Group& group, float x, float y) {

@@ -73,17 +73,7 @@ class RecordsTest : public ::testing::Test {
              ("velmora-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(prefs_);
     std::filesystem::create_directories(prefs_);
-    platform::Options o;
-    o.headless = true;
-    o.windowWidth = windowWidth;
-    o.windowHeight = windowHeight;
-    o.assetDir = VELMORA_ASSET_DIR;
-    o.prefsDir = prefs_;
-    o.audio = false;
-    platform::init(o);
-    platform::stage().insert(platform::scenes::view());
-    velmora::switchscene = false;
-    puzzle::registerPuzzleScenes();
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
     platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
     auto box = platform::store::open("settings");
     box.store("numberofpieces", static_cast<double>(pieces));
