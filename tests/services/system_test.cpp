@@ -203,8 +203,12 @@ TEST_F(RandomTest, ScriptedRealStaysInRange) {
 }
 
 TEST_F(RandomTest, StartSeedsFromTheClockInWholeSeconds) {
-  // Two starts within one second give the same first draws.
+  // Two starts within one second give the same first draws. Both starts are made here, so
+  // that the second they fall in is known for each.
+  platform::shutdown();
   const auto second = platform::random::clockSeconds();
+  start(options());
+  if (platform::random::clockSeconds() != second) GTEST_SKIP() << "the second turned over";
   std::vector<int> first;
   for (int i = 0; i < 5; ++i) first.push_back(platform::random::integer(1, 1 << 30));
   platform::shutdown();
