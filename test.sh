@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
+status=0
+./tools/check-format.sh || status=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
-status=0
 for preset in default asan fuzz; do
   echo "== $preset =="
   cmake --preset "$preset" >/dev/null

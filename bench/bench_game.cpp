@@ -6,13 +6,12 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,7 +88,9 @@ const bool headless = [] {
 }();
 constexpr double textureBudgetMiB = 128;  // what a modest phone's GPU gives one app comfortably
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 std::filesystem::path prefsDir() {
   static const auto dir = [] {
@@ -211,10 +212,17 @@ void buildPuzzle(benchmark::State& state, bool firstFrame) {
   platform::shutdown();
 }
 
-void BM_Game_Build24PiecesAt4x(benchmark::State& state) { buildPuzzle(state, false); }
-void BM_Game_Build24PiecesAt4xWithFirstFrame(benchmark::State& state) { buildPuzzle(state, true); }
+void BM_Game_Build24PiecesAt4x(benchmark::State& state) {
+  buildPuzzle(state, false);
+}
+void BM_Game_Build24PiecesAt4xWithFirstFrame(benchmark::State& state) {
+  buildPuzzle(state, true);
+}
 BENCHMARK(BM_Game_Build24PiecesAt4x)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Game_Build24PiecesAt4xWithFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Game_Build24PiecesAt4xWithFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // --- The busiest celebration frame ----------------------------------------------------------
 
@@ -240,19 +248,22 @@ void copyRecorded(SDL_Renderer* r) {
   for (const auto& q : recorded) {
     const auto& v = q.vertices;
     const bool quad = q.texture && v.size() == 4;
-    const float ax = quad ? v[1].position.x - v[0].position.x : 0, ay = quad ? v[1].position.y - v[0].position.y : 0;
-    const float bx = quad ? v[3].position.x - v[0].position.x : 0, by = quad ? v[3].position.y - v[0].position.y : 0;
+    const float ax = quad ? v[1].position.x - v[0].position.x : 0,
+                ay = quad ? v[1].position.y - v[0].position.y : 0;
+    const float bx = quad ? v[3].position.x - v[0].position.x : 0,
+                by = quad ? v[3].position.y - v[0].position.y : 0;
     const float w = std::hypot(ax, ay), h = std::hypot(bx, by);
     if (!quad || w < 1e-3f || h < 1e-3f || std::abs(ax * bx + ay * by) > 1e-2f * w * h) {
       if (q.texture) SDL_SetTextureBlendMode(q.texture, q.blend);
-      sdlGeometry()(r, q.texture, v.data(), static_cast<int>(v.size()), q.indices.empty() ? nullptr : q.indices.data(),
-                    static_cast<int>(q.indices.size()));
+      sdlGeometry()(r, q.texture, v.data(), static_cast<int>(v.size()),
+                    q.indices.empty() ? nullptr : q.indices.data(), static_cast<int>(q.indices.size()));
       continue;
     }
     int tw = 0, th = 0;
     SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
     const float u0 = v[0].tex_coord.x, t0 = v[0].tex_coord.y, u1 = v[2].tex_coord.x, t1 = v[2].tex_coord.y;
-    const SDL_Rect src{static_cast<int>(u0 * static_cast<float>(tw)), static_cast<int>(t0 * static_cast<float>(th)),
+    const SDL_Rect src{static_cast<int>(u0 * static_cast<float>(tw)),
+                       static_cast<int>(t0 * static_cast<float>(th)),
                        static_cast<int>((u1 - u0) * static_cast<float>(tw)),
                        static_cast<int>((t1 - t0) * static_cast<float>(th))};
     const float cx = (v[0].position.x + v[2].position.x) / 2, cy = (v[0].position.y + v[2].position.y) / 2;
@@ -323,8 +334,10 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
       x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
       x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
     }
-    const float w = std::clamp(x1, 0.0f, static_cast<float>(targetW)) - std::clamp(x0, 0.0f, static_cast<float>(targetW));
-    const float h = std::clamp(y1, 0.0f, static_cast<float>(targetH)) - std::clamp(y0, 0.0f, static_cast<float>(targetH));
+    const float w =
+        std::clamp(x1, 0.0f, static_cast<float>(targetW)) - std::clamp(x0, 0.0f, static_cast<float>(targetW));
+    const float h =
+        std::clamp(y1, 0.0f, static_cast<float>(targetH)) - std::clamp(y0, 0.0f, static_cast<float>(targetH));
     covered += static_cast<double>(std::max(0.0f, w)) * static_cast<double>(std::max(0.0f, h));
   }
   state.counters["overdraw"] = covered / std::max(1.0, static_cast<double>(targetW) * targetH);
@@ -343,8 +356,13 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   recorded.clear();
   platform::shutdown();
 }
-BENCHMARK(BM_Game_BusiestCelebrationFrame)->ArgNames({"4x"})->Arg(0)->Arg(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Game_BusiestCelebrationFrame)
+    ->ArgNames({"4x"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // --- Start-up to the first splash frame -------------------------------------------------------
 
@@ -354,8 +372,12 @@ void BM_Game_StartupToFirstSplashFrame(benchmark::State& state) {
   double total = 0, first = -1;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    platform::init({.headless = true, .windowWidth = 960, .windowHeight = 640, .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefsDir(), .audio = true});
+    platform::init({.headless = true,
+                    .windowWidth = 960,
+                    .windowHeight = 640,
+                    .assetDir = VELMORA_ASSET_DIR,
+                    .prefsDir = prefsDir(),
+                    .audio = true});
     velmora::switchscene = false;
     velmora::registerScenes();
     velmora::launch();

@@ -25,7 +25,8 @@ constexpr int kParticles = 1000;
 
 struct ParticleScene {
   ParticleScene() {
-    assets = std::filesystem::temp_directory_path() / ("velmora-bench-particles-" + std::to_string(::getpid()));
+    assets =
+        std::filesystem::temp_directory_path() / ("velmora-bench-particles-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assets);
     writeDot(assets / "dot.png");
     platform::Options o;

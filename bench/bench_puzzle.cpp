@@ -1,18 +1,17 @@
 // The puzzle scene against the 33 ms display frame: building it (9 and 24 pieces, both
 // tiers), a frame of play, and a frame at the busiest moment of the celebration.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-
-#include <SDL.h>
 
 #include "platform/content.h"
-#include "platform/internal.h"
 #include "platform/input.h"
+#include "platform/internal.h"
 #include "platform/particles.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
@@ -107,13 +106,29 @@ void buildScene(benchmark::State& state, bool drawFirstFrame) {
   platform::shutdown();
 }
 
-void BM_BuildScene(benchmark::State& state) { buildScene(state, false); }
-void BM_BuildSceneAndFirstFrame(benchmark::State& state) { buildScene(state, true); }
+void BM_BuildScene(benchmark::State& state) {
+  buildScene(state, false);
+}
+void BM_BuildSceneAndFirstFrame(benchmark::State& state) {
+  buildScene(state, true);
+}
 
-BENCHMARK(BM_BuildScene)->ArgNames({"pieces", "4x"})->Args({9, 0})->Args({24, 0})->Args({9, 1})->Args({24, 1})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildSceneAndFirstFrame)->ArgNames({"pieces", "4x"})->Args({9, 0})->Args({24, 0})->Args({9, 1})
-    ->Args({24, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScene)
+    ->ArgNames({"pieces", "4x"})
+    ->Args({9, 0})
+    ->Args({24, 0})
+    ->Args({9, 1})
+    ->Args({24, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSceneAndFirstFrame)
+    ->ArgNames({"pieces", "4x"})
+    ->Args({9, 0})
+    ->Args({24, 0})
+    ->Args({9, 1})
+    ->Args({24, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A frame of play with 24 pieces: one piece held and dragged, the rest waiting or gliding.
 void BM_FrameInPlay(benchmark::State& state) {
@@ -150,8 +165,9 @@ const puzzles::PuzzleDecor& busiestRecord() {
   static const puzzles::PuzzleDecor record = [] {
     using E = puzzles::DecorElement;
     puzzles::PuzzleDecor d = puzzles::record(3);
-    d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket, E::blueastronaut, E::redastronaut,
-                       E::martian, E::alien, E::comet, E::earthplanet, E::mars, E::saturnplanet, E::uranus};
+    d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket,    E::blueastronaut,
+                       E::redastronaut,  E::martian,      E::alien,        E::comet,
+                       E::earthplanet,   E::mars,         E::saturnplanet, E::uranus};
     d.placement[E::martiansaucer] = {300, 80, 0.5f, 0};
     d.placement[E::flyingsaucer] = {176, 255, 0.5f, 0};
     d.placement[E::blueastronaut] = {434, 115, 0.6f, 0};
@@ -216,6 +232,11 @@ void BM_FrameCelebration(benchmark::State& state) {
   scene.reset();
   platform::shutdown();
 }
-BENCHMARK(BM_FrameCelebration)->ArgNames({"4x"})->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCelebration)
+    ->ArgNames({"4x"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,11 +35,12 @@ struct Sizes {
 
 Sizes sizesFor(const std::string& language) {
   static const std::map<std::string, Sizes> sizes = {
-      {"en", {22, 22, 0, 22}},      {"es", {19, 22, 26, 22}}, {"fr", {19, 22, 26, 22}}, {"it", {22, 22, 24, 22}},
-      {"ru", {16, 18, 18, 13}},     {"ja", {18, 22, 24, 15}}, {"ko", {22, 22, 26, 18}},
-      {"zh-Hant", {19, 22, 32, 22}}, {"zh-Hans", {19, 22, 32, 22}}, {"de", {22, 22, 26, 19}},
-      {"sv", {22, 22, 26, 22}},     {"nb", {22, 22, 26, 22}}, {"fi", {20, 22, 32, 18}}, {"da", {22, 22, 32, 22}},
-      {"pt", {20, 22, 26, 22}},     {"ar", {22, 22, 32, 22}}, {"nl", {22, 22, 26, 22}},
+      {"en", {22, 22, 0, 22}},  {"es", {19, 22, 26, 22}},      {"fr", {19, 22, 26, 22}},
+      {"it", {22, 22, 24, 22}}, {"ru", {16, 18, 18, 13}},      {"ja", {18, 22, 24, 15}},
+      {"ko", {22, 22, 26, 18}}, {"zh-Hant", {19, 22, 32, 22}}, {"zh-Hans", {19, 22, 32, 22}},
+      {"de", {22, 22, 26, 19}}, {"sv", {22, 22, 26, 22}},      {"nb", {22, 22, 26, 22}},
+      {"fi", {20, 22, 32, 18}}, {"da", {22, 22, 32, 22}},      {"pt", {20, 22, 26, 22}},
+      {"ar", {22, 22, 32, 22}}, {"nl", {22, 22, 26, 22}},
   };
   auto found = sizes.find(language);
   return found != sizes.end() ? found->second : sizes.at("en");
@@ -108,7 +109,9 @@ void perform(CreditsScene& scene, Action action, int banner) {
     case Action::moreArt: velmora::links::open(velmora::links::illustratorSite()); break;
     case Action::rate: velmora::links::open(velmora::links::reviewPage()); break;
     case Action::website: velmora::links::open(velmora::links::makersSite()); break;
-    case Action::banner: platform::system::showStorePopup(velmora::links::nookProducts().at(static_cast<std::size_t>(banner))); break;
+    case Action::banner:
+      platform::system::showStorePopup(velmora::links::nookProducts().at(static_cast<std::size_t>(banner)));
+      break;
     case Action::back: leave(scene); break;
   }
 }
@@ -157,13 +160,13 @@ bool pressTouch(const std::weak_ptr<CreditsScene>& weak, Action action, int bann
 }
 
 void attach(CreditsScene& scene, const std::weak_ptr<CreditsScene>& weak, Action action, int banner = 0) {
-  controlOf(scene, action, banner)
-      .element->setTouchHandler(
-          [weak, action, banner](const TouchEvent& event) { return pressTouch(weak, action, banner, event); });
+  controlOf(scene, action, banner).element->setTouchHandler([weak, action, banner](const TouchEvent& event) {
+    return pressTouch(weak, action, banner, event);
+  });
 }
 
-std::shared_ptr<platform::Text> label(const std::string& key, const std::string& font, float size, float x, float y,
-                                      platform::Color colour) {
+std::shared_ptr<platform::Text> label(const std::string& key, const std::string& font, float size, float x,
+                                      float y, platform::Color colour) {
   auto line = platform::newText(nullptr, text::tr(key), x, y, font, size);
   line->setFillColor(colour);
   return line;
@@ -205,8 +208,10 @@ platform::GroupPtr new_() {
   background->x = -106.5f;
   background->y = -20;
   auto bannerPanel = image("morebanners.png", 345, 81, 244, 156, 1, 1);
-  auto moreApps = label("More apps from Halvenor", "CoolveticaRg-Regular", sizes.moreApps, 245, 130 + textfactor, paper);
-  auto moreArt = label("More art from Sorelind", "CoolveticaRg-Regular", sizes.moreArt, 245, 169 + textfactor, brick);
+  auto moreApps =
+      label("More apps from Halvenor", "CoolveticaRg-Regular", sizes.moreApps, 245, 130 + textfactor, paper);
+  auto moreArt =
+      label("More art from Sorelind", "CoolveticaRg-Regular", sizes.moreArt, 245, 169 + textfactor, brick);
   const float rateY = (nook ? 20.0f : 80.0f) + textfactor;
   DisplayObjectPtr rate;
   if (language == "en") {
@@ -214,13 +219,15 @@ platform::GroupPtr new_() {
   } else {
     rate = label("Please Rate this App", "CoolveticaRg-Regular", sizes.rate, 253, rateY, white);
   }
-  auto website = label("Visit our website for support or suggestions", "PrintBold", sizes.website, 243, 220, paper);
+  auto website =
+      label("Visit our website for support or suggestions", "PrintBold", sizes.website, 243, 220, paper);
   auto firstCredit = label("Produced by Halvenor", "PrintBold", 16, 240, 255, paper);
   auto secondCredit = label("Illustrated by Sorelind", "PrintBold", 16, 240, 270, paper);
   auto fullCredits = label(text::fullCreditsKey(), "PrintBold", 16, 240, 285, paper);
   for (int i = 0; i < bannerCount; ++i) {
     const auto& place = bannerPlaces[static_cast<std::size_t>(i)];
-    scene->banners[static_cast<std::size_t>(i)].element = image(place.file, 105, 88, place.x, place.y, 0.8f, 0);
+    scene->banners[static_cast<std::size_t>(i)].element =
+        image(place.file, 105, 88, place.x, place.y, 0.8f, 0);
   }
   auto back = image("backbutton.png", 63, 63, 38, nook ? 154.0f : 155.0f, 1, 1);
 
@@ -230,8 +237,9 @@ platform::GroupPtr new_() {
   scene->website.element = website;
   scene->back.element = back;
 
-  for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
-           background, bannerPanel, secondCredit, fullCredits, moreArt, website, rate, firstCredit, moreApps}) {
+  for (const DisplayObjectPtr& element :
+       std::initializer_list<DisplayObjectPtr>{background, bannerPanel, secondCredit, fullCredits, moreArt,
+                                               website, rate, firstCredit, moreApps}) {
     group->insert(element);
   }
   for (auto& banner : scene->banners) group->insert(banner.element);
@@ -253,6 +261,8 @@ platform::GroupPtr new_() {
   return group;
 }
 
-void registerCreditsScene() { platform::scenes::registerScene("credits2", new_); }
+void registerCreditsScene() {
+  platform::scenes::registerScene("credits2", new_);
+}
 
 }  // namespace credits

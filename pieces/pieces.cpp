@@ -120,18 +120,12 @@ const std::map<std::string, Layout>& layouts() {
 
 const std::vector<Piece>& table(int count) {
   switch (count) {
-    case 9:
-      return nine();
-    case 12:
-      return twelve();
-    case 16:
-      return sixteen();
-    case 20:
-      return twenty();
-    case 24:
-      return twentyFour();
-    default:
-      return none();
+    case 9: return nine();
+    case 12: return twelve();
+    case 16: return sixteen();
+    case 20: return twenty();
+    case 24: return twentyFour();
+    default: return none();
   }
 }
 
@@ -139,10 +133,8 @@ int boardOffset(int count, int piece) {
   switch (count) {
     case 9:
     case 12:
-    case 16:
-      return 95;
-    case 20:
-      return 96;
+    case 16: return 95;
+    case 20: return 96;
     case 24:
       switch (piece) {
         case 1:
@@ -152,15 +144,11 @@ int boardOffset(int count, int piece) {
         case 12:
         case 13:
         case 18:
-        case 19:
-          return 96;
-        case 24:
-          return 97;
-        default:
-          return 95;
+        case 19: return 96;
+        case 24: return 97;
+        default: return 95;
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -154,8 +154,8 @@ std::shared_ptr<Texture> roundedPanel(float width, float height, float ppu) {
   return texture;
 }
 
-std::shared_ptr<Text> addText(Group& group, const std::string& text, float x, float y, const std::string& font,
-                              float size, Color color) {
+std::shared_ptr<Text> addText(Group& group, const std::string& text, float x, float y,
+                              const std::string& font, float size, Color color) {
   auto t = std::make_shared<Text>(text, font, size, false);
   t->x = x;
   t->y = y;
@@ -177,7 +177,8 @@ std::shared_ptr<Rect> addRect(Group& group, float x, float y, float w, float h, 
 void layout(Alert& alert) {
   const float ppu = pixelsPerUnit();
   const int windowWidth = content::windowWidth(), windowHeight = content::windowHeight();
-  if (alert.overlay && alert.builtWindowWidth == windowWidth && alert.builtWindowHeight == windowHeight) return;
+  if (alert.overlay && alert.builtWindowWidth == windowWidth && alert.builtWindowHeight == windowHeight)
+    return;
   alert.builtWindowWidth = windowWidth;
   alert.builtWindowHeight = windowHeight;
   alert.overlay = std::make_shared<Group>();
@@ -192,9 +193,10 @@ void layout(Alert& alert) {
           content::actualContentHeight(), Color{0, 0, 0, 0.4f});
 
   const float textWidth = panelWidth - 2 * padding;
-  const auto titleLines = shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, titleFont, titleSize, textWidth);
-  const auto messageLines =
-      shown.message.empty() ? std::vector<std::string>{} : wrap(shown.message, bodyFont, messageSize, textWidth);
+  const auto titleLines =
+      shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, titleFont, titleSize, textWidth);
+  const auto messageLines = shown.message.empty() ? std::vector<std::string>{}
+                                                  : wrap(shown.message, bodyFont, messageSize, textWidth);
   const float titleLine = titleSize * 1.3f, messageLine = messageSize * 1.35f;
 
   // Buttons side by side when they fit, else one above the other.
@@ -254,8 +256,8 @@ void layout(Alert& alert) {
     if (texture) {
       const float sx = static_cast<float>(texture->width()) / panelWidth;
       const float sy = static_cast<float>(texture->height()) / panelHeight;
-      auto shade = std::make_shared<Image>(texture, (box.x - left) * sx, (box.y + 0.6f - top) * sy, box.w * sx,
-                                           (box.h - 0.6f) * sy, box.w, box.h - 0.6f);
+      auto shade = std::make_shared<Image>(texture, (box.x - left) * sx, (box.y + 0.6f - top) * sy,
+                                           box.w * sx, (box.h - 0.6f) * sy, box.w, box.h - 0.6f);
       shade->anchorX = shade->anchorY = 0;
       shade->x = box.x;
       shade->y = box.y + 0.6f;
@@ -306,8 +308,12 @@ void show(const std::string& title, const std::string& message, std::vector<std:
   alerts().push_back(std::move(alert));
 }
 
-bool isShowing() { return !alerts().empty(); }
-const Shown* current() { return alerts().empty() ? nullptr : &alerts().back().shown; }
+bool isShowing() {
+  return !alerts().empty();
+}
+const Shown* current() {
+  return alerts().empty() ? nullptr : &alerts().back().shown;
+}
 
 void press(int buttonIndex) {
   if (alerts().empty()) return;
@@ -316,8 +322,12 @@ void press(int buttonIndex) {
   close(buttonIndex);
 }
 
-void dismiss() { close(0); }
-std::size_t count() { return alerts().size(); }
+void dismiss() {
+  close(0);
+}
+std::size_t count() {
+  return alerts().size();
+}
 
 std::optional<Bounds> buttonBounds(int buttonIndex) {
   if (alerts().empty()) return std::nullopt;
@@ -349,9 +359,7 @@ bool alertsTakeTouch(TouchPhase phase, float x, float y) {
       top.pressed = under;
       showPressed(top, under);
       break;
-    case TouchPhase::moved:
-      showPressed(top, under == top.pressed ? under : 0);
-      break;
+    case TouchPhase::moved: showPressed(top, under == top.pressed ? under : 0); break;
     case TouchPhase::ended: {
       const int pressed = top.pressed;
       top.pressed = 0;

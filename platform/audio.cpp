@@ -58,7 +58,8 @@ Sound loadSound(const std::string& file) {
 int play(const Sound& sound) {
   if (!sound) return -1;
   // Only the recent plays are kept: a day of celebration must not grow the log without end.
-  if (playLog_.size() >= kPlayLogLimit) playLog_.erase(playLog_.begin(), playLog_.begin() + kPlayLogLimit / 2);
+  if (playLog_.size() >= kPlayLogLimit)
+    playLog_.erase(playLog_.begin(), playLog_.begin() + kPlayLogLimit / 2);
   playLog_.push_back(sound->file);
   if (!deviceOpen_ || !sound->chunk) return -1;
   return Mix_PlayChannel(-1, sound->chunk, 0);
@@ -74,10 +75,18 @@ void dispose(Sound& sound) {
   sound.reset();
 }
 
-bool deviceOpen() { return deviceOpen_; }
-const std::vector<std::string>& playLog() { return playLog_; }
-void clearPlayLog() { playLog_.clear(); }
-std::size_t loadedCount() { return live_.size(); }
+bool deviceOpen() {
+  return deviceOpen_;
+}
+const std::vector<std::string>& playLog() {
+  return playLog_;
+}
+void clearPlayLog() {
+  playLog_.clear();
+}
+std::size_t loadedCount() {
+  return live_.size();
+}
 
 }  // namespace platform::audio
 

@@ -41,8 +41,8 @@ class DisplayObject;
 
 struct TouchEvent {
   TouchPhase phase = TouchPhase::began;
-  float x = 0, y = 0;            // content units
-  float xStart = 0, yStart = 0;  // where the touch began
+  float x = 0, y = 0;               // content units
+  float xStart = 0, yStart = 0;     // where the touch began
   DisplayObject* target = nullptr;  // the element whose handler is called
 };
 
@@ -188,7 +188,8 @@ enum class FileChoice {
 
 class Image : public DisplayObject {
  public:
-  Image(std::shared_ptr<Texture> texture, float srcX, float srcY, float srcW, float srcH, float width, float height);
+  Image(std::shared_ptr<Texture> texture, float srcX, float srcY, float srcW, float srcH, float width,
+        float height);
   const char* kind() const override { return "image"; }
   float width() const override { return width_; }
   float height() const override { return height_; }
@@ -328,8 +329,8 @@ class Text : public DisplayObject {
   mutable std::unique_ptr<Cache> cache_;
 };
 
-std::shared_ptr<Text> newText(Group* parent, const std::string& text, float x, float y, const std::string& font,
-                              float size);
+std::shared_ptr<Text> newText(Group* parent, const std::string& text, float x, float y,
+                              const std::string& font, float size);
 std::shared_ptr<Text> newEmbossedText(Group* parent, const std::string& text, float x, float y,
                                       const std::string& font, float size);
 

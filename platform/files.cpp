@@ -43,8 +43,12 @@ std::filesystem::path defaultFolder() {
 }
 }  // namespace
 
-void setFolder(const std::filesystem::path& folder) { folder_ = folder; }
-std::filesystem::path folder() { return folder_; }
+void setFolder(const std::filesystem::path& folder) {
+  folder_ = folder;
+}
+std::filesystem::path folder() {
+  return folder_;
+}
 
 std::optional<std::string> readDocument(const std::string& name) {
   std::ifstream in(folder_ / name, std::ios::binary);
@@ -84,7 +88,9 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& conte
   return true;
 }
 
-void setInterruptBeforeRename(bool interrupt) { interruptBeforeRename_ = interrupt; }
+void setInterruptBeforeRename(bool interrupt) {
+  interruptBeforeRename_ = interrupt;
+}
 
 }  // namespace platform::files
 

@@ -38,7 +38,7 @@ struct Family {
 };
 
 bool initialized_ = false;
-std::map<std::string, FontFile> files_;                       // by lookup key
+std::map<std::string, FontFile> files_;                        // by lookup key
 std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
 
 Family familyOf(const std::string& font) {
@@ -74,7 +74,9 @@ std::vector<char32_t> decode(const std::string& text) {
   return out;
 }
 
-bool inRange(char32_t c, char32_t a, char32_t b) { return c >= a && c <= b; }
+bool inRange(char32_t c, char32_t a, char32_t b) {
+  return c >= a && c <= b;
+}
 
 }  // namespace
 
@@ -144,7 +146,8 @@ bool covers(const FontFile& file, const std::vector<char32_t>& text) {
 FontFile match(const std::string& family, int weight, const std::string& lang) {
   FontFile result;
   FcPattern* pattern = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!family.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, weight);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   if (!lang.empty()) {
@@ -172,7 +175,8 @@ FontFile match(const std::string& family, int weight, const std::string& lang) {
   return result;
 }
 
-const FontFile& lookup(const std::string& key, const std::string& family, int weight, const std::string& lang) {
+const FontFile& lookup(const std::string& key, const std::string& family, int weight,
+                       const std::string& lang) {
   auto it = files_.find(key);
   if (it == files_.end()) it = files_.emplace(key, match(family, weight, lang)).first;
   return it->second;
@@ -206,21 +210,23 @@ void shutdown() {
 
 // The face for this text in the named font at a pixel size, set up for the text's script.
 // Null only when no font at all can be opened.
-bool isRightToLeft(const std::string& text) { return scriptOf(text).rightToLeft; }
+bool isRightToLeft(const std::string& text) {
+  return scriptOf(text).rightToLeft;
+}
 
 namespace {
 const FontFile* chooseFile(const std::string& font, const std::string& text) {
   const Script script = scriptOf(text);
   const Family family = familyOf(font);
   const auto codepoints = decode(text);
-  const FontFile* chosen = &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name,
-                                   family.weight, "");
+  const FontFile* chosen =
+      &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name, family.weight, "");
   if (covers(*chosen, codepoints)) return chosen;
   // The named font lacks the text's script: a font made for that script, then any that covers it.
   const std::string fallback = fallbackFamily(script.lang);
   const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-  const FontFile* second =
-      &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback, weight, script.lang);
+  const FontFile* second = &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight),
+                                   fallback, weight, script.lang);
   if (!covers(*second, codepoints)) {
     const FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
     if (covers(*any, codepoints) || second->path.empty()) second = any;
@@ -232,7 +238,9 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 // The font file a text in this font is drawn with ("" when there is none).
 // The game's rounded font is a narrow one; the face that stands in for it is wider, and the
 // labels' places were made for the narrow one.
-float widthFactor(const std::string& font) { return font == "CoolveticaRg-Regular" ? 0.84f : 1.0f; }
+float widthFactor(const std::string& font) {
+  return font == "CoolveticaRg-Regular" ? 0.84f : 1.0f;
+}
 
 std::string fileFor(const std::string& font, const std::string& text) {
   if (!initialized_) return "";

@@ -18,13 +18,13 @@ void systemInit();
 void systemShutdown();
 void textInit();
 void textShutdown();
-void scenesInit();     // creates the view and registers nothing
-void scenesShutdown(); // drops every scene and its group
+void scenesInit();      // creates the view and registers nothing
+void scenesShutdown();  // drops every scene and its group
 
 // The alert overlay, drawn above the stage, first to see touches and the back key.
 void alertsRender(Renderer& renderer, const Affine& toDevice);
 bool alertsTakeTouch(TouchPhase phase, float x, float y);  // true while an alert shows
-bool alertsTakeBackKey();                                   // true when it closed an alert
+bool alertsTakeBackKey();                                  // true when it closed an alert
 void alertsShutdown();
 
 // Particles (particles.cpp): everything is removed.

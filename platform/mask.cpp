@@ -50,7 +50,8 @@ std::shared_ptr<const Mask> Mask::fromCoverage(int width, int height, std::vecto
 
 unsigned char Mask::at(float px, float py) const {
   // Compared before any conversion: NaN, and values too large for a whole number, are outside.
-  const bool inside = px >= 0 && py >= 0 && px < static_cast<float>(width_) && py < static_cast<float>(height_);
+  const bool inside =
+      px >= 0 && py >= 0 && px < static_cast<float>(width_) && py < static_cast<float>(height_);
   if (!inside) return 0;
   const auto i = static_cast<long long>(std::floor(px)), j = static_cast<long long>(std::floor(py));
   if (i >= width_ || j >= height_) return 0;

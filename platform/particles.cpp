@@ -207,7 +207,9 @@ Emitter* findEmitter(const std::string& name) {
   return nullptr;
 }
 
-float spread(float amount) { return amount != 0 ? static_cast<float>(random::real()) * amount : 0.0f; }
+float spread(float amount) {
+  return amount != 0 ? static_cast<float>(random::real()) * amount : 0.0f;
+}
 
 void emitOne(Emitter& e, const TypeData& type) {
   const Params& p = type.params;
@@ -222,7 +224,8 @@ void emitOne(Emitter& e, const TypeData& type) {
   q.type = &type;
   q.effectScale = s;
 
-  const float directionSpread = p.directionSpread != 0 ? spread(p.directionSpread) - p.directionSpread / 2 : 0.0f;
+  const float directionSpread =
+      p.directionSpread != 0 ? spread(p.directionSpread) - p.directionSpread / 2 : 0.0f;
   const float direction = (o.rotation + directionSpread) * kPi / 180;
   q.dirX = std::sin(direction);
   q.dirY = -std::cos(direction);
@@ -242,13 +245,13 @@ void emitOne(Emitter& e, const TypeData& type) {
       case 2:
       case 3: {
         const float angle = static_cast<float>(random::real()) * 2 * kPi;
-        const float d = p.emissionShape == 2 ? radius : radius * std::sqrt(static_cast<float>(random::real()));
+        const float d =
+            p.emissionShape == 2 ? radius : radius * std::sqrt(static_cast<float>(random::real()));
         ox = std::cos(angle) * d;
         oy = std::sin(angle) * d;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   q.x = o.x + ox;
@@ -266,7 +269,8 @@ struct ScreenArea {
 };
 
 // Advances one particle; false when it has ended.
-bool advance(Particle& q, float dt, const Affine& toContent, const Affine& fromContent, const ScreenArea& screen) {
+bool advance(Particle& q, float dt, const Affine& toContent, const Affine& fromContent,
+             const ScreenArea& screen) {
   const Params& p = q.type->params;
   // Phases follow the age at the start of the step, so a rate applies for whole steps.
   const float ageMs = q.ageMs;
@@ -301,8 +305,8 @@ bool advance(Particle& q, float dt, const Affine& toContent, const Affine& fromC
     if (p.killOutsideScreen) {
       // Gone once the whole image has left: its half diagonal in content units.
       const float unitsPerParentUnit = std::sqrt(std::fabs(toContent.determinant()));
-      const float half = 0.5f * std::hypot(p.imageWidth, p.imageHeight) * q.scale * q.effectScale *
-                         unitsPerParentUnit;
+      const float half =
+          0.5f * std::hypot(p.imageWidth, p.imageHeight) * q.scale * q.effectScale * unitsPerParentUnit;
       if (c.x + half < screen.left || c.x - half > screen.right || c.y + half < screen.top ||
           c.y - half > screen.bottom) {
         return false;
@@ -416,7 +420,8 @@ void ParticleLayer::render(Renderer& renderer, const Affine& toDevice, float inh
     if (q.type->hasImage && !q.type->texture) continue;  // its image could not be read
     const float s = q.scale * q.effectScale;
     const float w = p.imageWidth * s, h = p.imageHeight * s;
-    const Affine at = m * Affine::translate(q.x, q.y + p.yOffset * q.effectScale) * Affine::rotate(q.rotation);
+    const Affine at =
+        m * Affine::translate(q.x, q.y + p.yOffset * q.effectScale) * Affine::rotate(q.rotation);
     const Color colour{q.r, q.g, q.b, 1};
     if (q.type->texture) {
       const Texture& t = *q.type->texture;
@@ -577,7 +582,9 @@ void cleanUp() {
   f.clockMs = 0;
 }
 
-double clockMs() { return facility().clockMs; }
+double clockMs() {
+  return facility().clockMs;
+}
 
 std::size_t liveParticles() {
   std::size_t n = 0;
@@ -619,7 +626,9 @@ ParticleType defaultParameters() {
   t.emissionRadius = d.emissionRadius;
   t.killOutsideScreen = d.killOutsideScreen;
   t.lifeTime = d.lifeTime;
-  t.blendMode = d.blendMode == BlendMode::add ? "add" : d.blendMode == BlendMode::subtract ? "substract" : "normal";
+  t.blendMode = d.blendMode == BlendMode::add        ? "add"
+                : d.blendMode == BlendMode::subtract ? "substract"
+                                                     : "normal";
   t.colorChange = d.colorChange;
   t.bounceX = d.bounceX;
   t.bounceY = d.bounceY;
@@ -652,14 +661,24 @@ std::vector<ParticleState> particleStates(const std::string& emitter) {
   return out;
 }
 
-std::size_t poolSize() { return facility().pool.slots.size(); }
+std::size_t poolSize() {
+  return facility().pool.slots.size();
+}
 
-std::size_t emitterCount() { return facility().emitters.size(); }
-std::size_t typeCount() { return facility().types.size(); }
-bool emitterExists(const std::string& name) { return findEmitter(name) != nullptr; }
+std::size_t emitterCount() {
+  return facility().emitters.size();
+}
+std::size_t typeCount() {
+  return facility().types.size();
+}
+bool emitterExists(const std::string& name) {
+  return findEmitter(name) != nullptr;
+}
 
 }  // namespace platform::particles
 
 namespace platform::detail {
-void particlesShutdown() { platform::particles::cleanUp(); }
+void particlesShutdown() {
+  platform::particles::cleanUp();
+}
 }  // namespace platform::detail

@@ -129,8 +129,8 @@ ParticleType defaultParameters();
 // The living particles of an emitter, oldest first, as they would be drawn now.
 struct ParticleState {
   std::string type;
-  float x = 0, y = 0;          // drawn centre (yOffset included), in the parent's coordinates
-  float width = 0, height = 0; // drawn size, every scale applied
+  float x = 0, y = 0;           // drawn centre (yOffset included), in the parent's coordinates
+  float width = 0, height = 0;  // drawn size, every scale applied
   float alpha = 0, rotation = 0;
   Color color;
   BlendMode blend = BlendMode::normal;

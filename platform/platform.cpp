@@ -225,9 +225,7 @@ void send(Pointer& p, TouchPhase phase, Point c) {
 
 void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
   switch (e.type) {
-    case SDL_QUIT:
-      quit = true;
-      break;
+    case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         updateWindowSize();
@@ -285,8 +283,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

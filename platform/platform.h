@@ -17,12 +17,12 @@
 namespace platform {
 
 struct Options {
-  bool headless = false;       // offscreen software target, virtual clock, no window shown
-  int windowWidth = 960;       // device pixels; sets the density tier
+  bool headless = false;  // offscreen software target, virtual clock, no window shown
+  int windowWidth = 960;  // device pixels; sets the density tier
   int windowHeight = 640;
   std::filesystem::path assetDir;  // where generated assets live; default: next to the executable
   std::filesystem::path prefsDir;  // settings and documents; default: SDL's preferences folder
-  bool audio = true;           // false: no audio device is opened (every sound call is a no-op)
+  bool audio = true;               // false: no audio device is opened (every sound call is a no-op)
   std::string title = "Velmora";
 };
 

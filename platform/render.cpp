@@ -82,12 +82,9 @@ SDL_BlendMode subtractMode() {
 
 SDL_BlendMode sdlBlend(BlendMode mode) {
   switch (mode) {
-    case BlendMode::add:
-      return SDL_BLENDMODE_ADD;
-    case BlendMode::subtract:
-      return state().customBlend ? subtractMode() : SDL_BLENDMODE_BLEND;
-    case BlendMode::normal:
-      break;
+    case BlendMode::add: return SDL_BLENDMODE_ADD;
+    case BlendMode::subtract: return state().customBlend ? subtractMode() : SDL_BLENDMODE_BLEND;
+    case BlendMode::normal: break;
   }
   return SDL_BLENDMODE_BLEND;
 }
@@ -145,11 +142,13 @@ const Texture* Texture::subtractVariant() {
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return nullptr;
   for (int y = 0; y < src->h; ++y) {
-    const auto* sp = static_cast<const unsigned char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch;
+    const auto* sp =
+        static_cast<const unsigned char*>(src->pixels) + static_cast<std::ptrdiff_t>(y) * src->pitch;
     auto* op = static_cast<unsigned char*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch;
     for (int x = 0; x < src->w * 4; x += 4) {
       const unsigned a = sp[x + 3];
-      for (int k = 0; k < 3; ++k) op[x + k] = static_cast<unsigned char>((a * (255u - sp[x + k]) + 127u) / 255u);
+      for (int k = 0; k < 3; ++k)
+        op[x + k] = static_cast<unsigned char>((a * (255u - sp[x + k]) + 127u) / 255u);
       op[x + 3] = static_cast<unsigned char>(a);
     }
   }
@@ -278,7 +277,8 @@ PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoic
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   std::atomic<std::size_t> next{0};
   auto decode = [&jobs, &next] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) jobs[i].surface = toRGBA(IMG_Load(jobs[i].path.c_str()));
+    for (std::size_t i = next++; i < jobs.size(); i = next++)
+      jobs[i].surface = toRGBA(IMG_Load(jobs[i].path.c_str()));
   };
   {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());

@@ -60,8 +60,8 @@ class Renderer {
   SDL_Renderer* sdl() const;
   // Draws the texture rectangle (sx, sy, sw, sh in texture pixels) onto the local rectangle
   // (x, y, w, h) mapped to device pixels by toDevice.
-  void drawTexture(const Texture& texture, float sx, float sy, float sw, float sh, const Affine& toDevice, float x,
-                   float y, float w, float h, Color tint, float alpha, BlendMode blend);
+  void drawTexture(const Texture& texture, float sx, float sy, float sw, float sh, const Affine& toDevice,
+                   float x, float y, float w, float h, Color tint, float alpha, BlendMode blend);
   void fillRect(const Affine& toDevice, float x, float y, float w, float h, Color color, float alpha,
                 BlendMode blend);
   // Quads drawn since the frame began (benchmarks).

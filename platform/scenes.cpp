@@ -19,8 +19,8 @@ struct Shown {
 struct State {
   GroupPtr view;
   std::map<std::string, Constructor> constructors;
-  Shown current;   // "" and no group before the first change
-  Shown leaving;   // the old scene while a change runs
+  Shown current;  // "" and no group before the first change
+  Shown leaving;  // the old scene while a change runs
   bool changing = false;
   double startMs = 0;
   runtime::ListenerId fade = 0;
@@ -95,7 +95,9 @@ void registerScene(const std::string& name, Constructor constructor) {
   state().constructors[name] = std::move(constructor);
 }
 
-bool isRegistered(const std::string& name) { return state().constructors.contains(name); }
+bool isRegistered(const std::string& name) {
+  return state().constructors.contains(name);
+}
 
 void gotoScene(const std::string& name, const std::string& effect) {
   auto& s = state();
@@ -112,7 +114,7 @@ void gotoScene(const std::string& name, const std::string& effect) {
   Shown old = std::move(s.current);
   s.current = next;
   s.leaving = old;
-  s.changing = true;  // the new scene counts as loaded while its constructor runs
+  s.changing = true;                           // the new scene counts as loaded while its constructor runs
   const Constructor constructor = it->second;  // a copy: the constructor may register scenes
   GroupPtr group;
   std::string error;
@@ -151,10 +153,18 @@ bool isLoaded(const std::string& name) {
   return s.current.name == name || (s.changing && s.leaving.name == name);
 }
 
-bool isChanging() { return state().changing; }
-std::string currentName() { return state().current.name; }
-GroupPtr currentGroup() { return state().current.group; }
-const GroupPtr& view() { return state().view; }
+bool isChanging() {
+  return state().changing;
+}
+std::string currentName() {
+  return state().current.name;
+}
+GroupPtr currentGroup() {
+  return state().current.group;
+}
+const GroupPtr& view() {
+  return state().view;
+}
 
 }  // namespace platform::scenes
 

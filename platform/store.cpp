@@ -75,6 +75,8 @@ Box open(const std::string& name) {
   return box;
 }
 
-std::filesystem::path pathOf(const std::string& name) { return files::folder() / (name + ".json"); }
+std::filesystem::path pathOf(const std::string& name) {
+  return files::folder() / (name + ".json");
+}
 
 }  // namespace platform::store

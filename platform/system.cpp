@@ -51,8 +51,9 @@ Info desktopInfo() {
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
     // "C" and "POSIX" name no language; they keep the English default.
     const std::string language = locales[0].language ? locales[0].language : "";
-    const bool named = language.size() >= 2 && language.size() <= 3 &&
-                       std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool named =
+        language.size() >= 2 && language.size() <= 3 &&
+        std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     if (named) {
       const std::string country = locales[0].country ? locales[0].country : "";
       info.localeLanguage = language;
@@ -64,8 +65,12 @@ Info desktopInfo() {
 }
 }  // namespace
 
-const Info& info() { return info_; }
-void setInfo(Info info) { info_ = std::move(info); }
+const Info& info() {
+  return info_;
+}
+void setInfo(Info info) {
+  info_ = std::move(info);
+}
 
 std::string mobileLocaleIdentifier(const std::string& language, const std::string& country) {
   if (language == "zh") {
@@ -82,11 +87,21 @@ void openURL(const std::string& url) {
   if (!platform::initialized() || platform::options().headless) return;
   SDL_OpenURL(url.c_str());
 }
-const std::vector<std::string>& openedURLs() { return urls_; }
-void requestReview() { ++reviews_; }
-int reviewRequests() { return reviews_; }
-void showStorePopup(const std::string& productNumber) { popups_.push_back(productNumber); }
-const std::vector<std::string>& storePopups() { return popups_; }
+const std::vector<std::string>& openedURLs() {
+  return urls_;
+}
+void requestReview() {
+  ++reviews_;
+}
+int reviewRequests() {
+  return reviews_;
+}
+void showStorePopup(const std::string& productNumber) {
+  popups_.push_back(productNumber);
+}
+const std::vector<std::string>& storePopups() {
+  return popups_;
+}
 void setStatusBarHidden(bool) {}
 void setDiagnosticOutput(bool on) {
   if (!sdlLog_) SDL_LogGetOutputFunction(&sdlLog_, &sdlLogData_);
@@ -98,9 +113,15 @@ void setDiagnosticOutput(bool on) {
   }
   diagnostics_ = on;
 }
-bool diagnosticOutput() { return diagnostics_; }
-void exitApp() { exit_ = true; }
-bool exitRequested() { return exit_; }
+bool diagnosticOutput() {
+  return diagnostics_;
+}
+void exitApp() {
+  exit_ = true;
+}
+bool exitRequested() {
+  return exit_;
+}
 void clearRecords() {
   urls_.clear();
   popups_.clear();
@@ -117,7 +138,9 @@ std::function<double()> source_;
 std::uint64_t draws_ = 0;
 }  // namespace
 
-void seed(std::uint32_t value) { generator_.seed(value); }
+void seed(std::uint32_t value) {
+  generator_.seed(value);
+}
 
 double real() {
   ++draws_;
@@ -141,9 +164,15 @@ int integer(int a, int b) {
   return static_cast<int>(value > b ? b : value);
 }
 
-void setSource(std::function<double()> source) { source_ = std::move(source); }
-std::uint64_t drawCount() { return draws_; }
-std::uint32_t clockSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+void setSource(std::function<double()> source) {
+  source_ = std::move(source);
+}
+std::uint64_t drawCount() {
+  return draws_;
+}
+std::uint32_t clockSeconds() {
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
 
 }  // namespace platform::random
 
@@ -159,6 +188,8 @@ void systemInit() {
   platform::random::seed(platform::random::clockSeconds());
 }
 
-void systemShutdown() { platform::random::source_ = nullptr; }
+void systemShutdown() {
+  platform::random::source_ = nullptr;
+}
 
 }  // namespace platform::detail

@@ -11,11 +11,11 @@
 namespace platform::system {
 
 struct Info {
-  std::string platformName;     // "Android", "iPhone OS", "Win", "Mac OS X", "Linux"
-  std::string platform;         // "android", "ios", "win32", "macos", "linux"
-  std::string platformVersion;  // e.g. "10.3.1"; may be empty
-  std::string localeIdentifier; // mobile form: "en_US", "zh_Hans_CN", "zh_Hant_TW"
-  std::string localeLanguage;   // "en", "zh", "pt-BR" ...
+  std::string platformName;      // "Android", "iPhone OS", "Win", "Mac OS X", "Linux"
+  std::string platform;          // "android", "ios", "win32", "macos", "linux"
+  std::string platformVersion;   // e.g. "10.3.1"; may be empty
+  std::string localeIdentifier;  // mobile form: "en_US", "zh_Hans_CN", "zh_Hant_TW"
+  std::string localeLanguage;    // "en", "zh", "pt-BR" ...
 };
 // The desktop's values (locale from SDL's preferred locales) unless set.
 const Info& info();

@@ -25,7 +25,9 @@ struct Run {
   int width = 0;
 };
 
-bool strongLeftToRight(unsigned char c) { return std::isalnum(c) != 0; }
+bool strongLeftToRight(unsigned char c) {
+  return std::isalnum(c) != 0;
+}
 
 // SDL_ttf shapes one direction per call. A right-to-left line with Latin words or numbers
 // in it is cut into runs, each shaped on its own, and laid out from the right.
@@ -70,7 +72,8 @@ std::vector<Run> runsOf(const std::string& font, const std::string& text, int pi
 }
 
 SDL_Surface* renderRuns(const std::vector<Run>& runs) {
-  if (runs.size() == 1) return TTF_RenderUTF8_Blended(runs[0].face, runs[0].text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (runs.size() == 1)
+    return TTF_RenderUTF8_Blended(runs[0].face, runs[0].text.c_str(), SDL_Color{255, 255, 255, 255});
   int width = 0, ascent = 0, descent = 0;
   for (const auto& run : runs) {
     width += run.width;
@@ -83,7 +86,8 @@ SDL_Surface* renderRuns(const std::vector<Run>& runs) {
   SDL_FillRect(line, nullptr, 0);
   int x = 0;
   for (const auto& run : runs) {
-    if (SDL_Surface* piece = TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    if (SDL_Surface* piece =
+            TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255})) {
       SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
       SDL_Rect at{x, ascent - TTF_FontAscent(run.face), piece->w, piece->h};
       SDL_BlitSurface(piece, nullptr, line, &at);
@@ -197,8 +201,8 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
   const float unitsPerPixel = size_ / static_cast<float>(cache.pixels);
   const float w = tw * unitsPerPixel * detail::fonts::widthFactor(font_), h = th * unitsPerPixel;
   if (embossed_) {
-    renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y + embossOffset, w, h, Color{1, 1, 1, tint.a}, a * embossAlpha,
-                         blendMode);
+    renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y + embossOffset, w, h, Color{1, 1, 1, tint.a},
+                         a * embossAlpha, blendMode);
   }
   const Color color{fill_.r * tint.r, fill_.g * tint.g, fill_.b * tint.b, fill_.a * tint.a};
   renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y, w, h, color, a, blendMode);
@@ -215,8 +219,8 @@ std::shared_ptr<Text> make(Group* parent, const std::string& text, float x, floa
 }
 }  // namespace
 
-std::shared_ptr<Text> newText(Group* parent, const std::string& text, float x, float y, const std::string& font,
-                              float size) {
+std::shared_ptr<Text> newText(Group* parent, const std::string& text, float x, float y,
+                              const std::string& font, float size) {
   return make(parent, text, x, y, font, size, false);
 }
 
@@ -228,6 +232,10 @@ std::shared_ptr<Text> newEmbossedText(Group* parent, const std::string& text, fl
 }  // namespace platform
 
 namespace platform::detail {
-void textInit() { fonts::init(); }
-void textShutdown() { fonts::shutdown(); }
+void textInit() {
+  fonts::init();
+}
+void textShutdown() {
+  fonts::shutdown();
+}
 }  // namespace platform::detail

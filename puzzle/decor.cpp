@@ -38,9 +38,13 @@ constexpr int launchExhaustFrame = 100;
 constexpr int launchStillUntil = 300;
 constexpr float launchClimb = 1;
 
-int slot(E element) { return static_cast<int>(element); }
+int slot(E element) {
+  return static_cast<int>(element);
+}
 
-bool isRocket(E element) { return element == E::redrocket || element == E::bluerocket || element == E::orangerocket; }
+bool isRocket(E element) {
+  return element == E::redrocket || element == E::bluerocket || element == E::orangerocket;
+}
 
 bool switchedOn(const puzzles::PuzzleDecor& record, E element) {
   if (!record.decorSwitches.count(element)) return false;
@@ -52,7 +56,9 @@ bool switchedOn(const puzzles::PuzzleDecor& record, E element) {
 constexpr const char* sparksFile = "spacesprites/sparks.png";
 constexpr const char* alienWheelFile = "spacesprites/alienwheel.png";
 
-std::string rocketFile(E rocket) { return std::string("spacesprites/") + puzzles::nameOf(rocket) + ".png"; }
+std::string rocketFile(E rocket) {
+  return std::string("spacesprites/") + puzzles::nameOf(rocket) + ".png";
+}
 
 struct Still {
   E element;
@@ -66,12 +72,13 @@ constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326,
                                        {E::uranus, "spacesprites/uranus.png", 138, 137}}};
 
 // The sprite sheet module each sheet-drawn element loads.
-constexpr std::array<std::pair<E, const char*>, 6> sheetModules{{{E::martiansaucer, "spacesprites.martiansaucer"},
-                                                                 {E::flyingsaucer, "spacesprites.flyingsaucer"},
-                                                                 {E::blueastronaut, "spacesprites.blueastronaut"},
-                                                                 {E::redastronaut, "spacesprites.redastronaut"},
-                                                                 {E::martian, "spacesprites.martian"},
-                                                                 {E::alien, "spacesprites.alien"}}};
+constexpr std::array<std::pair<E, const char*>, 6> sheetModules{
+    {{E::martiansaucer, "spacesprites.martiansaucer"},
+     {E::flyingsaucer, "spacesprites.flyingsaucer"},
+     {E::blueastronaut, "spacesprites.blueastronaut"},
+     {E::redastronaut, "spacesprites.redastronaut"},
+     {E::martian, "spacesprites.martian"},
+     {E::alien, "spacesprites.alien"}}};
 
 const char* sheetModule(E element) {
   for (const auto& [e, module] : sheetModules) {
@@ -183,14 +190,15 @@ std::shared_ptr<platform::ImageSheet> loadSheet(const std::string& moduleName) {
   return platform::ImageSheet::load(module->image, module->getSheet(), platform::FileChoice::byDensity);
 }
 
-std::shared_ptr<platform::Sprite> newPart(const std::shared_ptr<platform::ImageSheet>& sheet, const std::string& name,
-                                          platform::SpriteSequence sequence) {
+std::shared_ptr<platform::Sprite> newPart(const std::shared_ptr<platform::ImageSheet>& sheet,
+                                          const std::string& name, platform::SpriteSequence sequence) {
   auto sprite = platform::newSprite(nullptr, sheet, {std::move(sequence)});
   sprite->name = name;
   return sprite;
 }
 
-std::shared_ptr<platform::Image> newPart(const std::string& file, float width, float height, const std::string& name) {
+std::shared_ptr<platform::Image> newPart(const std::string& file, float width, float height,
+                                         const std::string& name) {
   auto image = platform::newImageRect(nullptr, file, width, height);
   image->name = name;
   return image;
@@ -213,7 +221,8 @@ void placeBeside(platform::DisplayObject& part, const platform::DisplayObject& a
 
 }  // namespace
 
-Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : impl_(std::make_unique<Impl>()) {
+Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
+    : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.rocket = puzzles::rocketOf(record);
   d.rocketLaunch = record.rocketLaunch;
@@ -352,9 +361,12 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup) : 
 
 Decor::~Decor() = default;
 
-std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(const puzzles::PuzzleDecor& record) {
+std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
+    const puzzles::PuzzleDecor& record) {
   std::vector<std::pair<std::string, platform::FileChoice>> files;
-  const auto add = [&files](std::string file) { files.emplace_back(std::move(file), platform::FileChoice::byDensity); };
+  const auto add = [&files](std::string file) {
+    files.emplace_back(std::move(file), platform::FileChoice::byDensity);
+  };
   for (const auto& [element, moduleName] : sheetModules) {
     if (!switchedOn(record, element)) continue;
     // Looked up without load(): listing a sheet is not loading it.
@@ -489,8 +501,12 @@ std::vector<platform::DisplayObjectPtr> Decor::parts(puzzles::DecorElement eleme
   return impl_->at(element).parts;
 }
 
-platform::GroupPtr Decor::exhaustGroup() const { return impl_->exhaust; }
+platform::GroupPtr Decor::exhaustGroup() const {
+  return impl_->exhaust;
+}
 
-int Decor::celebrationFrames() const { return impl_->celebrationFrames; }
+int Decor::celebrationFrames() const {
+  return impl_->celebrationFrames;
+}
 
 }  // namespace puzzle

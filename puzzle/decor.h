@@ -13,7 +13,6 @@
 
 namespace puzzle {
 
-
 class Decor {
  public:
   // Build: the switched-on elements are created hidden on the stage (outside the scene
@@ -26,7 +25,8 @@ class Decor {
   Decor& operator=(const Decor&) = delete;
 
   // The images the build of this record will load, for decoding them ahead.
-  static std::vector<std::pair<std::string, platform::FileChoice>> imageFiles(const puzzles::PuzzleDecor& record);
+  static std::vector<std::pair<std::string, platform::FileChoice>> imageFiles(
+      const puzzles::PuzzleDecor& record);
 
   // Initial layering: the comet and planets (uranus, saturnplanet, mars, earthplanet, comet).
   void insertCometAndPlanets(platform::Group& sceneGroup);

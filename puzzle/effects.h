@@ -10,8 +10,8 @@
 
 namespace puzzle {
 
-platform::particles::ParticleType fairyDust();   // "FairyDust", emitter "E1"
-platform::particles::ParticleType bigSplat();    // "BigSplat", emitter "E3"
+platform::particles::ParticleType fairyDust();  // "FairyDust", emitter "E1"
+platform::particles::ParticleType bigSplat();   // "BigSplat", emitter "E3"
 platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& record);  // "FireParticles"
 platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& record);  // "SmokeParticles2"
 

@@ -16,8 +16,8 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "puzzle/puzzle.h"
 #include "puzzle/effects.h"
+#include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
 #include "startup/globals.h"
@@ -394,9 +394,13 @@ auto withScene(const std::weak_ptr<SceneState>& weak, Step step) {
 
 // --- Build -------------------------------------------------------------------------------
 
-bool denseTier(const SceneState& s) { return s.contentScale <= denseContentScale; }
+bool denseTier(const SceneState& s) {
+  return s.contentScale <= denseContentScale;
+}
 
-std::string tierSuffixOf(const SceneState& s) { return denseTier(s) ? "@4x" : "@2x"; }
+std::string tierSuffixOf(const SceneState& s) {
+  return denseTier(s) ? "@4x" : "@2x";
+}
 
 void chooseTier(SceneState& s) {
   const bool dense = denseTier(s);
@@ -406,7 +410,8 @@ void chooseTier(SceneState& s) {
   s.tierFactor = dense ? 4 : 2;
   s.tierInverse = dense ? 0.25f : 0.5f;
   s.tierSuffix = tierSuffixOf(s);
-  s.pictureSheet = platform::ImageSheet::load(s.record->pictureName + s.tierSuffix + ".jpg", s.layout->getSheet());
+  s.pictureSheet =
+      platform::ImageSheet::load(s.record->pictureName + s.tierSuffix + ".jpg", s.layout->getSheet());
 }
 
 float trayScaleFor(int n) {
@@ -417,7 +422,8 @@ float trayScaleFor(int n) {
 
 void buildPieces(SceneState& s, platform::Group& group) {
   const auto& table = pieces::table(s.n);
-  if (static_cast<int>(table.size()) != s.n) throw platform::LoadError("no piece table for " + std::to_string(s.n));
+  if (static_cast<int>(table.size()) != s.n)
+    throw platform::LoadError("no piece table for " + std::to_string(s.n));
   s.pieces.resize(static_cast<std::size_t>(s.n));
   for (int i = 1; i <= s.n; ++i) {
     const pieces::Piece& row = table[static_cast<std::size_t>(i - 1)];
@@ -448,7 +454,8 @@ std::vector<std::pair<std::string, platform::FileChoice>> buildImages(const Scen
   files.emplace_back(record.pictureName + suffix + ".jpg", FileChoice::exact);
   files.emplace_back("back.jpg", FileChoice::byDensity);
   files.emplace_back("puzzleback2.png", FileChoice::byDensity);
-  for (int i = 1; i <= s.n; ++i) files.emplace_back(pieces::maskStem(s.n, i) + suffix + ".png", FileChoice::exact);
+  for (int i = 1; i <= s.n; ++i)
+    files.emplace_back(pieces::maskStem(s.n, i) + suffix + ".png", FileChoice::exact);
   if (s.backhelp) files.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
   if (s.outline) files.emplace_back(std::to_string(s.n) + "outline.png", FileChoice::byDensity);
   files.emplace_back("randomize.png", FileChoice::byDensity);
@@ -460,8 +467,8 @@ std::vector<std::pair<std::string, platform::FileChoice>> buildImages(const Scen
   return files;
 }
 
-std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::string& file, float width, float height,
-                                           float x, float y, const char* name) {
+std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::string& file, float width,
+                                           float height, float x, float y, const char* name) {
   auto image = platform::newImageRect(parent, file, width, height);
   image->x = x;
   image->y = y;
@@ -543,8 +550,8 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
 
   // 9. Board background and frame overlay.
   s.background = furniture(group.get(), "back.jpg", 387, 322, 94 + 387 / 2.0f, 322 / 2.0f, "background");
-  s.frameOverlay =
-      furniture(group.get(), "puzzleback2.png", 693, 360, -106.5f + 693 / 2.0f, -20 + 360 / 2.0f, "frameoverlay");
+  s.frameOverlay = furniture(group.get(), "puzzleback2.png", 693, 360, -106.5f + 693 / 2.0f, -20 + 360 / 2.0f,
+                             "frameoverlay");
 
   // 10. Pieces.
   buildPieces(s, *group);
@@ -607,7 +614,8 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
     scene.randomizeTouch(event);
     return false;
   }));
-  s.frameTickId = platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.frameTick(); }));
+  s.frameTickId =
+      platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.frameTick(); }));
   return group;
 }
 

@@ -30,8 +30,18 @@ struct TraySlot {
 };
 // Left column odd, right column even, row by row from the top; the grid is not regular.
 inline constexpr std::array<TraySlot, traySlots> traySlotPositions = {{
-    {24, 32}, {64, 32}, {22, 82}, {62, 82}, {22, 128}, {60, 128},
-    {22, 178}, {62, 178}, {22, 228}, {62, 228}, {22, 278}, {62, 278},
+    {24, 32},
+    {64, 32},
+    {22, 82},
+    {62, 82},
+    {22, 128},
+    {60, 128},
+    {22, 178},
+    {62, 178},
+    {22, 228},
+    {62, 228},
+    {22, 278},
+    {62, 278},
 }};
 
 struct PieceState {

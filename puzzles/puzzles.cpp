@@ -199,34 +199,20 @@ const std::vector<PuzzleDecor>& records() {
 
 const char* nameOf(DecorElement element) {
   switch (element) {
-    case E::martiansaucer:
-      return "martiansaucer";
-    case E::flyingsaucer:
-      return "flyingsaucer";
-    case E::redrocket:
-      return "redrocket";
-    case E::bluerocket:
-      return "bluerocket";
-    case E::orangerocket:
-      return "orangerocket";
-    case E::blueastronaut:
-      return "blueastronaut";
-    case E::redastronaut:
-      return "redastronaut";
-    case E::martian:
-      return "martian";
-    case E::alien:
-      return "alien";
-    case E::comet:
-      return "comet";
-    case E::earthplanet:
-      return "earthplanet";
-    case E::mars:
-      return "mars";
-    case E::saturnplanet:
-      return "saturnplanet";
-    case E::uranus:
-      return "uranus";
+    case E::martiansaucer: return "martiansaucer";
+    case E::flyingsaucer: return "flyingsaucer";
+    case E::redrocket: return "redrocket";
+    case E::bluerocket: return "bluerocket";
+    case E::orangerocket: return "orangerocket";
+    case E::blueastronaut: return "blueastronaut";
+    case E::redastronaut: return "redastronaut";
+    case E::martian: return "martian";
+    case E::alien: return "alien";
+    case E::comet: return "comet";
+    case E::earthplanet: return "earthplanet";
+    case E::mars: return "mars";
+    case E::saturnplanet: return "saturnplanet";
+    case E::uranus: return "uranus";
   }
   return "";
 }

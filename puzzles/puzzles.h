@@ -37,13 +37,13 @@ struct DecorPlacement {
 };
 
 struct DecorDrift {
-  float dx = 0, dy = 0;    // content units per display frame
-  float dRotation = 0;     // degrees per display frame
+  float dx = 0, dy = 0;  // content units per display frame
+  float dRotation = 0;   // degrees per display frame
 };
 
 struct RocketRock {
-  float swing = 0;        // degrees, signed
-  double swingTime = 0;   // ms per swing
+  float swing = 0;       // degrees, signed
+  double swingTime = 0;  // ms per swing
 };
 
 struct ExhaustOffset {

@@ -27,7 +27,8 @@ void onLeaveAlert(int buttonIndex) {
 void setUpBackKey() {
   switchscene = false;
   // Apple devices keep their own handling of the back key.
-  platform::input::setKeyHandler(appleapp ? platform::input::KeyHandler{} : platform::input::KeyHandler{onKeyEvent});
+  platform::input::setKeyHandler(appleapp ? platform::input::KeyHandler{}
+                                          : platform::input::KeyHandler{onKeyEvent});
 }
 
 }  // namespace velmora

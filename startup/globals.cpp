@@ -6,7 +6,9 @@
 
 namespace velmora {
 namespace {
-constexpr bool built(std::string_view target) { return std::string_view(VELMORA_STORE_TARGET) == target; }
+constexpr bool built(std::string_view target) {
+  return std::string_view(VELMORA_STORE_TARGET) == target;
+}
 }  // namespace
 
 bool switchscene = false;

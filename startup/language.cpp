@@ -31,9 +31,9 @@ std::string detectLanguage(const platform::system::Info& info) {
 
 void verifyTextLang() {
   if (language == "pt-PT" || language == "pt-BR") language = "pt";
-  static constexpr std::array<std::string_view, 16> offered = {"fr", "it", "de", "es", "pt", "zh-Hans",
+  static constexpr std::array<std::string_view, 16> offered = {"fr",      "it", "de", "es", "pt", "zh-Hans",
                                                                "zh-Hant", "ja", "ko", "sv", "da", "nl",
-                                                               "nb", "fi", "ru", "ar"};
+                                                               "nb",      "fi", "ru", "ar"};
   if (std::find(offered.begin(), offered.end(), language) == offered.end()) language = "en";
 }
 

@@ -89,8 +89,9 @@ std::optional<std::string> makersApps() {
     case StoreTarget::samsung: return "samsungapps://SellerDetail/" + encode(VELMORA_SAMSUNG_SELLER_ID);
     case StoreTarget::windows: return "zune:search?keyword=" + encode(VELMORA_COMPANY) + "&contenttype=app";
     case StoreTarget::amazon:
-      return std::string(VELMORA_AMAZON_SITE) + "/s/ref=bl_sr_mobile-apps?_encoding=UTF8&field-brandtextbin=" +
-             encode(VELMORA_COMPANY) + "&node=" + encode(VELMORA_AMAZON_NODE);
+      return std::string(VELMORA_AMAZON_SITE) +
+             "/s/ref=bl_sr_mobile-apps?_encoding=UTF8&field-brandtextbin=" + encode(VELMORA_COMPANY) +
+             "&node=" + encode(VELMORA_AMAZON_NODE);
     case StoreTarget::apple: return std::string(VELMORA_APPLE_APPS_LINK);
     case StoreTarget::nook:
     case StoreTarget::none: break;
@@ -103,9 +104,13 @@ std::optional<std::string> sisterProduct() {
   return "market://details?id=" + encode(VELMORA_SISTER_PACKAGE_ID);
 }
 
-std::string illustratorSite() { return VELMORA_ILLUSTRATOR_SITE; }
+std::string illustratorSite() {
+  return VELMORA_ILLUSTRATOR_SITE;
+}
 
-std::string makersSite() { return VELMORA_MAKER_SITE; }
+std::string makersSite() {
+  return VELMORA_MAKER_SITE;
+}
 
 const std::array<std::string, 6>& nookProducts() {
   static const std::array<std::string, 6> products = {VELMORA_NOOK_PRODUCTS};

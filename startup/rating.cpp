@@ -41,10 +41,10 @@ void ask() {
     platform::system::requestReview();
     return;
   }
-  platform::alert::show(text::tr("Enjoying Velmora?"),
-                        text::tr("Please support us and encourage continued updates by rating it on the app store"),
-                        {text::tr("Rate This App"), text::tr("Remind Me Later"), text::tr("No, Thanks")},
-                        onRatingAlert);
+  platform::alert::show(
+      text::tr("Enjoying Velmora?"),
+      text::tr("Please support us and encourage continued updates by rating it on the app store"),
+      {text::tr("Rate This App"), text::tr("Remind Me Later"), text::tr("No, Thanks")}, onRatingAlert);
 }
 
 }  // namespace
@@ -55,9 +55,13 @@ std::optional<std::string> readState() {
   return "0";
 }
 
-void writeState(const std::string& state) { platform::files::writeDocument(fileName, state); }
+void writeState(const std::string& state) {
+  platform::files::writeDocument(fileName, state);
+}
 
-double versionNumber(const std::string& version) { return decimal(version.substr(0, 4)).value_or(0); }
+double versionNumber(const std::string& version) {
+  return decimal(version.substr(0, 4)).value_or(0);
+}
 
 void ratingStep() {
   auto state = readState();

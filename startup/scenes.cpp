@@ -1,7 +1,8 @@
 // Every scene of the game, registered with the scene manager by its name.
 
-#include "credits/credits.h"
 #include "platform/scenes.h"
+
+#include "credits/credits.h"
 #include "puzzle/puzzle.h"
 #include "startup/launch.h"
 #include "title/title.h"

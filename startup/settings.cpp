@@ -9,7 +9,9 @@ constexpr int defaultPieces = 9;
 constexpr double defaultMargin = 40;
 constexpr double startPlace = 100;
 
-bool flag(const platform::store::Box& box, const char* key) { return box.boolean(key).value_or(true); }
+bool flag(const platform::store::Box& box, const char* key) {
+  return box.boolean(key).value_or(true);
+}
 
 }  // namespace
 
@@ -22,9 +24,13 @@ int numberofpieces(const platform::store::Box& box) {
   return defaultPieces;
 }
 
-bool backhelp(const platform::store::Box& box) { return flag(box, "backhelp"); }
+bool backhelp(const platform::store::Box& box) {
+  return flag(box, "backhelp");
+}
 
-bool outline(const platform::store::Box& box) { return flag(box, "outline"); }
+bool outline(const platform::store::Box& box) {
+  return flag(box, "outline");
+}
 
 double margin(const platform::store::Box& box) {
   const auto m = box.number("margin");
@@ -36,7 +42,9 @@ double puzzleplace(const platform::store::Box& box) {
   return p && std::isfinite(*p) ? *p : startPlace;
 }
 
-bool adsactive3(const platform::store::Box& box) { return flag(box, "adsactive3"); }
+bool adsactive3(const platform::store::Box& box) {
+  return flag(box, "adsactive3");
+}
 
 void storeDefaults() {
   auto box = platform::store::open(boxName);

@@ -21,8 +21,8 @@ struct Splash {
 // The group keeps the state; timers hold it weakly, so nothing runs once it is gone.
 std::weak_ptr<Splash> current;
 
-std::shared_ptr<platform::Image> image(platform::Group* group, const char* file, const char* name, float w, float h,
-                                       float x, float y) {
+std::shared_ptr<platform::Image> image(platform::Group* group, const char* file, const char* name, float w,
+                                       float h, float x, float y) {
   auto img = platform::newImageRect(group, file, w, h);
   img->name = name;
   img->x = x;

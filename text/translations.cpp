@@ -23,10 +23,10 @@ const Message messages[] = {
     // The rating alert.
     {"Enjoying Velmora?",
      {"Enjoying Velmora?", "¿Te gusta Velmora?", "Vous aimez Velmora ?", "Ti piace Velmora?",
-      "Вам нравится Velmora?", "Velmoraを楽しんでいますか？", "Velmora가 마음에 드시나요?", "喜歡 Velmora 嗎？",
-      "喜欢 Velmora 吗？", "Gefällt dir Velmora?", "Gillar du Velmora?", "Liker du Velmora?",
-      "Pidätkö Velmorasta?", "Kan du lide Velmora?", "Está gostando do Velmora?", "Está a gostar do Velmora?",
-      "هل تستمتع بـ Velmora؟", "Vind je Velmora leuk?"}},
+      "Вам нравится Velmora?", "Velmoraを楽しんでいますか？", "Velmora가 마음에 드시나요?",
+      "喜歡 Velmora 嗎？", "喜欢 Velmora 吗？", "Gefällt dir Velmora?", "Gillar du Velmora?",
+      "Liker du Velmora?", "Pidätkö Velmorasta?", "Kan du lide Velmora?", "Está gostando do Velmora?",
+      "Está a gostar do Velmora?", "هل تستمتع بـ Velmora؟", "Vind je Velmora leuk?"}},
     {"Please support us and encourage continued updates by rating it on the app store",
      {"Please support us and encourage continued updates by rating it on the app store",
       "Apóyanos y anímanos a seguir actualizando la app valorándola en la tienda de aplicaciones",
@@ -35,8 +35,7 @@ const Message messages[] = {
       "Поддержите нас и помогите выходу новых обновлений: оцените приложение в магазине",
       "アプリストアで評価して、これからのアップデートを応援してください",
       "앱 스토어에서 평가를 남겨 주시면 앞으로의 업데이트에 큰 힘이 됩니다",
-      "歡迎到應用程式商店為我們評分，支持我們持續更新",
-      "欢迎到应用商店为我们评分，支持我们持续更新",
+      "歡迎到應用程式商店為我們評分，支持我們持續更新", "欢迎到应用商店为我们评分，支持我们持续更新",
       "Unterstütze uns und sorge für weitere Updates, indem du die App im Store bewertest",
       "Stöd oss och uppmuntra fler uppdateringar genom att betygsätta appen i appbutiken",
       "Støtt oss og oppmuntre til flere oppdateringer ved å vurdere appen i appbutikken",
@@ -49,64 +48,64 @@ const Message messages[] = {
     {"Rate This App",
      {"Rate This App", "Valorar la app", "Noter l'application", "Valuta l'app", "Оценить приложение",
       "このアプリを評価する", "앱 평가하기", "為這個 App 評分", "为这款应用评分", "App bewerten",
-      "Betygsätt appen", "Vurder appen", "Arvioi sovellus", "Bedøm appen", "Avaliar o app", "Avaliar a aplicação",
-      "قيّم التطبيق", "Beoordeel deze app"}},
+      "Betygsätt appen", "Vurder appen", "Arvioi sovellus", "Bedøm appen", "Avaliar o app",
+      "Avaliar a aplicação", "قيّم التطبيق", "Beoordeel deze app"}},
     {"Remind Me Later",
      {"Remind Me Later", "Recordármelo más tarde", "Me le rappeler plus tard", "Ricordamelo più tardi",
       "Напомнить позже", "あとで通知する", "나중에 알림", "稍後提醒我", "稍后提醒我", "Später erinnern",
-      "Påminn mig senare", "Minn meg på senere", "Muistuta myöhemmin", "Påmind mig senere", "Lembrar mais tarde",
-      "Lembrar mais tarde", "ذكّرني لاحقًا", "Herinner me later"}},
+      "Påminn mig senare", "Minn meg på senere", "Muistuta myöhemmin", "Påmind mig senere",
+      "Lembrar mais tarde", "Lembrar mais tarde", "ذكّرني لاحقًا", "Herinner me later"}},
     {"No, Thanks",
-     {"No, Thanks", "No, gracias", "Non merci", "No, grazie", "Нет, спасибо", "いいえ、結構です", "괜찮습니다",
-      "不用了，謝謝", "不用了，谢谢", "Nein, danke", "Nej tack", "Nei takk", "Ei kiitos", "Nej tak",
-      "Não, obrigado", "Não, obrigado", "لا، شكرًا", "Nee, bedankt"}},
+     {"No, Thanks", "No, gracias", "Non merci", "No, grazie", "Нет, спасибо", "いいえ、結構です",
+      "괜찮습니다", "不用了，謝謝", "不用了，谢谢", "Nein, danke", "Nej tack", "Nei takk", "Ei kiitos",
+      "Nej tak", "Não, obrigado", "Não, obrigado", "لا، شكرًا", "Nee, bedankt"}},
 
     // The title screen.
     {"Parents",
-     {"Parents", "Padres", "Parents", "Genitori", "Родителям", "保護者", "부모님", "家長", "家长",
-      "Eltern", "Föräldrar", "Foreldre", "Vanhemmille", "Forældre", "Pais", "Pais", "للوالدين",
-      "Ouders"}},
+     {"Parents", "Padres", "Parents", "Genitori", "Родителям", "保護者", "부모님", "家長", "家长", "Eltern",
+      "Föräldrar", "Foreldre", "Vanhemmille", "Forældre", "Pais", "Pais", "للوالدين", "Ouders"}},
     {"Hold for 3 seconds",
      {"Hold for 3 seconds", "Mantén 3 segundos", "Maintenez 3 secondes", "Premi per 3 secondi",
       "Держите 3 секунды", "3秒間長押し", "3초 동안 길게 누르세요", "按住 3 秒", "按住 3 秒",
-      "3 Sekunden halten", "Håll in i 3 sekunder", "Hold inne i 3 sekunder",
-      "Paina 3 sekuntia", "Hold nede i 3 sekunder", "Segure por 3 segundos",
-      "Mantenha premido 3 segundos", "اضغط مطولًا لمدة 3 ثوانٍ", "Houd 3 seconden vast"}},
+      "3 Sekunden halten", "Håll in i 3 sekunder", "Hold inne i 3 sekunder", "Paina 3 sekuntia",
+      "Hold nede i 3 sekunder", "Segure por 3 segundos", "Mantenha premido 3 segundos",
+      "اضغط مطولًا لمدة 3 ثوانٍ", "Houd 3 seconden vast"}},
     {"Hold to remove notices",
-     {"Hold to remove notices", "Mantén pulsado para quitar los avisos", "Maintenez pour retirer les annonces",
-      "Tieni premuto per togliere gli avvisi", "Удерживайте, чтобы убрать объявления",
-      "長押しでお知らせを消す", "길게 눌러 알림 없애기", "按住即可移除通知", "按住即可移除通知",
-      "Gedrückt halten, um Hinweise zu entfernen", "Håll in för att ta bort meddelanden",
-      "Hold inne for å fjerne meldinger", "Poista ilmoitukset pitämällä painettuna",
-      "Hold nede for at fjerne meddelelser", "Segure para remover os avisos",
-      "Mantenha premido para remover os avisos", "اضغط مطولًا لإزالة الإشعارات",
-      "Ingedrukt houden om meldingen te verbergen"}},
+     {"Hold to remove notices", "Mantén pulsado para quitar los avisos",
+      "Maintenez pour retirer les annonces", "Tieni premuto per togliere gli avvisi",
+      "Удерживайте, чтобы убрать объявления", "長押しでお知らせを消す", "길게 눌러 알림 없애기",
+      "按住即可移除通知", "按住即可移除通知", "Gedrückt halten, um Hinweise zu entfernen",
+      "Håll in för att ta bort meddelanden", "Hold inne for å fjerne meldinger",
+      "Poista ilmoitukset pitämällä painettuna", "Hold nede for at fjerne meddelelser",
+      "Segure para remover os avisos", "Mantenha premido para remover os avisos",
+      "اضغط مطولًا لإزالة الإشعارات", "Ingedrukt houden om meldingen te verbergen"}},
     {"Puzzle",
      {"Puzzle", "Puzle", "Puzzle", "Puzzle", "Пазл", "パズル", "퍼즐", "拼圖", "拼图", "Puzzle", "Pussel",
       "Puslespill", "Palapeli", "Puslespil", "Jogo", "Puzzle", "الأحجية", "Puzzel"}},
     {"Settings",
      {"Settings", "Ajustes", "Réglages", "Impostazioni", "Настройки", "設定", "설정", "設定", "设置",
-      "Optionen", "Inställningar", "Innstillinger", "Asetukset", "Indstillinger", "Ajustes",
-      "Definições", "الإعدادات", "Instellingen"}},
+      "Optionen", "Inställningar", "Innstillinger", "Asetukset", "Indstillinger", "Ajustes", "Definições",
+      "الإعدادات", "Instellingen"}},
     {"Save",
-     {"Save", "Guardar", "Enregistrer", "Salva", "Готово", "保存", "저장", "儲存", "保存", "Speichern", "Spara",
-      "Lagre", "Tallenna", "Gem", "Salvar", "Guardar", "حفظ", "Opslaan"}},
+     {"Save", "Guardar", "Enregistrer", "Salva", "Готово", "保存", "저장", "儲存", "保存", "Speichern",
+      "Spara", "Lagre", "Tallenna", "Gem", "Salvar", "Guardar", "حفظ", "Opslaan"}},
     {"Pieces",
      {"Pieces", "Piezas", "Pièces", "Pezzi", "Детали", "ピース", "조각", "片數", "片数", "Teile", "Bitar",
       "Brikker", "Palat", "Brikker", "Peças", "Peças", "القطع", "Stukjes"}},
     {"Background:",
-     {"Background:", "Fondo:", "Fond :", "Sfondo:", "Фон:", "背景：", "배경:", "背景：", "背景：", "Hintergrund:",
-      "Bakgrund:", "Bakgrunn:", "Tausta:", "Baggrund:", "Fundo:", "Fundo:", "الخلفية:", "Achtergrond:"}},
+     {"Background:", "Fondo:", "Fond :", "Sfondo:", "Фон:", "背景：", "배경:", "背景：", "背景：",
+      "Hintergrund:", "Bakgrund:", "Bakgrunn:", "Tausta:", "Baggrund:", "Fundo:", "Fundo:", "الخلفية:",
+      "Achtergrond:"}},
     {"Outline:",
      {"Outline:", "Contorno:", "Contours :", "Contorni:", "Контур:", "輪郭：", "윤곽선:", "輪廓：", "轮廓：",
       "Umrisse:", "Konturer:", "Omriss:", "Ääriviivat:", "Omrids:", "Contorno:", "Contorno:", "الحدود:",
       "Contouren:"}},
     {"On",
-     {"On", "Sí", "Oui", "Sì", "Да", "オン", "켜기", "開", "开", "An", "På", "På", "Päällä", "Til", "Sim", "Sim",
-      "نعم", "Aan"}},
+     {"On", "Sí", "Oui", "Sì", "Да", "オン", "켜기", "開", "开", "An", "På", "På", "Päällä", "Til", "Sim",
+      "Sim", "نعم", "Aan"}},
     {"Off",
-     {"Off", "No", "Non", "No", "Нет", "オフ", "끄기", "關", "关", "Aus", "Av", "Av", "Pois", "Fra", "Não", "Não",
-      "لا", "Uit"}},
+     {"Off", "No", "Non", "No", "Нет", "オフ", "끄기", "關", "关", "Aus", "Av", "Av", "Pois", "Fra", "Não",
+      "Não", "لا", "Uit"}},
 
     // The credits screen.
     {"More apps from Halvenor",
@@ -118,10 +117,11 @@ const Message messages[] = {
       "Meer apps van Halvenor"}},
     {"More art from Sorelind",
      {"More art from Sorelind", "Más arte de Sorelind", "Plus d'illustrations de Sorelind",
-      "Altre illustrazioni di Sorelind", "Другие работы Sorelind", "Sorelindのほかの作品", "Sorelind의 다른 작품",
-      "更多 Sorelind 的作品", "更多 Sorelind 的作品", "Mehr Kunst von Sorelind", "Mer konst av Sorelind",
-      "Mer kunst fra Sorelind", "Lisää Sorelindin taidetta", "Mere kunst fra Sorelind", "Mais arte de Sorelind",
-      "Mais arte de Sorelind", "المزيد من أعمال Sorelind الفنية", "Meer kunst van Sorelind"}},
+      "Altre illustrazioni di Sorelind", "Другие работы Sorelind", "Sorelindのほかの作品",
+      "Sorelind의 다른 작품", "更多 Sorelind 的作品", "更多 Sorelind 的作品", "Mehr Kunst von Sorelind",
+      "Mer konst av Sorelind", "Mer kunst fra Sorelind", "Lisää Sorelindin taidetta",
+      "Mere kunst fra Sorelind", "Mais arte de Sorelind", "Mais arte de Sorelind",
+      "المزيد من أعمال Sorelind الفنية", "Meer kunst van Sorelind"}},
     {"Please Rate this App",
      {"Please Rate this App", "Valora esta app, por favor", "Notez cette application",
       "Valuta questa app, per favore", "Пожалуйста, оцените приложение", "アプリの評価をお願いします",
@@ -154,11 +154,14 @@ const Message messages[] = {
 };
 
 // The full-credits line, around the address where the credits are published ("@").
-const Row fullCredits = {"Full credits at @", "Créditos completos en @", "Tous les crédits sur @",
-                         "Riconoscimenti completi su @", "Полные титры: @", "クレジット全文：@",
-                         "전체 크레딧: @", "完整製作名單：@", "完整制作名单：@", "Alle Mitwirkenden unter @",
-                         "Alla medverkande på @", "Alle medvirkende på @", "Kaikki tekijät: @",
-                         "Alle medvirkende på @", "Créditos completos em @", "Créditos completos em @",
+const Row fullCredits = {"Full credits at @",        "Créditos completos en @",
+                         "Tous les crédits sur @",   "Riconoscimenti completi su @",
+                         "Полные титры: @",          "クレジット全文：@",
+                         "전체 크레딧: @",           "完整製作名單：@",
+                         "完整制作名单：@",          "Alle Mitwirkenden unter @",
+                         "Alla medverkande på @",    "Alle medvirkende på @",
+                         "Kaikki tekijät: @",        "Alle medvirkende på @",
+                         "Créditos completos em @",  "Créditos completos em @",
                          "قائمة المساهمين كاملة: @", "Alle credits op @"};
 
 std::string withAddress(const char* form) {
@@ -193,14 +196,19 @@ const Built& built() {
 }  // namespace
 
 const std::vector<std::string>& languageCodes() {
-  static const std::vector<std::string> codes = {"en", "es", "fr", "it", "ru", "ja", "ko", "zh-Hant", "zh-Hans",
-                                                 "de", "sv", "nb", "fi", "da", "pt", "pt-PT", "ar", "nl"};
+  static const std::vector<std::string> codes = {"en", "es",      "fr",      "it",    "ru", "ja",
+                                                 "ko", "zh-Hant", "zh-Hans", "de",    "sv", "nb",
+                                                 "fi", "da",      "pt",      "pt-PT", "ar", "nl"};
   return codes;
 }
 
-const Table& translations() { return built().table; }
+const Table& translations() {
+  return built().table;
+}
 
-const std::string& fullCreditsKey() { return built().keys.back(); }
+const std::string& fullCreditsKey() {
+  return built().keys.back();
+}
 
 const std::string& tr(const std::string& key) {
   static const std::string none;

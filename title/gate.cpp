@@ -81,8 +81,9 @@ void completePictureHold(TitleScene& scene) {
 
 void completeCloseHold(TitleScene& scene) {
   releaseHeldTouch(scene);
-  for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
-           scene.picture.control, scene.bannerText, scene.bannerPlate, scene.close.control, scene.closeHint}) {
+  for (const DisplayObjectPtr& element :
+       std::initializer_list<DisplayObjectPtr>{scene.picture.control, scene.bannerText, scene.bannerPlate,
+                                               scene.close.control, scene.closeHint}) {
     scene.fade(element, 0, 600);
   }
   scene.box.store("adsactive3", false);
@@ -185,8 +186,9 @@ bool holdTouch(const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which, c
 }
 
 void setHoldHandler(TitleScene& scene, const std::weak_ptr<TitleScene>& weak, Hold TitleScene::*which) {
-  (scene.*which).control->setTouchHandler(
-      [weak, which](const TouchEvent& event) { return holdTouch(weak, which, event); });
+  (scene.*which).control->setTouchHandler([weak, which](const TouchEvent& event) {
+    return holdTouch(weak, which, event);
+  });
 }
 
 }  // namespace

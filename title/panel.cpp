@@ -63,7 +63,9 @@ std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlac
   return label;
 }
 
-const std::string& onOff(bool on) { return text::tr(on ? "On" : "Off"); }
+const std::string& onOff(bool on) {
+  return text::tr(on ? "On" : "Off");
+}
 
 std::size_t countIndex(int count) {
   for (std::size_t i = 0; i < pieceCounts.size(); ++i) {
@@ -74,10 +76,18 @@ std::size_t countIndex(int count) {
 
 // The elements that show while the panel is open, faded together.
 std::vector<DisplayObjectPtr> panelElements(TitleScene& scene) {
-  return {scene.saveLabel,        scene.outlineValue,          scene.backgroundValue,
-          scene.countTile.element, scene.backgroundTile.element, scene.outlineTile.element,
-          scene.piecesLabel,       scene.countText,             scene.backgroundLabel,
-          scene.outlineLabel,      scene.saveArrow.element,     scene.countOverlays[countIndex(scene.pieceCount)]};
+  return {scene.saveLabel,
+          scene.outlineValue,
+          scene.backgroundValue,
+          scene.countTile.element,
+          scene.backgroundTile.element,
+          scene.outlineTile.element,
+          scene.piecesLabel,
+          scene.countText,
+          scene.backgroundLabel,
+          scene.outlineLabel,
+          scene.saveArrow.element,
+          scene.countOverlays[countIndex(scene.pieceCount)]};
 }
 
 std::vector<DisplayObjectPtr> stripElements(TitleScene& scene) {
@@ -174,8 +184,9 @@ bool panelTouch(const std::weak_ptr<TitleScene>& weak, Control control, const To
 }
 
 void setPanelHandler(TitleScene& scene, const std::weak_ptr<TitleScene>& weak, Control control) {
-  pressOf(scene, control).element->setTouchHandler(
-      [weak, control](const TouchEvent& event) { return panelTouch(weak, control, event); });
+  pressOf(scene, control).element->setTouchHandler([weak, control](const TouchEvent& event) {
+    return panelTouch(weak, control, event);
+  });
 }
 
 void openPanel(TitleScene& scene, const std::weak_ptr<TitleScene>& weak) {
@@ -215,7 +226,8 @@ void buildPanel(TitleScene& scene) {
   scene.saveArrow.element =
       placedImage("arrowwhite.png", 63, 64, noStore ? 240 : buttonX - 1, buttonY - 1, 0.8f, 0.8f, 0);
 
-  scene.settingsLabel = text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
+  scene.settingsLabel =
+      text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
   text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
     auto& label = static_cast<platform::Text&>(*line);
     label.setFillColor(white);
@@ -250,8 +262,8 @@ void buildPanel(TitleScene& scene) {
 }
 
 void armPanel(TitleScene& scene, const std::weak_ptr<TitleScene>& weak) {
-  for (Control control : {Control::settingsButton, Control::saveArrow, Control::countTile, Control::backgroundTile,
-                          Control::outlineTile}) {
+  for (Control control : {Control::settingsButton, Control::saveArrow, Control::countTile,
+                          Control::backgroundTile, Control::outlineTile}) {
     setPanelHandler(scene, weak, control);
   }
 }

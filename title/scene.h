@@ -74,8 +74,8 @@ struct TitleScene {
   std::array<std::shared_ptr<platform::Image>, 5> countOverlays;
   std::shared_ptr<platform::Image> backgroundTilePicture, outlineTilePicture;
   platform::GroupPtr settingsLabel;
-  std::shared_ptr<platform::Text> saveLabel, countText, piecesLabel, backgroundLabel, backgroundValue, outlineLabel,
-      outlineValue;
+  std::shared_ptr<platform::Text> saveLabel, countText, piecesLabel, backgroundLabel, backgroundValue,
+      outlineLabel, outlineValue;
 
   std::optional<platform::runtime::ListenerId> gateStep, restackLoop;
   // The fixed drawing order that the restack loop keeps, bottom to top.
@@ -89,11 +89,10 @@ struct TitleScene {
   void tearDown();
 };
 
-
 // An image of the screen at its place, size, scale and alpha, created on the stage (the build
 // inserts it into the scene group in the drawing order).
-std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x, float y,
-                                             float xScale, float yScale, float alpha);
+std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x,
+                                             float y, float xScale, float yScale, float alpha);
 
 // Parts of the screen, built into the one scene.
 void buildGateAndBanner(TitleScene& scene);

@@ -14,8 +14,8 @@ using platform::DisplayObjectPtr;
 using platform::TouchEvent;
 using platform::TouchPhase;
 
-std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x, float y,
-                                             float xScale, float yScale, float alpha) {
+std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x,
+                                             float y, float xScale, float yScale, float alpha) {
   auto element = platform::newImageRect(nullptr, file, width, height);
   element->x = x;
   element->y = y;
@@ -26,7 +26,8 @@ std::shared_ptr<platform::Image> placedImage(const std::string& file, float widt
 }
 
 void TitleScene::fade(const DisplayObjectPtr& element, float alpha, double ms) {
-  if (auto running = fades.find(element.get()); running != fades.end()) platform::transition::cancel(running->second);
+  if (auto running = fades.find(element.get()); running != fades.end())
+    platform::transition::cancel(running->second);
   fades[element.get()] = platform::transition::to(element, {.alpha = alpha, .timeMs = ms});
 }
 
@@ -136,9 +137,7 @@ bool backgroundDrag(const std::weak_ptr<TitleScene>& weak, const TouchEvent& eve
       scene->moveStrip(scene->dx);
       break;
     case TouchPhase::ended:
-    case TouchPhase::cancelled:
-      scene->dragging = false;
-      break;
+    case TouchPhase::cancelled: scene->dragging = false; break;
   }
   return true;
 }
@@ -221,8 +220,8 @@ platform::GroupPtr new_() {
 
   // 11. The drawing order, bottom to top (the hints and the lettering come later).
   auto& order = scene->drawingOrder;
-  order = {scene->background, scene->bannerPlate, scene->bannerText, scene->picture.control, scene->gate.control,
-           scene->gate.label};
+  order = {scene->background,      scene->bannerPlate,  scene->bannerText,
+           scene->picture.control, scene->gate.control, scene->gate.label};
   for (auto& thumbnail : scene->thumbnails) order.push_back(thumbnail.element);
   order.push_back(scene->settingsButton.element);
   order.push_back(scene->countTile.element);
@@ -231,9 +230,9 @@ platform::GroupPtr new_() {
   for (auto& overlay : scene->countOverlays) order.push_back(overlay);
   order.insert(order.end(), {scene->backgroundTilePicture, scene->outlineTilePicture, scene->gate.hint,
                              scene->settingsLabel, scene->saveLabel, scene->pictureHint, scene->closeHint,
-                             scene->backgroundValue, scene->outlineValue, scene->piecesLabel, scene->countText,
-                             scene->backgroundLabel, scene->outlineLabel, scene->saveArrow.element,
-                             scene->close.control, scene->lettering});
+                             scene->backgroundValue, scene->outlineValue, scene->piecesLabel,
+                             scene->countText, scene->backgroundLabel, scene->outlineLabel,
+                             scene->saveArrow.element, scene->close.control, scene->lettering});
   for (const auto& element : order) {
     if (element != scene->pictureHint && element != scene->closeHint && element != scene->lettering) {
       group->insert(element);
@@ -268,6 +267,8 @@ platform::GroupPtr new_() {
   return group;
 }
 
-void registerTitleScene() { platform::scenes::registerScene("title", new_); }
+void registerTitleScene() {
+  platform::scenes::registerScene("title", new_);
+}
 
 }  // namespace title

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libfontconfig-dev
   librsvg2-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   fonts-comic-neue fonts-quicksand fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 if [ "${VELMORA_WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi

@@ -42,9 +42,9 @@ class SheetFrames : public ::testing::Test {
 
 TEST_F(SheetFrames, EachFrameDrawingStaysInsideItsRectangleAndFillsIt) {
   constexpr int factor = 2;
-  constexpr int antialias = 1;     // pixels of soft edge allowed outside the rectangle
-  constexpr int faint = 24;        // alpha below this is antialiasing, not drawing
-  constexpr double slack = 6;      // units of the rectangle the drawing may leave empty
+  constexpr int antialias = 1;  // pixels of soft edge allowed outside the rectangle
+  constexpr int faint = 24;     // alpha below this is antialiasing, not drawing
+  constexpr double slack = 6;   // units of the rectangle the drawing may leave empty
   for (const auto* module : spacesprites::all()) {
     const auto& frames = module->getSheet().frames;
     for (int k = 1; k <= static_cast<int>(frames.size()); ++k) {
@@ -87,7 +87,8 @@ class Pictures : public ::testing::Test {
         int p[4], q[4];
         a.rgbaAt(x, y, p);
         b.rgbaAt(x, y, q);
-        columns[static_cast<size_t>(x)] += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+        columns[static_cast<size_t>(x)] +=
+            std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
       }
     return columns;
   }

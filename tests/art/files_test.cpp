@@ -15,7 +15,7 @@ namespace {
 const std::string assetDir = VELMORA_ASSET_DIR;
 
 struct Expected {
-  std::string name;  // plain name, "spacesprites/martian.png"
+  std::string name;   // plain name, "spacesprites/martian.png"
   int width, height;  // plain size; 0 x 0: any size, but the tiers must scale by 2 and 4
 };
 
@@ -87,8 +87,8 @@ std::vector<Expected> imageTable() {
     t.push_back({"puzzle" + std::to_string(n) + ".jpg", 385, 320});
     t.push_back({"puz" + std::to_string(n) + ".jpg", 182, 138});
   }
-  for (const char* code : {"en", "es", "fr", "it", "ru", "ja", "ko", "zh-Hant", "zh-Hans", "de", "sv", "nb", "fi",
-                           "da", "pt", "ar", "nl"})
+  for (const char* code : {"en", "es", "fr", "it", "ru", "ja", "ko", "zh-Hant", "zh-Hans", "de", "sv", "nb",
+                           "fi", "da", "pt", "ar", "nl"})
     t.push_back({std::string("ad1-") + code + ".png", 365, 163});
   for (int count : {9, 12, 16, 20, 24}) t.push_back({std::to_string(count) + "outline.png", 388, 320});
   return t;
@@ -108,8 +108,12 @@ std::string head(const std::string& path, size_t bytes) {
   return data;
 }
 
-bool isPng(const std::string& path) { return head(path, 8) == "\x89PNG\r\n\x1a\n"; }
-bool isJpeg(const std::string& path) { return head(path, 3) == "\xff\xd8\xff"; }
+bool isPng(const std::string& path) {
+  return head(path, 8) == "\x89PNG\r\n\x1a\n";
+}
+bool isJpeg(const std::string& path) {
+  return head(path, 3) == "\xff\xd8\xff";
+}
 
 struct Size {
   int w, h;
@@ -170,8 +174,8 @@ TEST_F(AssetFiles, EveryPieceMaskExistsForBothCuttingTiers) {
 }
 
 TEST_F(AssetFiles, EverySoundIsAWaveFile) {
-  for (const char* name :
-       {"chime.wav", "applause.wav", "boing2.wav", "return1.wav", "button.wav", "pop.wav", "splashblink.wav"}) {
+  for (const char* name : {"chime.wav", "applause.wav", "boing2.wav", "return1.wav", "button.wav", "pop.wav",
+                           "splashblink.wav"}) {
     const std::string data = head(assetDir + "/" + name, 12);
     ASSERT_EQ(data.size(), 12u) << name << " is missing or empty";
     EXPECT_EQ(data.substr(0, 4), "RIFF") << name;

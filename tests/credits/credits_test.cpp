@@ -1,5 +1,7 @@
 // The credits screen driven headless, for every store target.
 
+#include "credits/credits.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "credits/credits.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/scenes.h"
@@ -38,19 +39,22 @@ const char* nameOf(Target target) {
   return names[static_cast<int>(target)];
 }
 
-constexpr Target allTargets[] = {Target::google, Target::apple,  Target::amazon,
-                                 Target::samsung, Target::nook, Target::windows};
+constexpr Target allTargets[] = {Target::google,  Target::apple, Target::amazon,
+                                 Target::samsung, Target::nook,  Target::windows};
 
 struct Place {
   float x, y;
 };
 constexpr Place moreApps{245, 135}, moreArt{245, 174}, website{243, 220}, backButton{38, 155};
-Place rateControl() { return {253, velmora::nookapp ? 25.0f : 85.0f}; }
+Place rateControl() {
+  return {253, velmora::nookapp ? 25.0f : 85.0f};
+}
 
 // The scene's element showing this text, or null.
 platform::DisplayObject* findText(const std::string& text) {
   for (const auto& child : platform::scenes::currentGroup()->children()) {
-    if (auto* label = dynamic_cast<platform::Text*>(child.get()); label && label->text() == text) return label;
+    if (auto* label = dynamic_cast<platform::Text*>(child.get()); label && label->text() == text)
+      return label;
   }
   return nullptr;
 }
@@ -71,7 +75,8 @@ platform::DisplayObject* findImage(const std::string& file) {
 
 std::vector<platform::DisplayObject*> nookBanners() {
   std::vector<platform::DisplayObject*> banners;
-  for (const char* file : {"ad1pic2.png", "ad3pic2.png", "ad5pic2.png", "ad6pic2.png", "ad7pic2.png", "ad8pic2.png"}) {
+  for (const char* file :
+       {"ad1pic2.png", "ad3pic2.png", "ad5pic2.png", "ad6pic2.png", "ad7pic2.png", "ad8pic2.png"}) {
     banners.push_back(findImage(file));
   }
   return banners;
@@ -132,7 +137,8 @@ TEST_F(CreditsScreen, EachControlOpensItsLinkOnEveryTarget) {
     std::vector<std::string> expected;
     for (const std::optional<std::string>& link :
          {std::optional(velmora::links::illustratorSite()), std::optional(velmora::links::makersSite()),
-          velmora::links::reviewPage(), target == Target::nook ? std::nullopt : velmora::links::makersApps()}) {
+          velmora::links::reviewPage(),
+          target == Target::nook ? std::nullopt : velmora::links::makersApps()}) {
       if (link) expected.push_back(*link);
     }
     EXPECT_EQ(platform::system::openedURLs(), expected) << nameOf(target);
@@ -150,12 +156,13 @@ TEST_F(CreditsScreen, NookBannersFadeInAndOpenTheStorePopups) {
 
   tap(moreApps);
   driver::stepFrames(9);  // 300 ms into the 600 ms fade
-  tap(moreApps);  // again, from where the banners are
+  tap(moreApps);          // again, from where the banners are
   driver::stepFrames(20);
   const std::vector<Place> banners = {{38, 83}, {138, 83}, {238, 83}, {338, 83}, {438, 83}, {458, 160}};
   for (const Place& p : banners) driver::tap(p.x, p.y);
   std::vector<std::string> expected;
-  for (int i = 0; i < 6; ++i) expected.push_back(velmora::links::nookProducts().at(static_cast<std::size_t>(i)));
+  for (int i = 0; i < 6; ++i)
+    expected.push_back(velmora::links::nookProducts().at(static_cast<std::size_t>(i)));
   EXPECT_EQ(platform::system::storePopups(), expected);
   EXPECT_TRUE(platform::system::openedURLs().empty());
 }
@@ -217,14 +224,16 @@ TEST_F(CreditsScreen, LeavingDuringTheBannerFadeStopsIt) {
   auto group = platform::scenes::currentGroup();
   std::vector<float> alphas;
   for (const auto& child : group->children()) {
-    if (auto* image = dynamic_cast<const platform::Image*>(child.get()); image && image->file().find("pic2") != std::string::npos) {
+    if (auto* image = dynamic_cast<const platform::Image*>(child.get());
+        image && image->file().find("pic2") != std::string::npos) {
       alphas.push_back(image->alpha);
     }
   }
   driver::stepFrames(5);
   std::size_t i = 0;
   for (const auto& child : group->children()) {
-    if (auto* image = dynamic_cast<const platform::Image*>(child.get()); image && image->file().find("pic2") != std::string::npos) {
+    if (auto* image = dynamic_cast<const platform::Image*>(child.get());
+        image && image->file().find("pic2") != std::string::npos) {
       EXPECT_FLOAT_EQ(image->alpha, alphas.at(i++));
       EXPECT_GT(image->alpha, 0);
       EXPECT_LT(image->alpha, 1);
@@ -325,9 +334,10 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
     float moreAppsSize, rateSize, websiteSize;  // rate size 0: the English image
     float rateY, backY;
   };
-  for (const Case& c : {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
-                        Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
-                        Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
+  for (const Case& c :
+       {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
+        Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
+        Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
     velmora::language = c.language;
     setTarget(c.target);
     enter();

@@ -115,12 +115,18 @@ TEST_F(DecorTest, PartsSitAtTheirAnchorPlusTheScaledOffset) {
     float x, y, scale;
   };
   const Case cases[] = {
-      {E::flyingsaucer, 0, 300, 200, 0.5f},           {E::flyingsaucer, 1, 300, 190, 0.5f},
-      {E::flyingsaucer, 2, 300, 145, 0.5f},           {E::martiansaucer, 0, 240, 100, 0.5f},
-      {E::martiansaucer, 2, 240, 100, 0.5f},          {E::alien, 0, 385, 185, 0.87f},
-      {E::alien, 1, 385 - 44.37f, 185 + 74.82f, 0.87f}, {E::alien, 2, 385 - 1.74f, 185 + 74.82f, 0.87f},
-      {E::alien, 3, 385 + 39.15f, 185 + 74.82f, 0.87f}, {E::alien, 4, 385, 185, 0.87f},
-      {E::martian, 3, 200, 236, 1},                   {E::comet, 0, 650, 60, -0.95f},
+      {E::flyingsaucer, 0, 300, 200, 0.5f},
+      {E::flyingsaucer, 1, 300, 190, 0.5f},
+      {E::flyingsaucer, 2, 300, 145, 0.5f},
+      {E::martiansaucer, 0, 240, 100, 0.5f},
+      {E::martiansaucer, 2, 240, 100, 0.5f},
+      {E::alien, 0, 385, 185, 0.87f},
+      {E::alien, 1, 385 - 44.37f, 185 + 74.82f, 0.87f},
+      {E::alien, 2, 385 - 1.74f, 185 + 74.82f, 0.87f},
+      {E::alien, 3, 385 + 39.15f, 185 + 74.82f, 0.87f},
+      {E::alien, 4, 385, 185, 0.87f},
+      {E::martian, 3, 200, 236, 1},
+      {E::comet, 0, 650, 60, -0.95f},
       {E::redrocket, 0, 173, 74, 0.37f},
   };
   for (const Case& c : cases) {
@@ -237,12 +243,34 @@ TEST_F(DecorTest, WithoutRocketTheExhaustIsMadeButNeverShownOrStarted) {
 
 TEST_F(DecorTest, InitialLayeringPutsPlanetsBelowTheBackButtonAndCharactersAbove) {
   build(everything());
-  const std::vector<std::string> expected = {
-      "exhaust", "board", "backdrop", "uranus", "saturnplanet", "mars", "earthplanet", "comet", "back",
-      "martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship", "redrocket", "blueastronaut",
-      "alien.arms", "alien.wheel1", "alien.wheel2", "alien.wheel3", "alien.body", "alien.eyes", "martian.arms",
-      "martian.ears", "martian.body", "martian.eyes", "redastronaut", "flyingsaucer.ship", "flyingsaucer.lights",
-      "flyingsaucer.sparks"};
+  const std::vector<std::string> expected = {"exhaust",
+                                             "board",
+                                             "backdrop",
+                                             "uranus",
+                                             "saturnplanet",
+                                             "mars",
+                                             "earthplanet",
+                                             "comet",
+                                             "back",
+                                             "martiansaucer.body",
+                                             "martiansaucer.eyes",
+                                             "martiansaucer.ship",
+                                             "redrocket",
+                                             "blueastronaut",
+                                             "alien.arms",
+                                             "alien.wheel1",
+                                             "alien.wheel2",
+                                             "alien.wheel3",
+                                             "alien.body",
+                                             "alien.eyes",
+                                             "martian.arms",
+                                             "martian.ears",
+                                             "martian.body",
+                                             "martian.eyes",
+                                             "redastronaut",
+                                             "flyingsaucer.ship",
+                                             "flyingsaucer.lights",
+                                             "flyingsaucer.sparks"};
   EXPECT_EQ(names(scene_->children()), expected);
 }
 
@@ -256,13 +284,14 @@ TEST_P(RevealOrderTest, RaisesEveryPartInRevealOrderAndShowsThemAll) {
   const std::vector<std::string> saucer = {"flyingsaucer.ship", "flyingsaucer.lights", "flyingsaucer.sparks"};
   std::vector<std::string> expected = {"backdrop", "uranus", "saturnplanet", "mars", "earthplanet", "comet"};
   if (!GetParam()) expected.insert(expected.end(), saucer.begin(), saucer.end());
-  for (const char* n : {"martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship", "exhaust", "redrocket"}) {
+  for (const char* n :
+       {"martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship", "exhaust", "redrocket"}) {
     expected.push_back(n);
   }
   if (GetParam()) expected.insert(expected.end(), saucer.begin(), saucer.end());
-  for (const char* n : {"blueastronaut", "alien.arms", "alien.wheel1", "alien.wheel2", "alien.wheel3", "alien.body",
-                        "alien.eyes", "martian.arms", "martian.ears", "martian.body", "martian.eyes", "redastronaut",
-                        "back"}) {
+  for (const char* n : {"blueastronaut", "alien.arms", "alien.wheel1", "alien.wheel2", "alien.wheel3",
+                        "alien.body", "alien.eyes", "martian.arms", "martian.ears", "martian.body",
+                        "martian.eyes", "redastronaut", "back"}) {
     expected.push_back(n);
   }
   EXPECT_EQ(names(topOfScene(expected.size())), expected);
@@ -277,7 +306,9 @@ TEST_P(RevealOrderTest, RaisesEveryPartInRevealOrderAndShowsThemAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlyingSaucer, RevealOrderTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "AboveRocket" : "BelowMartianSaucer"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "AboveRocket" : "BelowMartianSaucer";
+                         });
 
 // --- Behaviours -------------------------------------------------------------------------
 
@@ -460,18 +491,32 @@ const double yes2 = drawing(1, 1, 2), no2 = drawing(2, 1, 2), yes5 = drawing(1, 
 
 INSTANTIATE_TEST_SUITE_P(
     Rolls, IdleRollTest,
-    ::testing::Values(RollCase{"AllMiss", {miss, miss, miss}, 3, false, false, false, false, false, false},
-                      RollCase{"NineIsNotTen", {drawing(9, 1, 40), drawing(11, 1, 40), miss}, 3, false, false,
-                               false, false, false, false},
-                      RollCase{"SaucerBlinks", {hit, yes2, miss, miss}, 4, true, false, false, false, false, false},
-                      RollCase{"SaucerHitButNoBlink", {hit, no2, miss, miss}, 4, false, false, false, false, false,
-                               false},
-                      RollCase{"MartianEarsOnly", {miss, hit, no2, yes5, no5, miss}, 6, false, false, true, false,
-                               false, false},
-                      RollCase{"AlienHitMissesBoth", {miss, miss, hit, no2, no5}, 5, false, false, false, false,
-                               false, false},
-                      RollCase{"EverythingComesUp", {hit, yes2, hit, yes2, yes5, yes5, hit, yes2, yes5}, 9, true,
-                               true, true, true, true, true}),
+    ::testing::Values(
+        RollCase{"AllMiss", {miss, miss, miss}, 3, false, false, false, false, false, false},
+        RollCase{"NineIsNotTen",
+                 {drawing(9, 1, 40), drawing(11, 1, 40), miss},
+                 3,
+                 false,
+                 false,
+                 false,
+                 false,
+                 false,
+                 false},
+        RollCase{"SaucerBlinks", {hit, yes2, miss, miss}, 4, true, false, false, false, false, false},
+        RollCase{"SaucerHitButNoBlink", {hit, no2, miss, miss}, 4, false, false, false, false, false, false},
+        RollCase{
+            "MartianEarsOnly", {miss, hit, no2, yes5, no5, miss}, 6, false, false, true, false, false, false},
+        RollCase{
+            "AlienHitMissesBoth", {miss, miss, hit, no2, no5}, 5, false, false, false, false, false, false},
+        RollCase{"EverythingComesUp",
+                 {hit, yes2, hit, yes2, yes5, yes5, hit, yes2, yes5},
+                 9,
+                 true,
+                 true,
+                 true,
+                 true,
+                 true,
+                 true}),
     [](const ::testing::TestParamInfo<RollCase>& p) { return std::string(p.param.name); });
 
 TEST_F(DecorTest, MartianArmsEndOnTheirLastFrameAfterAPlay) {
@@ -585,6 +630,8 @@ TEST_P(EveryRecord, BuildsOnlyItsElementsAndCelebrates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Puzzles, EveryRecord, ::testing::Range(1, puzzles::puzzleCount + 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Puzzle" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return "Puzzle" + std::to_string(p.param);
+                         });
 
 }  // namespace

@@ -35,15 +35,18 @@ using E = DecorElement;
 constexpr double drifted = 0.01;
 
 // A whole number draw from a to b answers `value` for this uniform number.
-inline double drawing(int value, int a, int b) { return (value - a + 0.5) / (b - a + 1); }
+inline double drawing(int value, int a, int b) {
+  return (value - a + 0.5) / (b - a + 1);
+}
 
 // Every element kind on, one rocket, with drifts on everything that the records drift.
 inline puzzles::PuzzleDecor everything() {
   puzzles::PuzzleDecor d;
   d.pictureName = "puzzle1";
   d.backdropImage = "spacesprites/earth.jpg";
-  d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket, E::blueastronaut, E::redastronaut,
-                     E::martian, E::alien, E::comet, E::earthplanet, E::mars, E::saturnplanet, E::uranus};
+  d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket,    E::blueastronaut,
+                     E::redastronaut,  E::martian,      E::alien,        E::comet,
+                     E::earthplanet,   E::mars,         E::saturnplanet, E::uranus};
   d.placement[E::martiansaucer] = {240, 100, 0.5f, 0};
   d.placement[E::flyingsaucer] = {300, 200, 0.5f, 0};
   d.placement[E::redrocket] = {173, 74, 0.37f, 70};

@@ -38,7 +38,8 @@ TEST_P(DecorShots, CelebrationFramesAreDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Records, DecorShots, ::testing::Values(0, 1, 3, 4, 6, 7, 9, 11, 12),
                          [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? std::string("Everything") : "Puzzle" + std::to_string(p.param);
+                           return p.param == 0 ? std::string("Everything")
+                                               : "Puzzle" + std::to_string(p.param);
                          });
 
 }  // namespace

@@ -2,8 +2,8 @@
 // file that became a folder, a missing picture, no sound card. The game either plays on or,
 // where a screen cannot be built, says why and ends cleanly once the alert is answered.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -35,7 +35,9 @@ std::string readFile(const fs::path& file) {
   return text.str();
 }
 
-void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void writeFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
 
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -80,7 +82,8 @@ class GameFault : public ::testing::Test {
   }
 
   void expectPlaying() const {
-    EXPECT_FALSE(platform::alert::isShowing()) << (platform::alert::current() ? platform::alert::current()->message : "");
+    EXPECT_FALSE(platform::alert::isShowing())
+        << (platform::alert::current() ? platform::alert::current()->message : "");
     EXPECT_FALSE(platform::system::exitRequested());
   }
 
@@ -116,13 +119,15 @@ struct Unwritable {
   bool blocksCreation;  // no new file can appear in the folder
   // Makes the folder unwritable; returns how it was done, or nullopt when this machine
   // cannot. The undo restores what the fixture needs to clean up.
-  std::function<std::optional<std::string>(const fs::path& root, fs::path& prefs, std::vector<std::function<void()>>&)>
+  std::function<std::optional<std::string>(const fs::path& root, fs::path& prefs,
+                                           std::vector<std::function<void()>>&)>
       arrange;
 };
 
 const Unwritable unwritableCases[] = {
     {"ReadOnlyFolder", true, true,
-     [](const fs::path& root, fs::path& prefs, std::vector<std::function<void()>>& undo) -> std::optional<std::string> {
+     [](const fs::path& root, fs::path& prefs,
+        std::vector<std::function<void()>>& undo) -> std::optional<std::string> {
        const auto readOnly = [&] {
          fs::permissions(prefs, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -149,7 +154,8 @@ const Unwritable unwritableCases[] = {
        return "mode 0555, run as nobody";
      }},
     {"FolderUnderARegularFile", false, true,
-     [](const fs::path& root, fs::path& prefs, std::vector<std::function<void()>>&) -> std::optional<std::string> {
+     [](const fs::path& root, fs::path& prefs,
+        std::vector<std::function<void()>>&) -> std::optional<std::string> {
        // The folder can never be made: its parent is a file.
        writeFile(root / "not-a-folder", "x");
        prefs = root / "not-a-folder" / "prefs";
@@ -288,7 +294,8 @@ TEST_P(MissingAssetFile, SceneErrorAlertThenACleanEnd) {
     ASSERT_TRUE(drive::waitForTitle());
     drive::openPuzzle(c.puzzle);
   }
-  ASSERT_TRUE(drive::stepUntil([] { return platform::alert::isShowing(); }, 400)) << "no alert for " << c.scene;
+  ASSERT_TRUE(drive::stepUntil([] { return platform::alert::isShowing(); }, 400))
+      << "no alert for " << c.scene;
   const auto* shown = platform::alert::current();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->title, "Error");

@@ -3,6 +3,8 @@
 // only a Latin font installed, and with no font at all. Fontconfig reads its configuration
 // once per process, so each build sets it up before anything starts.
 
+#include "platform/fonts.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
 #include "startup/globals.h"
@@ -119,7 +120,8 @@ TEST_P(FONTS_GAME, TitleAndCreditsDrawWithoutTheirFonts) {
 INSTANTIATE_TEST_SUITE_P(Faults, FONTS_GAME,
                          ::testing::Values(Locale{"en_US", "en", "en"}, Locale{"ru_RU", "ru", "ru"},
                                            Locale{"ar_EG", "ar", "ar"}, Locale{"ja_JP", "ja", "ja"},
-                                           Locale{"ko_KR", "ko", "ko"}, Locale{"zh_Hant_TW", "zh", "zh-Hant"}),
+                                           Locale{"ko_KR", "ko", "ko"},
+                                           Locale{"zh_Hant_TW", "zh", "zh-Hant"}),
                          [](const auto& p) {
                            std::string name = p.param.identifier;
                            for (auto& ch : name) ch = ch == '_' ? 'x' : ch;
@@ -143,11 +145,11 @@ TEST_F(FONTS_FIXTURE, OnlyTheInstalledFontsAreFound) {
 TEST_F(FONTS_FIXTURE, TextInAnyScriptMeasuresAndDraws) {
   const char* texts[] = {
       "\xF0\x91\xBC\x84\xF0\x91\xBC\x85\xF0\x91\xBC\x86",          // Kawi
-      "Puzzle \xF0\x9E\x93\x90\xF0\x9E\x93\x91 12",                 // Latin, Nag Mundari, digits
+      "Puzzle \xF0\x9E\x93\x90\xF0\x9E\x93\x91 12",                // Latin, Nag Mundari, digits
       "\xD8\xA7\xD9\x84\xD9\x84\xD8\xBA\xD8\xB2 24 \xE3\x83\x91",  // Arabic, digits, kana
-      "\xED\x8D\xBC\xEC\xA6\x90 \xE6\x8B\xBC\xE5\x9C\x96",          // Hangul, Han
-      "\xE2\x80\x8F\xE2\x80\x8F",                                    // marks only
-      "\xFF\xFE broken \xC3",                                        // not UTF-8 at all
+      "\xED\x8D\xBC\xEC\xA6\x90 \xE6\x8B\xBC\xE5\x9C\x96",         // Hangul, Han
+      "\xE2\x80\x8F\xE2\x80\x8F",                                  // marks only
+      "\xFF\xFE broken \xC3",                                      // not UTF-8 at all
   };
   for (const char* text : texts) {
     auto label = platform::newText(nullptr, text, 240, 160, "PrintBold", 18);

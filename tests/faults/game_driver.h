@@ -59,7 +59,9 @@ inline bool settledOn(const std::string& scene) {
 }
 
 // The splash, the hand-over and the cross-fade: about 5.5 s.
-inline bool waitForTitle() { return stepUntil([] { return settledOn("title"); }, 400); }
+inline bool waitForTitle() {
+  return stepUntil([] { return settledOn("title"); }, 400);
+}
 
 // Where thumbnail `number` of the title's strip stands now.
 inline std::optional<float> thumbnailX(int number) {
@@ -91,7 +93,8 @@ inline bool openPuzzle(int number) {
     const float by = std::clamp(240 - *x, -400.0f, 400.0f);
     driver::touch(TouchPhase::began, from, 161);
     const int moves = static_cast<int>(std::ceil(std::abs(by) / 25));
-    for (int i = 1; i <= moves; ++i) driver::touch(TouchPhase::moved, from + by * static_cast<float>(i) / moves, 161);
+    for (int i = 1; i <= moves; ++i)
+      driver::touch(TouchPhase::moved, from + by * static_cast<float>(i) / moves, 161);
     driver::touch(TouchPhase::ended, from + by, 161);
     driver::stepFrames(1);
   }

@@ -1,13 +1,13 @@
 // Any bytes in "rating.data": the rating step never crashes, and a state it writes is one of
 // its own.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/store.h"
@@ -16,9 +16,11 @@
 #include "startup/rating.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto dir = std::filesystem::temp_directory_path() / ("velmora-fuzz-rating-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("velmora-fuzz-rating-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  platform::init({.headless = true, .windowWidth = 480, .windowHeight = 320, .prefsDir = dir, .audio = false});
+  platform::init(
+      {.headless = true, .windowWidth = 480, .windowHeight = 320, .prefsDir = dir, .audio = false});
   velmora::setStoreTarget(velmora::StoreTarget::google);
   return 0;
 }

@@ -1,14 +1,14 @@
 // Any bytes in the settings box file: it opens without crashing, and every setting reads
 // back as a valid value.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/store.h"
 #include "startup/settings.h"
@@ -34,7 +34,8 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto dir = folder();
   {
-    std::ofstream out(platform::store::pathOf(velmora::settings::boxName), std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::store::pathOf(velmora::settings::boxName),
+                      std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const auto box = platform::store::open(velmora::settings::boxName);

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -35,8 +34,8 @@ constexpr std::array<Spot, 22> hotSpots{{
     {35, 270},  {320, 270}, {34, 269},   // settings button and save arrow
     {83, 150},  {240, 150}, {397, 150},  // the panel's tiles
     {443, 295}, {43, 306},               // a puzzle's back and randomize buttons
-    {245, 135}, {245, 174}, {253, 85}, {243, 220}, {38, 155},  // the credits screen
-    {250, 60},  {300, 30},               // where stars fall
+    {245, 135}, {245, 174}, {253, 85},  {243, 220}, {38, 155},  // the credits screen
+    {250, 60},  {300, 30},                                      // where stars fall
 }};
 
 class Monkey {
@@ -78,7 +77,8 @@ class Monkey {
                     .audio = true});
     // The game's own draws come from the seeded stream, so a seed replays its run.
     gameRng_.seed(rng_());
-    platform::random::setSource([this] { return std::uniform_real_distribution<double>(0.0, 1.0)(gameRng_); });
+    platform::random::setSource(
+        [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(gameRng_); });
     velmora::registerScenes();
     velmora::launch();
     scene_.clear();
@@ -226,7 +226,8 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   static const std::set<double> counts{9, 12, 16, 20, 24};
   auto number = [&](const char* key) { return box.contains(key) && box[key].is_number(); };
   auto boolean = [&](const char* key) { return box.contains(key) && box[key].is_boolean(); };
-  if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>())) return "numberofpieces";
+  if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>()))
+    return "numberofpieces";
   if (!number("margin") || box["margin"].get<double>() <= 0) return "margin";
   if (!number("puzzleplace")) return "puzzleplace";
   const double place = box["puzzleplace"].get<double>();
@@ -237,6 +238,8 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   return {};
 }
 
-Report run(const Options& options) { return Monkey(options).run(); }
+Report run(const Options& options) {
+  return Monkey(options).run();
+}
 
 }  // namespace monkey

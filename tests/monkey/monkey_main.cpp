@@ -18,24 +18,28 @@ int main(int argc, char** argv) {
   options.assetDir = VELMORA_ASSET_DIR;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--seed") options.seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (flag == "--events") options.events = std::strtol(argv[i + 1], nullptr, 10);
-    else if (flag == "--assets") options.assetDir = argv[i + 1];
+    if (flag == "--seed")
+      options.seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (flag == "--events")
+      options.events = std::strtol(argv[i + 1], nullptr, 10);
+    else if (flag == "--assets")
+      options.assetDir = argv[i + 1];
     else {
       std::cerr << "usage: velmora-monkey [--seed N] [--events N] [--assets DIR]\n";
       return 2;
     }
   }
-  options.prefsDir = std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
+  options.prefsDir =
+      std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
   std::filesystem::remove_all(options.prefsDir);
   std::filesystem::create_directories(options.prefsDir);
   std::cout << "seed " << options.seed << ", " << options.events << " events" << std::endl;
 
   const monkey::Report report = monkey::run(options);
   std::cout << "events " << report.events << ", frames " << report.frames << " ("
-            << static_cast<double>(report.frames) / 30 / 3600 << " simulated hours), launches " << report.launches
-            << ", puzzles completed " << report.completedPuzzles << ", alerts answered " << report.alertsAnswered
-            << "\n";
+            << static_cast<double>(report.frames) / 30 / 3600 << " simulated hours), launches "
+            << report.launches << ", puzzles completed " << report.completedPuzzles << ", alerts answered "
+            << report.alertsAnswered << "\n";
   for (const auto& [scene, count] : report.visits) std::cout << "  " << scene << ": " << count << "\n";
   for (const auto& problem : report.problems) std::cout << "PROBLEM " << problem << "\n";
   std::filesystem::remove_all(options.prefsDir);

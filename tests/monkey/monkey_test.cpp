@@ -1,5 +1,7 @@
 // A short monkey run on every test run; the long run is the velmora-monkey program.
 
+#include "tests/monkey/monkey.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-
-#include "tests/monkey/monkey.h"
 
 namespace {
 
@@ -22,10 +22,12 @@ TEST(Monkey, ShortRunSurvivesAndKeepsTheSettingsValid) {
   options.seed = seedFromEnvironment();
   options.events = 1500;
   options.assetDir = VELMORA_ASSET_DIR;
-  options.prefsDir = std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
+  options.prefsDir =
+      std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
   std::filesystem::remove_all(options.prefsDir);
   std::filesystem::create_directories(options.prefsDir);
-  std::cout << "monkey seed " << options.seed << " (replay with VELMORA_MONKEY_SEED=" << options.seed << ")\n";
+  std::cout << "monkey seed " << options.seed << " (replay with VELMORA_MONKEY_SEED=" << options.seed
+            << ")\n";
 
   const monkey::Report report = monkey::run(options);
   for (const auto& problem : report.problems) ADD_FAILURE() << problem;
@@ -41,11 +43,14 @@ TEST(Monkey, SettingsCheckCatchesBadBoxes) {
     bool valid;
   };
   for (const Case& c : {Case{R"({"numberofpieces":16,"backhelp":true,"outline":false,"margin":40,)"
-                             R"("puzzleplace":100,"adsactive3":true})", true},
+                             R"("puzzleplace":100,"adsactive3":true})",
+                             true},
                         Case{R"({"numberofpieces":15,"backhelp":true,"outline":false,"margin":40,)"
-                             R"("puzzleplace":100,"adsactive3":true})", false},
+                             R"("puzzleplace":100,"adsactive3":true})",
+                             false},
                         Case{R"({"numberofpieces":16,"backhelp":true,"outline":false,"margin":40,)"
-                             R"("puzzleplace":100})", false},
+                             R"("puzzleplace":100})",
+                             false},
                         Case{R"({"numberofpieces":16,"backh)", false}}) {
     std::ofstream(file) << c.text;
     EXPECT_EQ(monkey::checkSettingsFile(file).empty(), c.valid) << c.text;

@@ -1,3 +1,5 @@
+#include "tools/particledemo/particledemo.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
@@ -5,7 +7,6 @@
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
-#include "tools/particledemo/particledemo.h"
 
 namespace pp = platform::particles;
 

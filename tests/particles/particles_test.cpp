@@ -1,3 +1,5 @@
+#include "platform/particles.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include "platform/content.h"
 #include "platform/display.h"
 #include "platform/internal.h"
-#include "platform/particles.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -75,9 +76,10 @@ class ParticlesTest : public ::testing::Test {
     return t;
   }
 
-  static std::shared_ptr<platform::DisplayObject> makeEmitter(const std::string& name, const ParticleType& type,
-                                                              float rate, double durationMs = 500,
-                                                              double delayMs = 0, bool looping = false) {
+  static std::shared_ptr<platform::DisplayObject> makeEmitter(const std::string& name,
+                                                              const ParticleType& type, float rate,
+                                                              double durationMs = 500, double delayMs = 0,
+                                                              bool looping = false) {
     pp::createEmitter(name, 0, 0, 0, false, looping);
     pp::createParticleType(name + "-type", type);
     pp::attachParticleType(name, name + "-type", rate, durationMs, delayMs);
@@ -141,13 +143,14 @@ TEST_P(EmissionCount, FollowsRateDurationDelayAndLife) {
 
 // 30 per second is one per frame; a life of 1010 ms ends after 31 updates.
 std::vector<CountCase> countCases() {
-  return {CountCase{"plain", 30, 300, 0, false, false, {{0, 0}, {1, 1}, {5, 5}, {9, 9}, {20, 9}, {45, 0}}},
-                      CountCase{"plainRoundsItsCount", 15, 500, 0, false, false, {{1, 1}, {20, 8}}},
-                      CountCase{"once", 6, 500, 0, false, true, {{0, 0}, {1, 6}, {20, 6}, {45, 0}}},
-                      CountCase{"delayed", 30, 300, 500, false, false, {{1, 0}, {15, 0}, {16, 1}, {20, 5}, {30, 9}, {60, 0}}},
-                      CountCase{"onceDelayed", 6, 0, 500, false, true, {{15, 0}, {16, 6}, {30, 6}}},
-                      CountCase{"looping", 30, 300, 0, true, false, {{9, 9}, {20, 20}, {60, 31}, {120, 31}}},
-                      CountCase{"loopingDelayed", 30, 300, 500, true, false, {{15, 0}, {20, 5}, {90, 31}}}};
+  return {
+      CountCase{"plain", 30, 300, 0, false, false, {{0, 0}, {1, 1}, {5, 5}, {9, 9}, {20, 9}, {45, 0}}},
+      CountCase{"plainRoundsItsCount", 15, 500, 0, false, false, {{1, 1}, {20, 8}}},
+      CountCase{"once", 6, 500, 0, false, true, {{0, 0}, {1, 6}, {20, 6}, {45, 0}}},
+      CountCase{"delayed", 30, 300, 500, false, false, {{1, 0}, {15, 0}, {16, 1}, {20, 5}, {30, 9}, {60, 0}}},
+      CountCase{"onceDelayed", 6, 0, 500, false, true, {{15, 0}, {16, 6}, {30, 6}}},
+      CountCase{"looping", 30, 300, 0, true, false, {{9, 9}, {20, 20}, {60, 31}, {120, 31}}},
+      CountCase{"loopingDelayed", 30, 300, 500, true, false, {{15, 0}, {20, 5}, {90, 31}}}};
 }
 
 template <typename Case>
@@ -511,239 +514,245 @@ TEST_P(ParameterEffect, HasItsEffect) {
   c.check(pp::particleStates("E"), x0, y0);
 }
 
-float seconds(const ParticleState& s) { return static_cast<float>(s.ageMs / 1000.0); }
+float seconds(const ParticleState& s) {
+  return static_cast<float>(s.ageMs / 1000.0);
+}
 
 std::vector<EffectCase> effectCases() {
   return {
-        EffectCase{"StartSpeedGoesUpAtRotation0", [](ParticleType& t) { t.startSpeed = 60; }, 0, 1, 30,
-                   [](const auto& s, float x0, float y0) {
-                     ASSERT_EQ(s.size(), 1u);
-                     EXPECT_NEAR(s[0].x, x0, 1e-3);
-                     EXPECT_NEAR(s[0].y, y0 - 60 * seconds(s[0]), 0.01);
-                   }},
-        EffectCase{"RotationTurnsTheDirectionClockwise", [](ParticleType& t) { t.startSpeed = 60; }, 90, 1, 30,
-                   [](const auto& s, float x0, float y0) {
-                     EXPECT_NEAR(s.at(0).x, x0 + 60 * seconds(s[0]), 0.01);
-                     EXPECT_NEAR(s[0].y, y0, 1e-3);
-                   }},
-        EffectCase{"SpeedSpreadAddsUpToTheSpread",
-                   [](ParticleType& t) {
-                     t.startSpeed = 60;
-                     t.speedSpread = 40;
-                   },
-                   90, 1, 30,
-                   [](const auto& s, float x0, float) {
-                     // The first draw is 0.1: 60 + 4 units per second.
-                     EXPECT_NEAR(s.at(0).x, x0 + 64 * seconds(s[0]), 0.01);
-                   }},
-        EffectCase{"SpeedChangeSlowsUntilTheParticleHalts",
-                   [](ParticleType& t) {
-                     t.startSpeed = 60;
-                     t.speedChange = -1;  // 30 units/s^2: halts after 2 s, 60 units out
-                   },
-                   90, 1, 120,
-                   [](const auto& s, float x0, float) { EXPECT_NEAR(s.at(0).x, x0 + 60, 2); }},
-        EffectCase{"WeightPullsDownTheScreen", [](ParticleType& t) { t.weight = 0.03f; }, 90, 1, 31,
-                   [](const auto& s, float x0, float y0) {
-                     EXPECT_NEAR(s.at(0).x, x0, 1e-3);
-                     EXPECT_NEAR(s[0].y, y0 + 0.5f * 27 * 1.0f, 1.0f);  // 27 units/s^2 for 1 s
-                   }},
-        EffectCase{"DirectionSpread360GoesEveryWay",
-                   [](ParticleType& t) {
-                     t.startSpeed = 50;
-                     t.directionSpread = 360;
-                   },
-                   0, 10, 10,
-                   [](const auto& s, float x0, float y0) {
-                     ASSERT_EQ(s.size(), 10u);
-                     int left = 0, right = 0, up = 0, down = 0;
-                     for (const auto& p : s) {
-                       left += p.x < x0 - 1;
-                       right += p.x > x0 + 1;
-                       up += p.y < y0 - 1;
-                       down += p.y > y0 + 1;
-                     }
-                     EXPECT_GT(left, 0);
-                     EXPECT_GT(right, 0);
-                     EXPECT_GT(up, 0);
-                     EXPECT_GT(down, 0);
-                   }},
-        EffectCase{"FadeInThenFadeOutAfterItsDelay",
-                   [](ParticleType& t) {
-                     t.startAlpha = 0;
-                     t.fadeInSpeed = 2;
-                     t.fadeOutDelay = 500;
-                     t.fadeOutSpeed = -1;
-                   },
-                   0, 1, 31,
-                   [](const auto& s, float, float) {
-                     // Up to 1 by 500 ms, then down by 1 per second.
-                     EXPECT_NEAR(s.at(0).alpha, 0.5f, 0.04f);
-                   }},
-        EffectCase{"FadeOutToZeroEndsTheParticle",
-                   [](ParticleType& t) {
-                     t.fadeOutDelay = 0;
-                     t.fadeOutSpeed = -2;
-                   },
-                   0, 1, 17, [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
-        EffectCase{"AlphaSpreadAddsToTheStartAlpha",
-                   [](ParticleType& t) {
-                     t.startAlpha = 0.5f;
-                     t.alphaSpread = 0.4f;
-                   },
-                   0, 1, 1, [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).alpha, 0.54f, 1e-4); }},
-        EffectCase{"GrowthStopsAtTheMaximumScale",
-                   [](ParticleType& t) {
-                     t.startScale = 0.1f;
-                     t.growSpeed = 10;
-                     t.maxScale = 2.5f;
-                   },
-                   0, 1, 30, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 2.5f); }},
-        EffectCase{"ShrinkTakesOverAfterItsDelay",
-                   [](ParticleType& t) {
-                     t.growSpeed = 1;
-                     t.shrinkDelay = 500;
-                     t.shrinkSpeed = -1;
-                   },
-                   0, 1, 31,
-                   [](const auto& s, float, float) {
-                     // 1 -> 1.5 by 500 ms, then back to about 1 by 1000 ms.
-                     EXPECT_NEAR(s.at(0).width, 32 * 1.0f, 32 * 0.04f);
-                   }},
-        EffectCase{"ScaleSpreadAddsToTheStartScale",
-                   [](ParticleType& t) {
-                     t.startScale = 1;
-                     t.scaleSpread = 1;
-                   },
-                   0, 1, 1, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 1.1f); }},
-        EffectCase{"SpinTurnsAtDegreesPerSecond", [](ParticleType& t) { t.spinSpeed = 90; }, 0, 1, 30,
-                   [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).rotation, 90 * seconds(s[0]), 0.01); }},
-        EffectCase{"RotationSpreadGivesAStartRotation", [](ParticleType& t) { t.rotationSpread = 360; }, 0, 1, 1,
-                   [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).rotation, 36, 1e-3); }},
-        EffectCase{"EmitterRotationUseTurnsTheParticles", [](ParticleType& t) { t.useEmitterRotation = true; }, 45,
-                   1, 1, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).rotation, 45); }},
-        EffectCase{"AutoOrientationFollowsTheMotion",
-                   [](ParticleType& t) {
-                     t.startSpeed = 50;
-                     t.weight = 0.05f;
-                     t.autoOrientation = true;
-                   },
-                   90, 1, 30,
-                   [](const auto& s, float, float) {
-                     // Moving right and falling: between right (90) and down (180).
-                     EXPECT_GT(s.at(0).rotation, 100);
-                     EXPECT_LT(s[0].rotation, 180);
-                   }},
-        EffectCase{"ColourChangesFromWhite", [](ParticleType& t) { t.colorChange = std::array<float, 3>{-0.5f, 0, 0.25f}; },
-                   0, 1, 31,
-                   [](const auto& s, float, float) {
-                     EXPECT_NEAR(s.at(0).color.r, 0.5f, 0.02f);
-                     EXPECT_FLOAT_EQ(s[0].color.g, 1);
-                     EXPECT_FLOAT_EQ(s[0].color.b, 1);
-                   }},
-        EffectCase{"VerticalOffsetMovesTheImage", [](ParticleType& t) { t.yOffset = 16; }, 0, 1, 1,
-                   [](const auto& s, float, float y0) { EXPECT_FLOAT_EQ(s.at(0).y, y0 + 16); }},
-        EffectCase{"ShapePointIgnoresTheRadius",
-                   [](ParticleType& t) {
-                     t.emissionShape = 0;
-                     t.emissionRadius = 300;
-                   },
-                   0, 3, 1,
-                   [](const auto& s, float x0, float y0) {
-                     for (const auto& p : s) {
-                       EXPECT_FLOAT_EQ(p.x, x0);
-                       EXPECT_FLOAT_EQ(p.y, y0);
-                     }
-                   }},
-        EffectCase{"ShapeLineLiesAcrossTheDirection",
-                   [](ParticleType& t) {
-                     t.emissionShape = 1;
-                     t.emissionRadius = 50;
-                   },
-                   0, 5, 1,
-                   [](const auto& s, float x0, float y0) {
-                     for (const auto& p : s) {
-                       EXPECT_NEAR(p.y, y0, 1e-3);
-                       EXPECT_LE(std::fabs(p.x - x0), 50.0f);
-                     }
-                     EXPECT_NE(s.at(0).x, s.at(1).x);
-                   }},
-        EffectCase{"ShapeRingAtTheRadius",
-                   [](ParticleType& t) {
-                     t.emissionShape = 2;
-                     t.emissionRadius = 50;
-                   },
-                   0, 5, 1,
-                   [](const auto& s, float x0, float y0) {
-                     for (const auto& p : s) EXPECT_NEAR(std::hypot(p.x - x0, p.y - y0), 50, 1e-3);
-                   }},
-        EffectCase{"ShapeDiscWithinTheRadius",
-                   [](ParticleType& t) {
-                     t.emissionShape = 3;
-                     t.emissionRadius = 50;
-                   },
-                   0, 5, 1,
-                   [](const auto& s, float x0, float y0) {
-                     bool inside = false;
-                     for (const auto& p : s) {
-                       const float d = std::hypot(p.x - x0, p.y - y0);
-                       EXPECT_LE(d, 50.001f);
-                       inside = inside || d < 49;
-                     }
-                     EXPECT_TRUE(inside);
-                   }},
-        EffectCase{"EmitterScaleScalesSizeAndSpeed", [](ParticleType& t) { t.startSpeed = 60; }, 90, 1, 30,
-                   [](const auto& s, float x0, float) {
-                     EXPECT_FLOAT_EQ(s.at(0).width, 16);
-                     EXPECT_NEAR(s[0].x, x0 + 30 * seconds(s[0]), 0.01);
-                   },
-                   0.5f, 1},
-        EffectCase{"TheDisplayObjectsScaleMultipliesTheEmitterScale", [](ParticleType&) {}, 0, 1, 1,
-                   [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 0.5f * 3); }, 0.5f, 3},
-        EffectCase{"LifeTimeEndsTheParticle", [](ParticleType& t) { t.lifeTime = 500; }, 0, 1, 16,
-                   [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
-        EffectCase{"OffScreenRemovalWhenOn",
-                   [](ParticleType& t) {
-                     t.startSpeed = 600;
-                     t.killOutsideScreen = true;
-                   },
-                   90, 1, 20, [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
-        EffectCase{"NoOffScreenRemovalWhenOff", [](ParticleType& t) { t.startSpeed = 600; }, 90, 1, 20,
-                   [](const auto& s, float x0, float) { EXPECT_GT(s.at(0).x, x0 + 300); }},
-        EffectCase{"EdgeBounceTurnsBackAtTheEdgeLosingSpeed",
-                   [](ParticleType& t) {
-                     t.startSpeed = 600;
-                     t.bounceX = true;
-                     t.bounceFactor = 0.5f;
-                   },
-                   90, 1, 20,
-                   [](const auto& s, float x0, float) {
-                     // 240 units out to the edge in 0.4 s, then back at 300 per second.
-                     ASSERT_EQ(s.size(), 1u);
-                     EXPECT_LT(s[0].x, 480);
-                     EXPECT_NEAR(s[0].x, x0 + 240 - 300 * (seconds(s[0]) - 0.4f), 12);
-                   }},
-        EffectCase{"VerticalBounceAtTheBottom",
-                   [](ParticleType& t) {
-                     t.startSpeed = 600;
-                     t.bounceY = true;
-                     t.bounceFactor = 1;
-                   },
-                   180, 1, 12,
-                   [](const auto& s, float, float y0) {
-                     // 160 down to the edge in 0.27 s, then back up.
-                     EXPECT_LT(s.at(0).y, 320);
-                     EXPECT_NEAR(s[0].y, y0 + 160 - 600 * (seconds(s[0]) - 160.0f / 600), 22);
-                   }},
-        EffectCase{"BlendAdd", [](ParticleType& t) { t.blendMode = "add"; }, 0, 1, 1,
-                   [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::add); }},
-        EffectCase{"BlendSubstractAsTheTypesSpellIt", [](ParticleType& t) { t.blendMode = "substract"; }, 0, 1, 1,
-                   [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::subtract); }},
-        EffectCase{"BlendLeftOutIsNormal", [](ParticleType&) {}, 0, 1, 1,
-                   [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::normal); }}};
+      EffectCase{"StartSpeedGoesUpAtRotation0", [](ParticleType& t) { t.startSpeed = 60; }, 0, 1, 30,
+                 [](const auto& s, float x0, float y0) {
+                   ASSERT_EQ(s.size(), 1u);
+                   EXPECT_NEAR(s[0].x, x0, 1e-3);
+                   EXPECT_NEAR(s[0].y, y0 - 60 * seconds(s[0]), 0.01);
+                 }},
+      EffectCase{"RotationTurnsTheDirectionClockwise", [](ParticleType& t) { t.startSpeed = 60; }, 90, 1, 30,
+                 [](const auto& s, float x0, float y0) {
+                   EXPECT_NEAR(s.at(0).x, x0 + 60 * seconds(s[0]), 0.01);
+                   EXPECT_NEAR(s[0].y, y0, 1e-3);
+                 }},
+      EffectCase{"SpeedSpreadAddsUpToTheSpread",
+                 [](ParticleType& t) {
+                   t.startSpeed = 60;
+                   t.speedSpread = 40;
+                 },
+                 90, 1, 30,
+                 [](const auto& s, float x0, float) {
+                   // The first draw is 0.1: 60 + 4 units per second.
+                   EXPECT_NEAR(s.at(0).x, x0 + 64 * seconds(s[0]), 0.01);
+                 }},
+      EffectCase{"SpeedChangeSlowsUntilTheParticleHalts",
+                 [](ParticleType& t) {
+                   t.startSpeed = 60;
+                   t.speedChange = -1;  // 30 units/s^2: halts after 2 s, 60 units out
+                 },
+                 90, 1, 120, [](const auto& s, float x0, float) { EXPECT_NEAR(s.at(0).x, x0 + 60, 2); }},
+      EffectCase{"WeightPullsDownTheScreen", [](ParticleType& t) { t.weight = 0.03f; }, 90, 1, 31,
+                 [](const auto& s, float x0, float y0) {
+                   EXPECT_NEAR(s.at(0).x, x0, 1e-3);
+                   EXPECT_NEAR(s[0].y, y0 + 0.5f * 27 * 1.0f, 1.0f);  // 27 units/s^2 for 1 s
+                 }},
+      EffectCase{"DirectionSpread360GoesEveryWay",
+                 [](ParticleType& t) {
+                   t.startSpeed = 50;
+                   t.directionSpread = 360;
+                 },
+                 0, 10, 10,
+                 [](const auto& s, float x0, float y0) {
+                   ASSERT_EQ(s.size(), 10u);
+                   int left = 0, right = 0, up = 0, down = 0;
+                   for (const auto& p : s) {
+                     left += p.x < x0 - 1;
+                     right += p.x > x0 + 1;
+                     up += p.y < y0 - 1;
+                     down += p.y > y0 + 1;
+                   }
+                   EXPECT_GT(left, 0);
+                   EXPECT_GT(right, 0);
+                   EXPECT_GT(up, 0);
+                   EXPECT_GT(down, 0);
+                 }},
+      EffectCase{"FadeInThenFadeOutAfterItsDelay",
+                 [](ParticleType& t) {
+                   t.startAlpha = 0;
+                   t.fadeInSpeed = 2;
+                   t.fadeOutDelay = 500;
+                   t.fadeOutSpeed = -1;
+                 },
+                 0, 1, 31,
+                 [](const auto& s, float, float) {
+                   // Up to 1 by 500 ms, then down by 1 per second.
+                   EXPECT_NEAR(s.at(0).alpha, 0.5f, 0.04f);
+                 }},
+      EffectCase{"FadeOutToZeroEndsTheParticle",
+                 [](ParticleType& t) {
+                   t.fadeOutDelay = 0;
+                   t.fadeOutSpeed = -2;
+                 },
+                 0, 1, 17, [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
+      EffectCase{"AlphaSpreadAddsToTheStartAlpha",
+                 [](ParticleType& t) {
+                   t.startAlpha = 0.5f;
+                   t.alphaSpread = 0.4f;
+                 },
+                 0, 1, 1, [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).alpha, 0.54f, 1e-4); }},
+      EffectCase{"GrowthStopsAtTheMaximumScale",
+                 [](ParticleType& t) {
+                   t.startScale = 0.1f;
+                   t.growSpeed = 10;
+                   t.maxScale = 2.5f;
+                 },
+                 0, 1, 30, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 2.5f); }},
+      EffectCase{"ShrinkTakesOverAfterItsDelay",
+                 [](ParticleType& t) {
+                   t.growSpeed = 1;
+                   t.shrinkDelay = 500;
+                   t.shrinkSpeed = -1;
+                 },
+                 0, 1, 31,
+                 [](const auto& s, float, float) {
+                   // 1 -> 1.5 by 500 ms, then back to about 1 by 1000 ms.
+                   EXPECT_NEAR(s.at(0).width, 32 * 1.0f, 32 * 0.04f);
+                 }},
+      EffectCase{"ScaleSpreadAddsToTheStartScale",
+                 [](ParticleType& t) {
+                   t.startScale = 1;
+                   t.scaleSpread = 1;
+                 },
+                 0, 1, 1, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 1.1f); }},
+      EffectCase{
+          "SpinTurnsAtDegreesPerSecond", [](ParticleType& t) { t.spinSpeed = 90; }, 0, 1, 30,
+          [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).rotation, 90 * seconds(s[0]), 0.01); }},
+      EffectCase{"RotationSpreadGivesAStartRotation", [](ParticleType& t) { t.rotationSpread = 360; }, 0, 1,
+                 1, [](const auto& s, float, float) { EXPECT_NEAR(s.at(0).rotation, 36, 1e-3); }},
+      EffectCase{"EmitterRotationUseTurnsTheParticles", [](ParticleType& t) { t.useEmitterRotation = true; },
+                 45, 1, 1, [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).rotation, 45); }},
+      EffectCase{"AutoOrientationFollowsTheMotion",
+                 [](ParticleType& t) {
+                   t.startSpeed = 50;
+                   t.weight = 0.05f;
+                   t.autoOrientation = true;
+                 },
+                 90, 1, 30,
+                 [](const auto& s, float, float) {
+                   // Moving right and falling: between right (90) and down (180).
+                   EXPECT_GT(s.at(0).rotation, 100);
+                   EXPECT_LT(s[0].rotation, 180);
+                 }},
+      EffectCase{"ColourChangesFromWhite",
+                 [](ParticleType& t) {
+                   t.colorChange = std::array<float, 3>{-0.5f, 0, 0.25f};
+                 },
+                 0, 1, 31,
+                 [](const auto& s, float, float) {
+                   EXPECT_NEAR(s.at(0).color.r, 0.5f, 0.02f);
+                   EXPECT_FLOAT_EQ(s[0].color.g, 1);
+                   EXPECT_FLOAT_EQ(s[0].color.b, 1);
+                 }},
+      EffectCase{"VerticalOffsetMovesTheImage", [](ParticleType& t) { t.yOffset = 16; }, 0, 1, 1,
+                 [](const auto& s, float, float y0) { EXPECT_FLOAT_EQ(s.at(0).y, y0 + 16); }},
+      EffectCase{"ShapePointIgnoresTheRadius",
+                 [](ParticleType& t) {
+                   t.emissionShape = 0;
+                   t.emissionRadius = 300;
+                 },
+                 0, 3, 1,
+                 [](const auto& s, float x0, float y0) {
+                   for (const auto& p : s) {
+                     EXPECT_FLOAT_EQ(p.x, x0);
+                     EXPECT_FLOAT_EQ(p.y, y0);
+                   }
+                 }},
+      EffectCase{"ShapeLineLiesAcrossTheDirection",
+                 [](ParticleType& t) {
+                   t.emissionShape = 1;
+                   t.emissionRadius = 50;
+                 },
+                 0, 5, 1,
+                 [](const auto& s, float x0, float y0) {
+                   for (const auto& p : s) {
+                     EXPECT_NEAR(p.y, y0, 1e-3);
+                     EXPECT_LE(std::fabs(p.x - x0), 50.0f);
+                   }
+                   EXPECT_NE(s.at(0).x, s.at(1).x);
+                 }},
+      EffectCase{"ShapeRingAtTheRadius",
+                 [](ParticleType& t) {
+                   t.emissionShape = 2;
+                   t.emissionRadius = 50;
+                 },
+                 0, 5, 1,
+                 [](const auto& s, float x0, float y0) {
+                   for (const auto& p : s) EXPECT_NEAR(std::hypot(p.x - x0, p.y - y0), 50, 1e-3);
+                 }},
+      EffectCase{"ShapeDiscWithinTheRadius",
+                 [](ParticleType& t) {
+                   t.emissionShape = 3;
+                   t.emissionRadius = 50;
+                 },
+                 0, 5, 1,
+                 [](const auto& s, float x0, float y0) {
+                   bool inside = false;
+                   for (const auto& p : s) {
+                     const float d = std::hypot(p.x - x0, p.y - y0);
+                     EXPECT_LE(d, 50.001f);
+                     inside = inside || d < 49;
+                   }
+                   EXPECT_TRUE(inside);
+                 }},
+      EffectCase{"EmitterScaleScalesSizeAndSpeed", [](ParticleType& t) { t.startSpeed = 60; }, 90, 1, 30,
+                 [](const auto& s, float x0, float) {
+                   EXPECT_FLOAT_EQ(s.at(0).width, 16);
+                   EXPECT_NEAR(s[0].x, x0 + 30 * seconds(s[0]), 0.01);
+                 },
+                 0.5f, 1},
+      EffectCase{"TheDisplayObjectsScaleMultipliesTheEmitterScale", [](ParticleType&) {}, 0, 1, 1,
+                 [](const auto& s, float, float) { EXPECT_FLOAT_EQ(s.at(0).width, 32 * 0.5f * 3); }, 0.5f, 3},
+      EffectCase{"LifeTimeEndsTheParticle", [](ParticleType& t) { t.lifeTime = 500; }, 0, 1, 16,
+                 [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
+      EffectCase{"OffScreenRemovalWhenOn",
+                 [](ParticleType& t) {
+                   t.startSpeed = 600;
+                   t.killOutsideScreen = true;
+                 },
+                 90, 1, 20, [](const auto& s, float, float) { EXPECT_TRUE(s.empty()); }},
+      EffectCase{"NoOffScreenRemovalWhenOff", [](ParticleType& t) { t.startSpeed = 600; }, 90, 1, 20,
+                 [](const auto& s, float x0, float) { EXPECT_GT(s.at(0).x, x0 + 300); }},
+      EffectCase{"EdgeBounceTurnsBackAtTheEdgeLosingSpeed",
+                 [](ParticleType& t) {
+                   t.startSpeed = 600;
+                   t.bounceX = true;
+                   t.bounceFactor = 0.5f;
+                 },
+                 90, 1, 20,
+                 [](const auto& s, float x0, float) {
+                   // 240 units out to the edge in 0.4 s, then back at 300 per second.
+                   ASSERT_EQ(s.size(), 1u);
+                   EXPECT_LT(s[0].x, 480);
+                   EXPECT_NEAR(s[0].x, x0 + 240 - 300 * (seconds(s[0]) - 0.4f), 12);
+                 }},
+      EffectCase{"VerticalBounceAtTheBottom",
+                 [](ParticleType& t) {
+                   t.startSpeed = 600;
+                   t.bounceY = true;
+                   t.bounceFactor = 1;
+                 },
+                 180, 1, 12,
+                 [](const auto& s, float, float y0) {
+                   // 160 down to the edge in 0.27 s, then back up.
+                   EXPECT_LT(s.at(0).y, 320);
+                   EXPECT_NEAR(s[0].y, y0 + 160 - 600 * (seconds(s[0]) - 160.0f / 600), 22);
+                 }},
+      EffectCase{"BlendAdd", [](ParticleType& t) { t.blendMode = "add"; }, 0, 1, 1,
+                 [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::add); }},
+      EffectCase{"BlendSubstractAsTheTypesSpellIt", [](ParticleType& t) { t.blendMode = "substract"; }, 0, 1,
+                 1, [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::subtract); }},
+      EffectCase{"BlendLeftOutIsNormal", [](ParticleType&) {}, 0, 1, 1,
+                 [](const auto& s, float, float) { EXPECT_EQ(s.at(0).blend, BlendMode::normal); }}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, ParameterEffect, ::testing::ValuesIn(effectCases()), caseName<EffectCase>);
+INSTANTIATE_TEST_SUITE_P(Parameters, ParameterEffect, ::testing::ValuesIn(effectCases()),
+                         caseName<EffectCase>);
 
 TEST_F(ParticlesTest, AddBlendingBrightensWhatLiesBelow) {
   writeSolidPng("white.png", 8, 8, {255, 255, 255});

@@ -218,9 +218,9 @@ TEST_F(DisplayTree, CreatedBoundsIgnoreTheScaleAndIncludeTheEdges) {
     float x, y;
     bool inside;
   };
-  for (const Case& c : {Case{443, 295, true}, Case{411.5f, 263.5f, true}, Case{474.5f, 326.5f, true},
-                        Case{474.5f, 295, true}, Case{474.6f, 295, false}, Case{443, 263.4f, false},
-                        Case{411.4f, 326.5f, false}}) {
+  for (const Case& c :
+       {Case{443, 295, true}, Case{411.5f, 263.5f, true}, Case{474.5f, 326.5f, true}, Case{474.5f, 295, true},
+        Case{474.6f, 295, false}, Case{443, 263.4f, false}, Case{411.4f, 326.5f, false}}) {
     EXPECT_EQ(inCreatedBounds(*button, c.x, c.y), c.inside) << c.x << ", " << c.y;
   }
 }

@@ -142,7 +142,8 @@ TEST_F(Celebration, TheSpawnerDrawsChanceXFallSpeedAndSpinInThatOrder) {
     const auto frames = static_cast<float>(platform::runtime::frameCount() - frame0);
     const float turn = c.k * 0.1f * 1000 * (c.direction == 2 ? 1.0f : -1.0f);
     const auto spun = static_cast<float>((platform::runtime::now() - t0) / 20000.0);
-    EXPECT_NEAR(s.image->rotation, turn * spun, std::abs(turn) * 0.004f) << what << ": a linear spin over 20 s";
+    EXPECT_NEAR(s.image->rotation, turn * spun, std::abs(turn) * 0.004f)
+        << what << ": a linear spin over 20 s";
     EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f * (1 + frames), 1e-3f) << what << ": falls on";
   }
 }

@@ -4,6 +4,7 @@
 // can be grabbed and to drag it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/audio.h"
@@ -26,10 +26,10 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "tests/puzzle/touching.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "startup/globals.h"
+#include "tests/puzzle/touching.h"
 
 namespace puzzle_test {
 
@@ -100,7 +100,8 @@ class PuzzleSceneTest : public ::testing::Test {
   }
 
   // Writes the settings box as the title screen would, then opens the scene.
-  void open(Aids aids, int puzzleNumber = 1, int windowWidth = 960, int windowHeight = 640, double margin = 40) {
+  void open(Aids aids, int puzzleNumber = 1, int windowWidth = 960, int windowHeight = 640,
+            double margin = 40) {
     startPlatform(windowWidth, windowHeight);
     auto box = platform::store::open("settings");
     box.store("numberofpieces", static_cast<double>(aids.pieces));
@@ -119,7 +120,9 @@ class PuzzleSceneTest : public ::testing::Test {
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
   platform::Group& group() { return *state_->group.lock(); }
 
-  platform::DisplayObject* topHandlerAt(float x, float y) { return puzzle_touching::topHandlerAt(group(), x, y); }
+  platform::DisplayObject* topHandlerAt(float x, float y) {
+    return puzzle_touching::topHandlerAt(group(), x, y);
+  }
   std::optional<Point> grabPoint(int i) { return puzzle_touching::grabPoint(group(), *piece(i).image); }
 
   // Drags piece i so that its pivot lies at (x, y), grows it for some frames on the way,
@@ -143,13 +146,16 @@ class PuzzleSceneTest : public ::testing::Test {
 
   // A point on the drawn element where no piece would take the touch too.
   std::optional<Point> clearPointOn(const platform::DisplayObject& element) {
-    const float hw = std::abs(element.width() * element.xScale) / 2, hh = std::abs(element.height() * element.yScale) / 2;
+    const float hw = std::abs(element.width() * element.xScale) / 2,
+                hh = std::abs(element.height() * element.yScale) / 2;
     for (float y = std::ceil(element.y - hh + 1); y <= element.y + hh - 1; y += 1) {
       for (float x = std::ceil(element.x - hw + 1); x <= element.x + hw - 1; x += 1) {
         if (topHandlerAt(x, y) != &element) continue;
-        const bool pieceBelow = std::any_of(st().pieces.begin(), st().pieces.end(), [&](const puzzle::PieceState& p) {
-          return p.image->isDrawn() && p.image->hasTouchHandler() && p.image->containsLocal(p.image->contentToLocal({x, y}));
-        });
+        const bool pieceBelow =
+            std::any_of(st().pieces.begin(), st().pieces.end(), [&](const puzzle::PieceState& p) {
+              return p.image->isDrawn() && p.image->hasTouchHandler() &&
+                     p.image->containsLocal(p.image->contentToLocal({x, y}));
+            });
         if (!pieceBelow) return Point{x, y};
       }
     }
@@ -176,8 +182,9 @@ class PuzzleSceneTest : public ::testing::Test {
       ++unplaced;
       if (p.picked) {
         ++waiting;
-        const bool inTray = std::any_of(puzzle::traySlotPositions.begin(), puzzle::traySlotPositions.end(),
-                                        [&](const puzzle::TraySlot& s) { return s.x == p.homeX && s.y == p.homeY; });
+        const bool inTray =
+            std::any_of(puzzle::traySlotPositions.begin(), puzzle::traySlotPositions.end(),
+                        [&](const puzzle::TraySlot& s) { return s.x == p.homeX && s.y == p.homeY; });
         EXPECT_TRUE(inTray) << when << ": piece " << i << " home " << p.homeX << "," << p.homeY;
         homes.emplace_back(p.homeX, p.homeY);
       } else {
@@ -187,7 +194,8 @@ class PuzzleSceneTest : public ::testing::Test {
       }
     }
     std::sort(homes.begin(), homes.end());
-    EXPECT_EQ(std::adjacent_find(homes.begin(), homes.end()), homes.end()) << when << ": two pieces share a slot";
+    EXPECT_EQ(std::adjacent_find(homes.begin(), homes.end()), homes.end())
+        << when << ": two pieces share a slot";
     EXPECT_EQ(waiting, std::min(st().trayFill, unplaced)) << when;
   }
 

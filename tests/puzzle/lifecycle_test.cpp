@@ -14,7 +14,8 @@ TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
   };
   for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
     open({9, c.backhelp, c.outline});
-    const std::string what = std::string("backhelp ") + (c.backhelp ? "on" : "off") + ", outline " + (c.outline ? "on" : "off");
+    const std::string what =
+        std::string("backhelp ") + (c.backhelp ? "on" : "off") + ", outline " + (c.outline ? "on" : "off");
     EXPECT_EQ(st().backhelpPicture != nullptr, c.backhelp) << what;
     EXPECT_EQ(st().outlinePicture != nullptr, c.outline) << what;
 
@@ -28,14 +29,16 @@ TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
     expected.push_back(st().backdrop.get());
     expected.push_back(st().sparkle.get());
     expected.push_back(st().starBurst.get());
-    for (auto e : {puzzles::DecorElement::uranus, puzzles::DecorElement::saturnplanet, puzzles::DecorElement::mars,
-                   puzzles::DecorElement::earthplanet, puzzles::DecorElement::comet}) {
+    for (auto e :
+         {puzzles::DecorElement::uranus, puzzles::DecorElement::saturnplanet, puzzles::DecorElement::mars,
+          puzzles::DecorElement::earthplanet, puzzles::DecorElement::comet}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
     expected.push_back(st().back.image.get());
-    for (auto e : {puzzles::DecorElement::martiansaucer, puzzles::DecorElement::redrocket,
-                   puzzles::DecorElement::blueastronaut, puzzles::DecorElement::alien, puzzles::DecorElement::martian,
-                   puzzles::DecorElement::redastronaut, puzzles::DecorElement::flyingsaucer}) {
+    for (auto e :
+         {puzzles::DecorElement::martiansaucer, puzzles::DecorElement::redrocket,
+          puzzles::DecorElement::blueastronaut, puzzles::DecorElement::alien, puzzles::DecorElement::martian,
+          puzzles::DecorElement::redastronaut, puzzles::DecorElement::flyingsaucer}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
     expected.push_back(st().randomize.image.get());
@@ -198,7 +201,8 @@ struct BackCase {
 
 TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
   const BackCase cases[] = {
-      {474.5f, 326.5f, true}, {411.5f, 263.5f, true}, {443, 295, true}, {474.6f, 295, false}, {443, 263.4f, false},
+      {474.5f, 326.5f, true}, {411.5f, 263.5f, true}, {443, 295, true},
+      {474.6f, 295, false},   {443, 263.4f, false},
   };
   for (const BackCase& c : cases) {
     open({9, false, false});

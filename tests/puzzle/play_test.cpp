@@ -29,7 +29,8 @@ TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {
   // The initial deal: the lowest slots in use, every dealt piece at home at tray size.
   expectDealInvariants("dealt");
   const int dealt = std::min(n, 12);
-  for (int slot = 0; slot < 12; ++slot) EXPECT_EQ(st().slotTaken[static_cast<std::size_t>(slot)], slot < dealt);
+  for (int slot = 0; slot < 12; ++slot)
+    EXPECT_EQ(st().slotTaken[static_cast<std::size_t>(slot)], slot < dealt);
   EXPECT_EQ(static_cast<int>(trayPieces().size()), dealt);
   for (int i = 1; i <= n; ++i) {
     const auto& p = piece(i);
@@ -92,9 +93,9 @@ TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PlayThrough,
-                         ::testing::Values(PlayCase{9, 960, 640}, PlayCase{12, 960, 640}, PlayCase{16, 960, 640},
-                                           PlayCase{20, 960, 640}, PlayCase{24, 960, 640},
-                                           PlayCase{24, 1440, 960}),
+                         ::testing::Values(PlayCase{9, 960, 640}, PlayCase{12, 960, 640},
+                                           PlayCase{16, 960, 640}, PlayCase{20, 960, 640},
+                                           PlayCase{24, 960, 640}, PlayCase{24, 1440, 960}),
                          [](const auto& param) {
                            return std::to_string(param.param.pieces) + "pieces" +
                                   (param.param.windowWidth >= 1440 ? "4x" : "2x");
@@ -118,7 +119,7 @@ TEST_F(Play, TheSnapTestIsStrictOnEitherAxis) {
     bool snaps;
   };
   const Case cases[] = {
-      {40, 0, 40, false},    {0, 40, 40, false},     {-40, 0, 40, false},  {0, -40, 40, false},
+      {40, 0, 40, false},    {0, 40, 40, false},       {-40, 0, 40, false}, {0, -40, 40, false},
       {40, 0.5f, 40, false}, {39.5f, 39.5f, 40, true}, {-39, 39, 40, true}, {0, 0, 40, true},
       {20, 0, 20, false},    {19, -19, 20, true},
   };
@@ -203,7 +204,8 @@ TEST_F(Play, AHeldPieceGrowsInFourFramesAndAMissGlidesHomeByTheEightTests) {
 
   const float dxs[] = {25, 9, 8, 7, 6, 5, 4, 3, 2, 1, 1, 1};
   const float dys[] = {-2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  const float scales[] = {0.45f, 0.4f, 0.35f, 0.3f, 0.25f, 0.2f, 0.15f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f};
+  const float scales[] = {0.45f, 0.4f,   0.35f,  0.3f,   0.25f,  0.2f,
+                          0.15f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f};
   for (std::size_t f = 0; f < std::size(dxs); ++f) {
     driver::stepFrames(1);
     EXPECT_FLOAT_EQ(image.x - p.homeX, dxs[f]) << "frame " << f + 1;
@@ -270,7 +272,8 @@ TEST_F(Play, TheRefillTakesTheFirstUnpickedPieceFromARandomStartCyclically) {
       script.install();
     };
     open({16, false, false});
-    const std::string what = "dealt from " + std::to_string(c.firstDealt) + ", draw " + std::to_string(c.draw);
+    const std::string what =
+        "dealt from " + std::to_string(c.firstDealt) + ", draw " + std::to_string(c.draw);
     ASSERT_FLOAT_EQ(piece(c.firstDealt).homeX, puzzle::traySlotPositions[0].x) << what;
     ASSERT_EQ(script.left(), 1u) << what;
 
@@ -295,9 +298,8 @@ TEST_F(Play, TheGlideHomeNeverPassesHomeAndRestsWithinAUnit) {
     std::vector<float> after;  // offset from home after each frame
   };
   const Case cases[] = {
-      {15.5f, {0.5f, 0.5f}},        {16, {1, 1}},          {16.5f, {0.5f, 0.5f}},
-      {-40, {-25, -9, -8, -7}},     {1, {1, 1}},           {-1.5f, {-0.5f, -0.5f}},
-      {-16, {-1, -1}},              {31, {16, 1, 1}},      {0.25f, {0.25f}},
+      {15.5f, {0.5f, 0.5f}},   {16, {1, 1}},    {16.5f, {0.5f, 0.5f}}, {-40, {-25, -9, -8, -7}}, {1, {1, 1}},
+      {-1.5f, {-0.5f, -0.5f}}, {-16, {-1, -1}}, {31, {16, 1, 1}},      {0.25f, {0.25f}},
   };
   open({12, false, false});
   const int i = trayPieces().front();
@@ -355,7 +357,8 @@ TEST_F(Play, ATouchWhereAPieceIsMaskedOutReachesThePieceBelow) {
       const Point pt{static_cast<float>(x), static_cast<float>(y)};
       const Point local = upper.contentToLocal(pt);
       const Point o = upper.localOrigin();
-      const bool inFrame = local.x >= o.x && local.x < o.x + upper.width() && local.y >= o.y && local.y < o.y + upper.height();
+      const bool inFrame =
+          local.x >= o.x && local.x < o.x + upper.width() && local.y >= o.y && local.y < o.y + upper.height();
       if (inFrame && !upper.containsLocal(local) && lower.containsLocal(lower.contentToLocal(pt)) &&
           topHandlerAt(pt.x, pt.y) == &lower) {
         spot = pt;

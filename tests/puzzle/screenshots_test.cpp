@@ -78,7 +78,7 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   piece(rest.front()).held = true;
   image.toFront();
   st().back.image->toFront();  // as a snap leaves it
-  driver::stepFrames(40);  // the sparkle is gone
+  driver::stepFrames(40);      // the sparkle is gone
   grab(stem + "-finished-outline.png");
   st().outlinePicture->isVisible = false;
   st().backhelpPicture->isVisible = false;
@@ -96,7 +96,8 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   auto marked = board;  // gaps painted red, for a reviewer to look at
   for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y) {
     for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+      const std::size_t at =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
       ++total;
       const int d = std::abs(board[at] - empty[at]) + std::abs(board[at + 1] - empty[at + 1]) +
                     std::abs(board[at + 2] - empty[at + 2]);
@@ -107,7 +108,7 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
     }
   }
   if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(marked.data(), width_, height_, 32, width_ * 4,
-                                                           SDL_PIXELFORMAT_RGBA32)) {
+                                                            SDL_PIXELFORMAT_RGBA32)) {
     IMG_SavePNG(out, (folder() / (stem + "-gaps.png")).string().c_str());
     SDL_FreeSurface(out);
   }
@@ -115,9 +116,9 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Screens,
-                         ::testing::Values(ScreenCase{9, 960, 640}, ScreenCase{12, 960, 640}, ScreenCase{16, 960, 640},
-                                           ScreenCase{20, 960, 640}, ScreenCase{24, 960, 640},
-                                           ScreenCase{24, 1440, 960}),
+                         ::testing::Values(ScreenCase{9, 960, 640}, ScreenCase{12, 960, 640},
+                                           ScreenCase{16, 960, 640}, ScreenCase{20, 960, 640},
+                                           ScreenCase{24, 960, 640}, ScreenCase{24, 1440, 960}),
                          [](const auto& param) {
                            return std::to_string(param.param.pieces) + "pieces" +
                                   (param.param.windowWidth > 960 ? "4x" : "2x");

@@ -4,6 +4,7 @@
 // last snap by dragging every piece to its target, and read back part by part.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/content.h"
@@ -26,11 +26,11 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "tests/puzzle/touching.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "spacesprites/spacesprites.h"
 #include "startup/globals.h"
+#include "tests/puzzle/touching.h"
 
 namespace records_test {
 
@@ -41,14 +41,36 @@ namespace driver = platform::driver;
 // Every name a decor part, the backdrop, the exhaust group or the two pieces of furniture
 // that close the stack can have in the scene group.
 inline const std::set<std::string>& stackNames() {
-  static const std::set<std::string> names = {
-      "backdrop", "exhaust", "frameoverlay", "back",
-      "martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship",
-      "flyingsaucer.ship", "flyingsaucer.lights", "flyingsaucer.sparks",
-      "redrocket", "bluerocket", "orangerocket", "blueastronaut", "redastronaut",
-      "martian.arms", "martian.ears", "martian.body", "martian.eyes",
-      "alien.arms", "alien.wheel1", "alien.wheel2", "alien.wheel3", "alien.body", "alien.eyes",
-      "comet", "earthplanet", "mars", "saturnplanet", "uranus"};
+  static const std::set<std::string> names = {"backdrop",
+                                              "exhaust",
+                                              "frameoverlay",
+                                              "back",
+                                              "martiansaucer.body",
+                                              "martiansaucer.eyes",
+                                              "martiansaucer.ship",
+                                              "flyingsaucer.ship",
+                                              "flyingsaucer.lights",
+                                              "flyingsaucer.sparks",
+                                              "redrocket",
+                                              "bluerocket",
+                                              "orangerocket",
+                                              "blueastronaut",
+                                              "redastronaut",
+                                              "martian.arms",
+                                              "martian.ears",
+                                              "martian.body",
+                                              "martian.eyes",
+                                              "alien.arms",
+                                              "alien.wheel1",
+                                              "alien.wheel2",
+                                              "alien.wheel3",
+                                              "alien.body",
+                                              "alien.eyes",
+                                              "comet",
+                                              "earthplanet",
+                                              "mars",
+                                              "saturnplanet",
+                                              "uranus"};
   return names;
 }
 
@@ -97,7 +119,9 @@ class RecordsTest : public ::testing::Test {
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
 
   // Picks piece i up in the tray, carries it onto its target and lets go.
-  void dragToTarget(int i) { puzzle_touching::dragPiece(group(), piece(i), piece(i).targetX, piece(i).targetY, 1); }
+  void dragToTarget(int i) {
+    puzzle_touching::dragPiece(group(), piece(i), piece(i).targetX, piece(i).targetY, 1);
+  }
 
   std::vector<int> trayPieces() { return puzzle_touching::trayPieces(st()); }
 

@@ -23,7 +23,9 @@ struct RollCase {
   std::vector<Resting> parts;
 };
 
-void PrintTo(const RollCase& c, std::ostream* os) { *os << "puzzle " << c.puzzle; }
+void PrintTo(const RollCase& c, std::ostream* os) {
+  *os << "puzzle " << c.puzzle;
+}
 
 // The eyes of the martian saucer blink 3, 4, 3 in 300 ms, the martian's 10, 5, 10 and the
 // alien's 6, 5, 6 in 400 ms: 167 ms in they show 4, 5 and 5. Arms and ears, not played by a

@@ -88,10 +88,11 @@ std::vector<PartFigure> martian(float x, float y, float scale) {
 }
 
 // The alien's six parts; the wheels' centres are written out by the cases, turned `wheels`.
-std::vector<PartFigure> alien(float x, float y, float scale, float w1, float w2, float w3, float wheelY, float wheels) {
-  return {{"alien.arms", x, y, 0, scale, 1, 1},      {"alien.wheel1", w1, wheelY, wheels, scale},
+std::vector<PartFigure> alien(float x, float y, float scale, float w1, float w2, float w3, float wheelY,
+                              float wheels) {
+  return {{"alien.arms", x, y, 0, scale, 1, 1},        {"alien.wheel1", w1, wheelY, wheels, scale},
           {"alien.wheel2", w2, wheelY, wheels, scale}, {"alien.wheel3", w3, wheelY, wheels, scale},
-          {"alien.body", x, y, 0, scale, 1, 7},      {"alien.eyes", x, y, 0, scale, 1, 6}};
+          {"alien.body", x, y, 0, scale, 1, 7},        {"alien.eyes", x, y, 0, scale, 1, 6}};
 }
 
 std::vector<PartFigure> join(std::initializer_list<std::vector<PartFigure>> lists) {
@@ -100,10 +101,13 @@ std::vector<PartFigure> join(std::initializer_list<std::vector<PartFigure>> list
   return out;
 }
 
-const std::vector<std::string> saucerStack = {"martiansaucer.body", "martiansaucer.eyes", "martiansaucer.ship"};
-const std::vector<std::string> flyingStack = {"flyingsaucer.ship", "flyingsaucer.lights", "flyingsaucer.sparks"};
-const std::vector<std::string> martianStack = {"martian.arms", "martian.ears", "martian.body", "martian.eyes"};
-const std::vector<std::string> alienStack = {"alien.arms", "alien.wheel1", "alien.wheel2",
+const std::vector<std::string> saucerStack = {"martiansaucer.body", "martiansaucer.eyes",
+                                              "martiansaucer.ship"};
+const std::vector<std::string> flyingStack = {"flyingsaucer.ship", "flyingsaucer.lights",
+                                              "flyingsaucer.sparks"};
+const std::vector<std::string> martianStack = {"martian.arms", "martian.ears", "martian.body",
+                                               "martian.eyes"};
+const std::vector<std::string> alienStack = {"alien.arms",   "alien.wheel1", "alien.wheel2",
                                              "alien.wheel3", "alien.body",   "alien.eyes"};
 
 std::vector<std::string> stackOf(std::initializer_list<std::vector<std::string>> lists) {
@@ -126,7 +130,8 @@ std::vector<RecordCase> cases() {
            // top edge 60 - 57 x 0.95 = 5.85.
            {0,
             join({martianSaucer(290.5f, 153.5f, 1), {{"comet", 650, 60, 0, -0.95f}}}),
-            {{"comet", 163, 57, 495.15f, 5.85f}, {"comet", -163, 0, 804.85f, 60},
+            {{"comet", 163, 57, 495.15f, 5.85f},
+             {"comet", -163, 0, 804.85f, 60},
              // The ship's frame, 269 x 227 at (54, 42) on the 385 x 320 canvas, spans
              // 152..421 and 35.5..262.5.
              {"martiansaucer.ship", -138.5f, -118, 152, 35.5f},
@@ -154,34 +159,36 @@ std::vector<RecordCase> cases() {
        stackOf({{"backdrop", "exhaust", "redrocket"}, alienStack, martianStack}),
        true,
        {
-           {0,
-            join({{{"redrocket", 173, 74, 70, 0.37f}, {"E6", 143, 85.1f, 250, 0.37f}},
-                  alien(385, 185, 0.87f, 340.63f, 383.26f, 424.15f, 259.82f, 0), martian(200, 236, 1)})},
+           {0, join({{{"redrocket", 173, 74, 70, 0.37f}, {"E6", 143, 85.1f, 250, 0.37f}},
+                     alien(385, 185, 0.87f, 340.63f, 383.26f, 424.15f, 259.82f, 0),
+                     martian(200, 236, 1)})},
            // Halfway through the first swing: 69.
-           {18,
-            join({{{"redrocket", 176.6f, 72.2f, 69, 0.37f}, {"E6", 146.6f, 83.3f, 250, 0.37f}},
-                  alien(380.5f, 185, 0.87f, 336.13f, 378.76f, 419.65f, 259.82f, -18), martian(200, 236, 1)})},
+           {18, join({{{"redrocket", 176.6f, 72.2f, 69, 0.37f}, {"E6", 146.6f, 83.3f, 250, 0.37f}},
+                      alien(380.5f, 185, 0.87f, 336.13f, 378.76f, 419.65f, 259.82f, -18),
+                      martian(200, 236, 1)})},
            // 1 s: (179, 71) and (149, 82.1); the swing at 5/6: 70 - 2 x 0.93301.
            {30,
             join({{{"redrocket", 179, 71, 68.13397f, 0.37f}, {"E6", 149, 82.1f, 250, 0.37f}},
-                  alien(377.5f, 185, 0.87f, 333.13f, 375.76f, 416.65f, 259.82f, -30), martian(200, 236, 1)}),
+                  alien(377.5f, 185, 0.87f, 333.13f, 375.76f, 416.65f, 259.82f, -30),
+                  martian(200, 236, 1)}),
             {},
             Exhaust::some},
-           {36,
-            join({{{"redrocket", 180.2f, 70.4f, 68, 0.37f}, {"E6", 150.2f, 81.5f, 250, 0.37f}},
-                  alien(376, 185, 0.87f, 331.63f, 374.26f, 415.15f, 259.82f, -36), martian(200, 236, 1)})},
-           {72,
-            join({{{"redrocket", 187.4f, 66.8f, 70, 0.37f}, {"E6", 157.4f, 77.9f, 250, 0.37f}},
-                  alien(367, 185, 0.87f, 322.63f, 365.26f, 406.15f, 259.82f, -72), martian(200, 236, 1)})},
+           {36, join({{{"redrocket", 180.2f, 70.4f, 68, 0.37f}, {"E6", 150.2f, 81.5f, 250, 0.37f}},
+                      alien(376, 185, 0.87f, 331.63f, 374.26f, 415.15f, 259.82f, -36),
+                      martian(200, 236, 1)})},
+           {72, join({{{"redrocket", 187.4f, 66.8f, 70, 0.37f}, {"E6", 157.4f, 77.9f, 250, 0.37f}},
+                      alien(367, 185, 0.87f, 322.63f, 365.26f, 406.15f, 259.82f, -72),
+                      martian(200, 236, 1)})},
            // 10 s: (233, 44) and (203, 55.1); 10000 ms is 400 ms into a first swing: 69.5.
-           {300,
-            join({{{"redrocket", 233, 44, 69.5f, 0.37f}, {"E6", 203, 55.1f, 250, 0.37f}},
-                  alien(310, 185, 0.87f, 265.63f, 308.26f, 349.15f, 259.82f, -300), martian(200, 236, 1)})},
+           {300, join({{{"redrocket", 233, 44, 69.5f, 0.37f}, {"E6", 203, 55.1f, 250, 0.37f}},
+                       alien(310, 185, 0.87f, 265.63f, 308.26f, 349.15f, 259.82f, -300),
+                       martian(200, 236, 1)})},
            // The rocket's centre reaches the top edge at (321, 0); the alien's body reaches
            // the martian's x, 200. 24667 ms is 667 ms into a first swing: 68.82635.
            {740,
             join({{{"redrocket", 321, 0, 68.82635f, 0.37f}, {"E6", 291, 11.1f, 250, 0.37f}},
-                  alien(200, 185, 0.87f, 155.63f, 198.26f, 239.15f, 259.82f, -740), martian(200, 236, 1)}),
+                  alien(200, 185, 0.87f, 155.63f, 198.26f, 239.15f, 259.82f, -740),
+                  martian(200, 236, 1)}),
             {},
             Exhaust::some},
        }},
@@ -200,9 +207,8 @@ std::vector<RecordCase> cases() {
                   {{"orangerocket", 390, 173, 270, 0.56f}, {"E6", 425, 173, 90, 0.56f}}}),
             {{"orangerocket", 0, -160, 300.4f, 173}}},
            // 500 ms: a third of the first swing, eased 0.25: 270.5.
-           {15,
-            join({flyingSaucer(177.5f, 255, 0.5f, 0.37059f, 1),
-                  {{"orangerocket", 386.25f, 173, 270.5f, 0.56f}, {"E6", 421.25f, 173, 90, 0.56f}}})},
+           {15, join({flyingSaucer(177.5f, 255, 0.5f, 0.37059f, 1),
+                      {{"orangerocket", 386.25f, 173, 270.5f, 0.56f}, {"E6", 421.25f, 173, 90, 0.56f}}})},
            {45,
             join({flyingSaucer(180.5f, 255, 0.5f, 0.85355f, 3),
                   {{"orangerocket", 378.75f, 173, 272, 0.56f}, {"E6", 413.75f, 173, 90, 0.56f}}}),
@@ -210,13 +216,11 @@ std::vector<RecordCase> cases() {
             Exhaust::some},
            // 10 s: rocket (315, 173), exhaust (350, 173), ship (206, 255); 10000 ms is 1000
            // ms into a first swing: 271.5.
-           {300,
-            join({flyingSaucer(206, 255, 0.5f, 0.25f, 0),
-                  {{"orangerocket", 315, 173, 271.5f, 0.56f}, {"E6", 350, 173, 90, 0.56f}}})},
+           {300, join({flyingSaucer(206, 255, 0.5f, 0.25f, 0),
+                       {{"orangerocket", 315, 173, 271.5f, 0.56f}, {"E6", 350, 173, 90, 0.56f}}})},
            // (140, 173), (175, 173), (276, 255); 33333 ms is 333 ms into a first swing.
-           {1000,
-            join({flyingSaucer(276, 255, 0.5f, 0.11698f, 0),
-                  {{"orangerocket", 140, 173, 270.23396f, 0.56f}, {"E6", 175, 173, 90, 0.56f}}})},
+           {1000, join({flyingSaucer(276, 255, 0.5f, 0.11698f, 0),
+                        {{"orangerocket", 140, 173, 270.23396f, 0.56f}, {"E6", 175, 173, 90, 0.56f}}})},
        }},
 
       // Puzzle 5: martian saucer (407, 64.5) scale 0.47, dx -0.1; red astronaut (135, 110)
@@ -265,27 +269,29 @@ std::vector<RecordCase> cases() {
        stackOf({{"backdrop", "mars", "exhaust", "bluerocket"}, flyingStack}),
        true,
        {
-           {0,
-            join({{{"mars", 293, 241.5f, 0, 1}, {"bluerocket", 161, 143, 90, 0.35f}, {"E6", 146, 143, 270, 0.35f}},
-                  flyingSaucer(402.5f, 53.5f, 0.5f, 0, 1)})},
+           {0, join({{{"mars", 293, 241.5f, 0, 1},
+                      {"bluerocket", 161, 143, 90, 0.35f},
+                      {"E6", 146, 143, 270, 0.35f}},
+                     flyingSaucer(402.5f, 53.5f, 0.5f, 0, 1)})},
            {45,
-            join({{{"mars", 293, 241.5f, 0, 1}, {"bluerocket", 174.5f, 143, 92, 0.35f},
+            join({{{"mars", 293, 241.5f, 0, 1},
+                   {"bluerocket", 174.5f, 143, 92, 0.35f},
                    {"E6", 159.5f, 143, 270, 0.35f}},
                   flyingSaucer(398, 67, 0.5f, 0.85355f, 3)}),
             {},
             Exhaust::some},
            // Frame 100: rocket (191, 143), emitter (176, 143), ship (392.5, 83.5), lights
            // 73.5, sparks 28.5; 3333 ms is 333 ms into a first swing: 90.23396.
-           {100,
-            join({{{"mars", 293, 241.5f, 0, 1}, {"bluerocket", 191, 143, 90.23396f, 0.35f},
-                   {"E6", 176, 143, 270, 0.35f}},
-                  flyingSaucer(392.5f, 83.5f, 0.5f, 0.88302f, 0)})},
+           {100, join({{{"mars", 293, 241.5f, 0, 1},
+                        {"bluerocket", 191, 143, 90.23396f, 0.35f},
+                        {"E6", 176, 143, 270, 0.35f}},
+                       flyingSaucer(392.5f, 83.5f, 0.5f, 0.88302f, 0)})},
            // The ship passes under the rocket's centre: (342.1, 234.7) against (342.2, 143);
            // 20133 ms is 633 ms into a second swing: 92 - 2 x 0.37904.
-           {604,
-            join({{{"mars", 293, 241.5f, 0, 1}, {"bluerocket", 342.2f, 143, 91.24192f, 0.35f},
-                   {"E6", 327.2f, 143, 270, 0.35f}},
-                  flyingSaucer(342.1f, 234.7f, 0.5f, 0.88302f, 1)})},
+           {604, join({{{"mars", 293, 241.5f, 0, 1},
+                        {"bluerocket", 342.2f, 143, 91.24192f, 0.35f},
+                        {"E6", 327.2f, 143, 270, 0.35f}},
+                       flyingSaucer(342.1f, 234.7f, 0.5f, 0.88302f, 1)})},
        },
        // The exhaust group first, the frame overlay over the board background, the hidden
        // backdrop, mars, the back button, the rocket, then the flying saucer.
@@ -309,18 +315,15 @@ std::vector<RecordCase> cases() {
                   alien(362.25f, 208, 1, 311.25f, 360.25f, 407.25f, 294, -99)}),
             {},
             Exhaust::none},
-           {100,
-            join({{{"redrocket", 207, 142, 0, 1}, {"E6", 207, 202, 180, 1}},
-                  alien(362, 208, 1, 311, 360, 407, 294, -100)})},
+           {100, join({{{"redrocket", 207, 142, 0, 1}, {"E6", 207, 202, 180, 1}},
+                       alien(362, 208, 1, 311, 360, 407, 294, -100)})},
            // Lit on frame 100: 15 frames later flame and smoke are out, none of them older
            // than the 500 ms since then.
            {115, {}, {}, Exhaust::some, 500},
-           {300,
-            join({{{"redrocket", 207, 142, 0, 1}, {"E6", 207, 202, 180, 1}},
-                  alien(312, 208, 1, 261, 310, 357, 294, -300)})},
-           {301,
-            join({{{"redrocket", 207, 141, 0, 1}, {"E6", 207, 201, 180, 1}},
-                  alien(311.75f, 208, 1, 260.75f, 309.75f, 356.75f, 294, -301)})},
+           {300, join({{{"redrocket", 207, 142, 0, 1}, {"E6", 207, 202, 180, 1}},
+                       alien(312, 208, 1, 261, 310, 357, 294, -300)})},
+           {301, join({{{"redrocket", 207, 141, 0, 1}, {"E6", 207, 201, 180, 1}},
+                       alien(311.75f, 208, 1, 260.75f, 309.75f, 356.75f, 294, -301)})},
            // The lower edge of the rocket image (160 below its centre) reaches y 0.
            {602,
             join({{{"redrocket", 207, -160, 0, 1}, {"E6", 207, -100, 180, 1}},
@@ -339,20 +342,23 @@ std::vector<RecordCase> cases() {
            // Uranus covers 104..242 and 2.5..139.5, saturn 266..484 and 205..321, the
            // comet 83.75..328.25 and 131.25..216.75, the ship 294.63.. and 12.34...
            {0,
-            join({{{"uranus", 173, 71, 0, 1}, {"saturnplanet", 375, 263, 0, 1}, {"comet", 206, 174, 0, 0.75f}},
-                  martianSaucer(380.5f, 85.5f, 0.62f)}),
+            join(
+                {{{"uranus", 173, 71, 0, 1}, {"saturnplanet", 375, 263, 0, 1}, {"comet", 206, 174, 0, 0.75f}},
+                 martianSaucer(380.5f, 85.5f, 0.62f)}),
             {{"uranus", -69, -68.5f, 104, 2.5f},
              {"saturnplanet", 109, 58, 484, 321},
              {"comet", -163, -57, 83.75f, 131.25f},
              {"martiansaucer.ship", -138.5f, -118, 294.63f, 12.34f}}},
            // After 815 frames the comet's centre is at the backdrop's centre, 287.5.
-           {815,
-            join({{{"uranus", 173, 71, 0, 1}, {"saturnplanet", 375, 263, 0, 1}, {"comet", 287.5f, 174, 0, 0.75f}},
-                  martianSaucer(299, 86.85443f, 0.62f)})},
+           {815, join({{{"uranus", 173, 71, 0, 1},
+                        {"saturnplanet", 375, 263, 0, 1},
+                        {"comet", 287.5f, 174, 0, 0.75f}},
+                       martianSaucer(299, 86.85443f, 0.62f)})},
            // After 930 frames the saucer's centre is there.
            {930,
-            join({{{"uranus", 173, 71, 0, 1}, {"saturnplanet", 375, 263, 0, 1}, {"comet", 299, 174, 0, 0.75f}},
-                  martianSaucer(287.5f, 85.60127f, 0.62f)}),
+            join(
+                {{{"uranus", 173, 71, 0, 1}, {"saturnplanet", 375, 263, 0, 1}, {"comet", 299, 174, 0, 0.75f}},
+                 martianSaucer(287.5f, 85.60127f, 0.62f)}),
             {},
             Exhaust::none},
        }},
@@ -388,7 +394,9 @@ std::vector<RecordCase> cases() {
        false,
        {
            {0, {{"blueastronaut", 443, 101, 0, 1, 1, 1}, {"redastronaut", 132, 207, 0, 1, 1, 1}}},
-           {30, {{"blueastronaut", 435.5f, 102.5f, 7.5f, 1, 1, 1}, {"redastronaut", 136.5f, 207, -4.5f, 1, 1, 1}}},
+           {30,
+            {{"blueastronaut", 435.5f, 102.5f, 7.5f, 1, 1, 1},
+             {"redastronaut", 136.5f, 207, -4.5f, 1, 1, 1}}},
            // Each figure circles its point: the blue one's middle (54 left, 6.5 below)
            // turned 75, the red one's (53.5 right, 6.5 below) turned -45.
            {300,
@@ -411,16 +419,18 @@ std::vector<RecordCase> cases() {
        stackOf({{"exhaust", "backdrop", "mars", "blueastronaut"}, martianStack}),
        false,
        {
-           {0, join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 448, 53, 0, 0.42f, 1, 1}}, martian(301, 250, 1)})},
-           {30,
-            join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 440.5f, 54.5f, 7.5f, 0.42f, 1, 1}},
-                  martian(301, 250, 1)})},
+           {0, join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 448, 53, 0, 0.42f, 1, 1}},
+                     martian(301, 250, 1)})},
+           {30, join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 440.5f, 54.5f, 7.5f, 0.42f, 1, 1}},
+                      martian(301, 250, 1)})},
            // The figure's middle, 22.68 left of and 2.73 below the point at 0.42, turned 75.
            {300,
-            join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 373, 68, 75, 0.42f, 1, 1}}, martian(301, 250, 1)}),
+            join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 373, 68, 75, 0.42f, 1, 1}},
+                  martian(301, 250, 1)}),
             {{"blueastronaut", -54, 6.5f, 364.493f, 46.7994f}}},
            {900,
-            join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 223, 98, 225, 0.42f, 1, 1}}, martian(301, 250, 1)}),
+            join({{{"mars", 176, 76.5f, 0, 1}, {"blueastronaut", 223, 98, 225, 0.42f, 1, 1}},
+                  martian(301, 250, 1)}),
             {},
             Exhaust::none},
        }},
@@ -498,8 +508,11 @@ std::string fileOf(const std::string& name) {
 // The backdrop of each record.
 std::string backdropOf(int puzzle) {
   switch (puzzle) {
-    case 2: case 10: return "spacesprites/vortex";
-    case 3: case 7: case 11: return "spacesprites/moonsurface";
+    case 2:
+    case 10: return "spacesprites/vortex";
+    case 3:
+    case 7:
+    case 11: return "spacesprites/moonsurface";
     case 4: return "spacesprites/saturn";
     case 5: return "spacesprites/moon";
     case 9: return "spacesprites/earth";
@@ -510,14 +523,19 @@ std::string backdropOf(int puzzle) {
 // The file of an image or of a sprite's sheet, with its resolution suffix and extension.
 std::string drawnFile(const platform::DisplayObject& part) {
   if (const auto* image = dynamic_cast<const platform::Image*>(&part)) return image->file();
-  if (const auto* sprite = dynamic_cast<const platform::Sprite*>(&part)) return sprite->sheet()->texture()->file();
+  if (const auto* sprite = dynamic_cast<const platform::Sprite*>(&part))
+    return sprite->sheet()->texture()->file();
   return {};
 }
 
-void PrintTo(const RecordCase& c, std::ostream* os) { *os << "puzzle " << c.puzzle; }
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << "puzzle " << c.puzzle;
+}
 
 // Positions after many frames hold up to the rounding of repeated float additions.
-double tolerance(int frame) { return 0.01 + frame * 2e-5; }
+double tolerance(int frame) {
+  return 0.01 + frame * 2e-5;
+}
 
 class Records : public RecordsTest, public ::testing::WithParamInterface<RecordCase> {
  protected:
@@ -563,7 +581,8 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
 
   // Plays the puzzle to its end and checks the first `checkpoints` rows of its table.
   void run(const RecordCase& c, std::size_t checkpoints) {
-    EXPECT_EQ(spacesprites::loadLog(), c.sheets) << "only the sheet modules of switched-on elements are loaded";
+    EXPECT_EQ(spacesprites::loadLog(), c.sheets)
+        << "only the sheet modules of switched-on elements are loaded";
 
     // Before the last snap nothing of the decor shows, the sparks are transparent and the
     // exhaust emits nothing.
@@ -595,7 +614,8 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
 
     EXPECT_EQ(stack(), stackOf({c.stack, {"back", "frameoverlay"}})) << "at the reveal";
     if (!c.rocket) {
-      EXPECT_EQ(group().child(0)->name, "exhaust") << "without a rocket the reveal leaves the exhaust group lowest";
+      EXPECT_EQ(group().child(0)->name, "exhaust")
+          << "without a rocket the reveal leaves the exhaust group lowest";
     }
     // Every part drawn about its centre, at its own size.
     for (const std::string& name : c.stack) {
@@ -628,7 +648,8 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
         EXPECT_EQ(stack(), stackOf({c.stack, {"frameoverlay", "back"}}));
         expectStackTop("celebration frame " + std::to_string(cp.frame), true);
       }
-      for (const std::string& name : c.stack) EXPECT_FALSE(find(name)->hasTouchHandler()) << name << " takes no touch";
+      for (const std::string& name : c.stack)
+        EXPECT_FALSE(find(name)->hasTouchHandler()) << name << " takes no touch";
       const std::size_t live = platform::particles::liveParticles("E6");
       const Exhaust expected = c.rocket ? cp.exhaust : Exhaust::none;
       if (expected == Exhaust::none) {
@@ -638,9 +659,11 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
         EXPECT_GT(live, 0u) << "the exhaust burns";
       }
       if (cp.oldestExhaustMs >= 0) {
-        for (const auto& p : platform::particles::particleStates("E6")) EXPECT_LE(p.ageMs, cp.oldestExhaustMs + 1e-6);
+        for (const auto& p : platform::particles::particleStates("E6"))
+          EXPECT_LE(p.ageMs, cp.oldestExhaustMs + 1e-6);
       }
-      EXPECT_EQ(platform::particles::getEmitter("E6")->isVisible, c.rocket) << "the exhaust shows with a rocket only";
+      EXPECT_EQ(platform::particles::getEmitter("E6")->isVisible, c.rocket)
+          << "the exhaust shows with a rocket only";
       if (c.puzzle == 7) {
         EXPECT_EQ(st().decor->celebrationFrames(), cp.frame);
       }

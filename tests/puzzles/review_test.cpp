@@ -33,7 +33,7 @@ bool sideBySide(const std::filesystem::path& left, const std::filesystem::path& 
   bool ok = false;
   if (a && b) {
     if (SDL_Surface* both = SDL_CreateRGBSurfaceWithFormat(0, a->w + b->w, std::max(a->h, b->h), 32,
-                                                          SDL_PIXELFORMAT_RGBA32)) {
+                                                           SDL_PIXELFORMAT_RGBA32)) {
       SDL_Rect at{0, 0, a->w, a->h};
       SDL_BlitSurface(a, nullptr, both, &at);
       at = {a->w, 0, b->w, b->h};
@@ -84,9 +84,11 @@ std::vector<Shot> shots() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Puzzles, Review, ::testing::ValuesIn(shots()), [](const ::testing::TestParamInfo<Shot>& p) {
-  return "Puzzle" + std::to_string(p.param.puzzle) + (p.param.windowWidth > 960 ? "At4x" : "At2x");
-});
+INSTANTIATE_TEST_SUITE_P(Puzzles, Review, ::testing::ValuesIn(shots()),
+                         [](const ::testing::TestParamInfo<Shot>& p) {
+                           return "Puzzle" + std::to_string(p.param.puzzle) +
+                                  (p.param.windowWidth > 960 ? "At4x" : "At2x");
+                         });
 
 }  // namespace
 }  // namespace records_test

@@ -15,8 +15,10 @@ namespace alert = platform::alert;
 class AlertTest : public PlatformTest {
  protected:
   void showThree() {
-    alert::show("Enjoying Velmora?", "Please support us and encourage continued updates by rating it on the app store",
-                {"Rate This App", "Remind Me Later", "No, Thanks"}, [this](int index) { answers_.push_back(index); });
+    alert::show("Enjoying Velmora?",
+                "Please support us and encourage continued updates by rating it on the app store",
+                {"Rate This App", "Remind Me Later", "No, Thanks"},
+                [this](int index) { answers_.push_back(index); });
   }
   platform::Point centreOf(int button) {
     const auto b = alert::buttonBounds(button);
@@ -119,9 +121,8 @@ TEST_F(AlertTest, TheBackKeyClosesTheTopAlertWithoutAPress) {
 }
 
 TEST_F(AlertTest, ACallbackMayShowTheNextAlert) {
-  alert::show("First", "", {"OK"}, [this](int) {
-    alert::show("Second", "", {"OK"}, [this](int i) { answers_.push_back(i); });
-  });
+  alert::show("First", "", {"OK"},
+              [this](int) { alert::show("Second", "", {"OK"}, [this](int i) { answers_.push_back(i); }); });
   alert::press(1);
   ASSERT_TRUE(alert::isShowing());
   EXPECT_EQ(alert::current()->title, "Second");
@@ -188,7 +189,8 @@ TEST_P(AlertScreenshotTest, DrawsAPanelOverTheScene) {
     const auto held = centreOf(static_cast<int>(c.buttons.size()));
     platform::driver::touch(TouchPhase::began, held.x, held.y);
   }
-  const auto file = std::filesystem::temp_directory_path() / (std::string("velmora-alert-") + c.label + ".png");
+  const auto file =
+      std::filesystem::temp_directory_path() / (std::string("velmora-alert-") + c.label + ".png");
   ASSERT_TRUE(platform::driver::screenshot(file));
   SDL_Surface* shot = IMG_Load(file.string().c_str());
   ASSERT_NE(shot, nullptr);
@@ -209,17 +211,24 @@ TEST_P(AlertScreenshotTest, DrawsAPanelOverTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, AlertScreenshotTest,
-    ::testing::Values(ShotCase{"en", "Enjoying Velmora?",
-                               "Please support us and encourage continued updates by rating it on the app store",
-                               {"Rate This App", "Remind Me Later", "No, Thanks"}},
-                      ShotCase{"ar", "هل تستمتع بـ Velmora؟",
-                               "يرجى دعمنا وتشجيع التحديثات المستمرة من خلال تقييم التطبيق في المتجر",
-                               {"قيّم هذا التطبيق", "ذكرني لاحقاً", "لا، شكراً"}},
-                      ShotCase{"exit", "Exit App", "Would you like to leave the app?", {"NO", "YES"}, true},
-                      ShotCase{"zh", "喜欢 Velmora 吗？", "请为我们评分，支持我们并鼓励我们继续更新这个应用程序，谢谢您的支持",
-                               {"为此应用评分", "稍后提醒我", "不，谢谢"}},
-                      ShotCase{"ru", "Нравится Velmora?", "Пожалуйста, поддержите нас и оцените приложение в магазине",
-                               {"Оценить", "Напомнить позже", "Нет, спасибо"}}),
+    ::testing::Values(
+        ShotCase{"en",
+                 "Enjoying Velmora?",
+                 "Please support us and encourage continued updates by rating it on the app store",
+                 {"Rate This App", "Remind Me Later", "No, Thanks"}},
+        ShotCase{"ar",
+                 "هل تستمتع بـ Velmora؟",
+                 "يرجى دعمنا وتشجيع التحديثات المستمرة من خلال تقييم التطبيق في المتجر",
+                 {"قيّم هذا التطبيق", "ذكرني لاحقاً", "لا، شكراً"}},
+        ShotCase{"exit", "Exit App", "Would you like to leave the app?", {"NO", "YES"}, true},
+        ShotCase{"zh",
+                 "喜欢 Velmora 吗？",
+                 "请为我们评分，支持我们并鼓励我们继续更新这个应用程序，谢谢您的支持",
+                 {"为此应用评分", "稍后提醒我", "不，谢谢"}},
+        ShotCase{"ru",
+                 "Нравится Velmora?",
+                 "Пожалуйста, поддержите нас и оцените приложение в магазине",
+                 {"Оценить", "Напомнить позже", "Нет, спасибо"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

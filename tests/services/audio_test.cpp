@@ -1,11 +1,11 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <stdlib.h>
 
 #include "tests/services/fixture.h"
 
@@ -31,7 +31,8 @@ void writeWav(const std::filesystem::path& path, double seconds) {
   u16(16);
   out.write("data", 4);
   u32(samples * 2);
-  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 0.1))));
+  for (std::uint32_t i = 0; i < samples; ++i)
+    u16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 0.1))));
 }
 
 class AudioTest : public PlatformTest {

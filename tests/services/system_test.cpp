@@ -27,8 +27,10 @@ TEST_P(LocaleIdentifierTest, TakesTheMobileForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LocaleIdentifierTest,
-                         ::testing::Values(LocaleCase{"zh", "CN", "zh_Hans_CN"}, LocaleCase{"zh", "SG", "zh_Hans_SG"},
-                                           LocaleCase{"zh", "TW", "zh_Hant_TW"}, LocaleCase{"zh", "HK", "zh_Hant_HK"},
+                         ::testing::Values(LocaleCase{"zh", "CN", "zh_Hans_CN"},
+                                           LocaleCase{"zh", "SG", "zh_Hans_SG"},
+                                           LocaleCase{"zh", "TW", "zh_Hant_TW"},
+                                           LocaleCase{"zh", "HK", "zh_Hant_HK"},
                                            LocaleCase{"zh", "MO", "zh_Hant_MO"}, LocaleCase{"zh", "", "zh"},
                                            LocaleCase{"en", "US", "en_US"}, LocaleCase{"pt", "BR", "pt_BR"},
                                            LocaleCase{"nb", "NO", "nb_NO"}, LocaleCase{"de", "", "de"},

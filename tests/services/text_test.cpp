@@ -24,18 +24,20 @@ TEST_P(FontChoiceTest, NamesAndScriptsMapToInstalledFonts) {
   EXPECT_NE(file.find(GetParam().fileContains), std::string::npos) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FontChoiceTest,
-    ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
-                      FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
-                      FontCase{"system", "Exit App", "DejaVuSans"},
-                      FontCase{"PrintBold", "Настройки", "NotoSans-"},
-                      FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoSansArabic"},
-                      FontCase{"PrintBold", "设置", "NotoSansCJK"}, FontCase{"PrintBold", "設定", "NotoSansCJK"},
-                      FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
-                      FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
-                      FontCase{"NoSuchFamily", "Hello", "/"}),
-    [](const ::testing::TestParamInfo<FontCase>& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Table, FontChoiceTest,
+                         ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
+                                           FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
+                                           FontCase{"system", "Exit App", "DejaVuSans"},
+                                           FontCase{"PrintBold", "Настройки", "NotoSans-"},
+                                           FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoSansArabic"},
+                                           FontCase{"PrintBold", "设置", "NotoSansCJK"},
+                                           FontCase{"PrintBold", "設定", "NotoSansCJK"},
+                                           FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
+                                           FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
+                                           FontCase{"NoSuchFamily", "Hello", "/"}),
+                         [](const ::testing::TestParamInfo<FontCase>& param) {
+                           return "case" + std::to_string(param.index);
+                         });
 
 struct HanCase {
   const char* localeIdentifier;
@@ -50,11 +52,13 @@ TEST_P(HanFaceTest, HanOnlyWordsTakeTheFaceOfTheirLanguage) {
   info.localeIdentifier = GetParam().localeIdentifier;
   platform::system::setInfo(info);
   namespace fonts = platform::detail::fonts;
-  EXPECT_EQ(fonts::faceFor("PrintBold", GetParam().hanOnly), fonts::faceFor("PrintBold", GetParam().sameFaceAs));
+  EXPECT_EQ(fonts::faceFor("PrintBold", GetParam().hanOnly),
+            fonts::faceFor("PrintBold", GetParam().sameFaceAs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, HanFaceTest,
-                         ::testing::Values(HanCase{"ja_JP", "設定", "パズル"}, HanCase{"ja_JP", "3秒間長押し", "ピース"},
+                         ::testing::Values(HanCase{"ja_JP", "設定", "パズル"},
+                                           HanCase{"ja_JP", "3秒間長押し", "ピース"},
                                            HanCase{"ko_KR", "設定", "퍼즐"}));
 
 TEST_F(TextTest, ChineseFaceFollowsTheScriptOfTheLocale) {
@@ -76,7 +80,11 @@ TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   EXPECT_GT(height2x, 16 * 0.9f);
   EXPECT_LT(height2x, 16 * 2.0f);
   platform::shutdown();
-  start({.headless = true, .windowWidth = 480, .windowHeight = 320, .assetDir = assets(), .prefsDir = prefs(),
+  start({.headless = true,
+         .windowWidth = 480,
+         .windowHeight = 320,
+         .assetDir = assets(),
+         .prefsDir = prefs(),
          .audio = false});
   auto small = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
   EXPECT_NEAR(small->width(), width2x, width2x * 0.06f);

@@ -177,10 +177,11 @@ struct Watch {
     const Memory& base = samples.front();
     const bool ok =
         rssGrowth <= a.rssToleranceMiB && textureGrowth <= base.textureMiB * a.textureTolerance + 1e-9;
-    std::printf("%s: RSS %.1f MiB after warm-up, peak %.1f MiB, growth %+.2f MiB (tolerance %.1f); textures "
-                "%.2f MiB, peak %.2f MiB, growth %+.3f MiB -> %s\n",
-                phase, base.rssMiB, rssPeak, rssGrowth, a.rssToleranceMiB, base.textureMiB, texturePeak,
-                textureGrowth, ok ? "flat" : "GROWING");
+    std::printf(
+        "%s: RSS %.1f MiB after warm-up, peak %.1f MiB, growth %+.2f MiB (tolerance %.1f); textures "
+        "%.2f MiB, peak %.2f MiB, growth %+.3f MiB -> %s\n",
+        phase, base.rssMiB, rssPeak, rssGrowth, a.rssToleranceMiB, base.textureMiB, texturePeak,
+        textureGrowth, ok ? "flat" : "GROWING");
     return ok;
   }
 };
@@ -249,8 +250,8 @@ bool celebrationSoak(const Args& a, int puzzleNumber) {
     std::printf("  the puzzle could not be completed\n");
     return false;
   }
-  std::printf("  %10s %8s %9s %9s %9s %9s %10s %10s %10s %9s\n", "sim h", "RSS MiB", "anon MiB", "tex MiB", "textures", "elements",
-              "step us", "max us", "draw us", "particles");
+  std::printf("  %10s %8s %9s %9s %9s %9s %10s %10s %10s %9s\n", "sim h", "RSS MiB", "anon MiB", "tex MiB",
+              "textures", "elements", "step us", "max us", "draw us", "particles");
   Watch watch{"celebration"};
   Costs costs;
   const auto wall0 = Clock::now();
@@ -267,9 +268,9 @@ bool celebrationSoak(const Args& a, int puzzleNumber) {
         watch.see(m);
       }
       std::printf("  %10.2f %8.1f %9.1f %9.2f %9zu %9zu %10.1f %10.1f %10.1f %9zu%s\n",
-                  static_cast<double>(f) / static_cast<double>(framesPerHour), m.rssMiB, m.anonMiB, m.textureMiB, m.textures,
-                  m.elements, costs.mean(), costs.max, costs.drawMean(), platform::particles::liveParticles(),
-                  warmed ? "  <- after warm-up" : "");
+                  static_cast<double>(f) / static_cast<double>(framesPerHour), m.rssMiB, m.anonMiB,
+                  m.textureMiB, m.textures, m.elements, costs.mean(), costs.max, costs.drawMean(),
+                  platform::particles::liveParticles(), warmed ? "  <- after warm-up" : "");
       std::fflush(stdout);
       costs = {};
     }
@@ -289,8 +290,8 @@ bool roundTrips(const Args& a) {
   const long warmUp = std::min(a.trips / 4, 120L);
   const long every = std::max(1L, std::min(250L, a.trips / 20));
   std::printf("\n%ld round trips title -> puzzle -> title (puzzles 1 to 12 in turn, 24 pieces)\n", a.trips);
-  std::printf("  %8s %8s %9s %9s %9s %9s %10s %10s %10s\n", "trips", "RSS MiB", "anon MiB", "tex MiB", "textures", "elements",
-              "step us", "max us", "draw us");
+  std::printf("  %8s %8s %9s %9s %9s %9s %10s %10s %10s\n", "trips", "RSS MiB", "anon MiB", "tex MiB",
+              "textures", "elements", "step us", "max us", "draw us");
   Watch watch{"round trips"};
   Costs costs;
   int failedOpens = 0;
@@ -305,7 +306,8 @@ bool roundTrips(const Args& a) {
                   platform::scenes::currentName().c_str(), platform::scenes::isChanging() ? ", changing" : "",
                   x ? std::to_string(*x).c_str() : "-",
                   platform::alert::isShowing() ? platform::alert::current()->title.c_str() : "none");
-      const auto shot = std::filesystem::temp_directory_path() / ("velmora-soak-trip" + std::to_string(trip) + ".png");
+      const auto shot =
+          std::filesystem::temp_directory_path() / ("velmora-soak-trip" + std::to_string(trip) + ".png");
       if (driver::screenshot(shot)) std::printf("  the screen then: %s\n", shot.c_str());
       if (platform::alert::isShowing()) platform::alert::dismiss();
       driver::stepFrames(60);
@@ -331,8 +333,9 @@ bool roundTrips(const Args& a) {
       } else {
         watch.see(m);
       }
-      std::printf("  %8ld %8.1f %9.1f %9.2f %9zu %9zu %10.1f %10.1f %10.1f%s\n", trip, m.rssMiB, m.anonMiB, m.textureMiB, m.textures,
-                  m.elements, costs.mean(), costs.max, costs.drawMean(), warmed ? "  <- after warm-up" : "");
+      std::printf("  %8ld %8.1f %9.1f %9.2f %9zu %9zu %10.1f %10.1f %10.1f%s\n", trip, m.rssMiB, m.anonMiB,
+                  m.textureMiB, m.textures, m.elements, costs.mean(), costs.max, costs.drawMean(),
+                  warmed ? "  <- after warm-up" : "");
       std::fflush(stdout);
       costs = {};
     }
@@ -348,8 +351,9 @@ bool roundTrips(const Args& a) {
 int main(int argc, char** argv) {
   const Args a = parse(argc, argv);
 #if defined(__SANITIZE_ADDRESS__)
-  std::printf("sanitizer build: RSS includes the memory AddressSanitizer holds back after free; judge RSS in a "
-              "release build\n");
+  std::printf(
+      "sanitizer build: RSS includes the memory AddressSanitizer holds back after free; judge RSS in a "
+      "release build\n");
 #endif
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);

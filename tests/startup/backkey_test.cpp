@@ -1,7 +1,8 @@
+#include "startup/backkey.h"
+
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/backkey.h"
 #include "tests/startup/headless.h"
 
 namespace {
@@ -112,8 +113,10 @@ TEST_F(BackKey, EveryPressOnTheTitleShowsAnotherAlert) {
 }
 
 TEST_F(BackKey, OtherKeysAndPhasesKeepThePlatformsHandling) {
-  for (const auto& [name, phase] : std::vector<std::pair<std::string, KeyPhase>>{
-           {"back", KeyPhase::up}, {"volumeup", KeyPhase::down}, {"volumedown", KeyPhase::up}, {"a", KeyPhase::down}}) {
+  for (const auto& [name, phase] : std::vector<std::pair<std::string, KeyPhase>>{{"back", KeyPhase::up},
+                                                                                 {"volumeup", KeyPhase::down},
+                                                                                 {"volumedown", KeyPhase::up},
+                                                                                 {"a", KeyPhase::down}}) {
     EXPECT_FALSE(velmora::onKeyEvent({name, phase})) << name;
   }
   EXPECT_FALSE(velmora::switchscene);

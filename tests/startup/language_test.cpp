@@ -1,8 +1,9 @@
+#include "startup/language.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
 #include "startup/globals.h"
-#include "startup/language.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Locale{"Android", "xx_XX", "zh-Hans", "zh-Hans"}));
 
 TEST(VerifyTextLang, KeepsEveryOfferedCode) {
-  for (const char* code : {"fr", "it", "de", "es", "pt", "zh-Hans", "zh-Hant", "ja", "ko", "sv", "da", "nl", "nb",
-                           "fi", "ru", "ar", "en"}) {
+  for (const char* code : {"fr", "it", "de", "es", "pt", "zh-Hans", "zh-Hant", "ja", "ko", "sv", "da", "nl",
+                           "nb", "fi", "ru", "ar", "en"}) {
     velmora::language = code;
     velmora::verifyTextLang();
     EXPECT_EQ(velmora::language, code);

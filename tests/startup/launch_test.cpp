@@ -1,3 +1,5 @@
+#include "startup/launch.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +9,6 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/launch.h"
 #include "startup/rating.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
@@ -54,7 +55,8 @@ class Launch : public velmora::testing::Headless {
   }
 
   static platform::GroupPtr splashGroup() {
-    return std::dynamic_pointer_cast<platform::Group>(platform::findByName(platform::stage(), splash::groupName));
+    return std::dynamic_pointer_cast<platform::Group>(
+        platform::findByName(platform::stage(), splash::groupName));
   }
   static std::shared_ptr<platform::DisplayObject> element(const char* name) {
     return platform::findByName(platform::stage(), name);
@@ -86,8 +88,8 @@ TEST_F(Launch, SplashFadesInThenBlinksTwiceWithTheSound) {
     float alpha;
   };
   const float frame = static_cast<float>(platform::content::frameMs / splash::fadeMs);
-  for (const auto& s : {Sample{0, 0}, Sample{450, 0}, Sample{875, 0.25f}, Sample{1250, 0.5f}, Sample{1625, 0.75f},
-                        Sample{2100, 1}, Sample{2650, 1}}) {
+  for (const auto& s : {Sample{0, 0}, Sample{450, 0}, Sample{875, 0.25f}, Sample{1250, 0.5f},
+                        Sample{1625, 0.75f}, Sample{2100, 1}, Sample{2650, 1}}) {
     at(s.ms);
     EXPECT_NEAR(eyes->alpha, s.alpha, frame) << s.ms;
     EXPECT_NEAR(mouth->alpha, s.alpha, frame) << s.ms;
@@ -101,8 +103,9 @@ TEST_F(Launch, SplashFadesInThenBlinksTwiceWithTheSound) {
     bool closedEyes;
     int sounds;
   };
-  for (const auto& b : {Blink{2700, true, 1}, Blink{2766, true, 1}, Blink{2800, false, 1}, Blink{3066, false, 1},
-                        Blink{3100, true, 2}, Blink{3233, true, 2}, Blink{3250, false, 2}, Blink{4400, false, 2}}) {
+  for (const auto& b :
+       {Blink{2700, true, 1}, Blink{2766, true, 1}, Blink{2800, false, 1}, Blink{3066, false, 1},
+        Blink{3100, true, 2}, Blink{3233, true, 2}, Blink{3250, false, 2}, Blink{4400, false, 2}}) {
     at(b.ms);
     EXPECT_EQ(closed->isVisible, b.closedEyes) << b.ms;
     EXPECT_EQ(eyes->isVisible, !b.closedEyes) << b.ms;
@@ -164,7 +167,8 @@ TEST_F(Launch, PreparesWhatEveryScreenShares) {
   const auto box = platform::store::open(velmora::settings::boxName);
   EXPECT_EQ(box.number("puzzleplace"), 100);
   EXPECT_EQ(box.number("numberofpieces"), 9);
-  EXPECT_EQ(platform::files::readDocument(velmora::rating::fileName), std::nullopt) << "rated at the hand-over";
+  EXPECT_EQ(platform::files::readDocument(velmora::rating::fileName), std::nullopt)
+      << "rated at the hand-over";
   at(velmora::handOverMs);
   EXPECT_EQ(platform::files::readDocument(velmora::rating::fileName), "1");
 }

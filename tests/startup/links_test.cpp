@@ -1,3 +1,5 @@
+#include "startup/links.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include "buildconfig.h"
 #include "platform/system.h"
 #include "startup/globals.h"
-#include "startup/links.h"
 
 namespace {
 
@@ -13,8 +14,9 @@ using velmora::StoreTarget;
 namespace links = velmora::links;
 
 std::string amazonApps() {
-  return std::string(VELMORA_AMAZON_SITE) + "/s/ref=bl_sr_mobile-apps?_encoding=UTF8&field-brandtextbin=" +
-         links::encode(VELMORA_COMPANY) + "&node=" + VELMORA_AMAZON_NODE;
+  return std::string(VELMORA_AMAZON_SITE) +
+         "/s/ref=bl_sr_mobile-apps?_encoding=UTF8&field-brandtextbin=" + links::encode(VELMORA_COMPANY) +
+         "&node=" + VELMORA_AMAZON_NODE;
 }
 
 struct TargetLinks {
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, Links,
     ::testing::Values(
         TargetLinks{StoreTarget::google, "market://details?id=" VELMORA_PACKAGE_ID,
-                    "market://search?q=pub:" VELMORA_PUBLISHER, "market://details?id=" VELMORA_SISTER_PACKAGE_ID},
+                    "market://search?q=pub:" VELMORA_PUBLISHER,
+                    "market://details?id=" VELMORA_SISTER_PACKAGE_ID},
         TargetLinks{StoreTarget::samsung, "samsungapps://ProductDetail/" VELMORA_PACKAGE_ID,
                     "samsungapps://SellerDetail/" VELMORA_SAMSUNG_SELLER_ID, std::nullopt},
         TargetLinks{StoreTarget::windows, "zune:reviewapp?appid=app" VELMORA_WINDOWS_STORE_ID,

@@ -1,9 +1,10 @@
+#include "startup/rating.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include "platform/system.h"
 #include "startup/links.h"
-#include "startup/rating.h"
 #include "tests/startup/headless.h"
 
 namespace {
@@ -54,28 +55,40 @@ TEST_P(RatingSteps, ActOnTheState) {
 }
 
 using enum StoreTarget;
-INSTANTIATE_TEST_SUITE_P(
-    States, RatingSteps,
-    ::testing::Values(
-        // Counting launches, on every store target.
-        Step{std::nullopt, google, "android", "13", "1", false, false}, Step{"0", google, "android", "13", "1", false, false},
-        Step{"1", google, "android", "13", "2", false, false}, Step{"0", apple, "ios", "17.1", "1", false, false},
-        Step{"1", nook, "android", "4.4", "2", false, false}, Step{"0", windows, "win32", "", "1", false, false},
-        // The third launch asks: the alert, or the system prompt from iOS 10.3.
-        Step{"2", google, "android", "13", "2", true, false}, Step{"2", amazon, "android", "11", "2", true, false},
-        Step{"2", samsung, "android", "12", "2", true, false}, Step{"2", nook, "android", "4.4", "2", true, false},
-        Step{"2", windows, "win32", "", "2", true, false}, Step{"2", apple, "ios", "9.3.5", "2", true, false},
-        Step{"2", apple, "ios", "10.2.1", "2", true, false}, Step{"2", apple, "ios", "", "2", true, false},
-        Step{"2", apple, "ios", "10.3", "10", false, true}, Step{"2", apple, "ios", "10.3.1", "10", false, true},
-        Step{"2", apple, "ios", "11", "10", false, true}, Step{"2", apple, "ios", "16.4.1", "10", false, true},
-        Step{"2", google, "android", "10.3", "2", true, false},
-        // Never again, and texts that match no state.
-        Step{"10", google, "android", "13", "10", false, false}, Step{"", google, "android", "13", "", false, false},
-        Step{"1\n", google, "android", "13", "1\n", false, false}, Step{" 2", google, "android", "13", " 2", false, false},
-        Step{"3", google, "android", "13", "3", false, false},
-        // The build without a store never asks and never counts.
-        Step{std::nullopt, none, "android", "13", "0", false, false}, Step{"0", none, "android", "13", "0", false, false},
-        Step{"2", none, "android", "13", "2", false, false}, Step{"2", none, "ios", "16.4.1", "2", false, false}));
+INSTANTIATE_TEST_SUITE_P(States, RatingSteps,
+                         ::testing::Values(
+                             // Counting launches, on every store target.
+                             Step{std::nullopt, google, "android", "13", "1", false, false},
+                             Step{"0", google, "android", "13", "1", false, false},
+                             Step{"1", google, "android", "13", "2", false, false},
+                             Step{"0", apple, "ios", "17.1", "1", false, false},
+                             Step{"1", nook, "android", "4.4", "2", false, false},
+                             Step{"0", windows, "win32", "", "1", false, false},
+                             // The third launch asks: the alert, or the system prompt from iOS 10.3.
+                             Step{"2", google, "android", "13", "2", true, false},
+                             Step{"2", amazon, "android", "11", "2", true, false},
+                             Step{"2", samsung, "android", "12", "2", true, false},
+                             Step{"2", nook, "android", "4.4", "2", true, false},
+                             Step{"2", windows, "win32", "", "2", true, false},
+                             Step{"2", apple, "ios", "9.3.5", "2", true, false},
+                             Step{"2", apple, "ios", "10.2.1", "2", true, false},
+                             Step{"2", apple, "ios", "", "2", true, false},
+                             Step{"2", apple, "ios", "10.3", "10", false, true},
+                             Step{"2", apple, "ios", "10.3.1", "10", false, true},
+                             Step{"2", apple, "ios", "11", "10", false, true},
+                             Step{"2", apple, "ios", "16.4.1", "10", false, true},
+                             Step{"2", google, "android", "10.3", "2", true, false},
+                             // Never again, and texts that match no state.
+                             Step{"10", google, "android", "13", "10", false, false},
+                             Step{"", google, "android", "13", "", false, false},
+                             Step{"1\n", google, "android", "13", "1\n", false, false},
+                             Step{" 2", google, "android", "13", " 2", false, false},
+                             Step{"3", google, "android", "13", "3", false, false},
+                             // The build without a store never asks and never counts.
+                             Step{std::nullopt, none, "android", "13", "0", false, false},
+                             Step{"0", none, "android", "13", "0", false, false},
+                             Step{"2", none, "android", "13", "2", false, false},
+                             Step{"2", none, "ios", "16.4.1", "2", false, false}));
 
 TEST_F(Rating, AlertTextsAreLookedUpInTheChosenLanguage) {
   velmora::language = "de";
@@ -84,8 +97,7 @@ TEST_F(Rating, AlertTextsAreLookedUpInTheChosenLanguage) {
   const auto* shown = platform::alert::current();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->title, "Gefällt dir Velmora?");
-  EXPECT_EQ(shown->buttons,
-            (std::vector<std::string>{"App bewerten", "Später erinnern", "Nein, danke"}));
+  EXPECT_EQ(shown->buttons, (std::vector<std::string>{"App bewerten", "Später erinnern", "Nein, danke"}));
 }
 
 struct Answer {
@@ -158,10 +170,9 @@ TEST_F(Rating, StateThatCanBeNeitherReadNorCreatedDoesNothing) {
 }
 
 TEST(RatingVersion, FirstFourCharactersAsANumber) {
-  const std::pair<const char*, double> versions[] = {{"9.3.5", 0},   {"10.2.1", 10.2}, {"10.3", 10.3},
-                                                      {"10.3.1", 10.3}, {"11", 11},       {"16.4.1", 16.4},
-                                                      {"", 0},       {"abc", 0},       {"10.", 10},
-                                                      {"1.2.", 0}};
+  const std::pair<const char*, double> versions[] = {
+      {"9.3.5", 0},     {"10.2.1", 10.2}, {"10.3", 10.3}, {"10.3.1", 10.3}, {"11", 11},
+      {"16.4.1", 16.4}, {"", 0},          {"abc", 0},     {"10.", 10},      {"1.2.", 0}};
   for (const auto& [version, number] : versions) EXPECT_EQ(rating::versionNumber(version), number) << version;
 }
 

@@ -1,6 +1,7 @@
+#include "startup/settings.h"
+
 #include <fstream>
 
-#include "startup/settings.h"
 #include "tests/startup/headless.h"
 
 namespace {
@@ -23,9 +24,10 @@ TEST_P(PieceCount, ReadsOnlyTheFiveCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PieceCount,
-                         ::testing::Values(Piece{std::nullopt, 9}, Piece{9.0, 9}, Piece{12.0, 12}, Piece{16.0, 16},
-                                           Piece{20.0, 20}, Piece{24.0, 24}, Piece{7.0, 9}, Piece{16.5, 9},
-                                           Piece{0.0, 9}, Piece{-16.0, 9}, Piece{1e300, 9}, Piece{true, 9}));
+                         ::testing::Values(Piece{std::nullopt, 9}, Piece{9.0, 9}, Piece{12.0, 12},
+                                           Piece{16.0, 16}, Piece{20.0, 20}, Piece{24.0, 24}, Piece{7.0, 9},
+                                           Piece{16.5, 9}, Piece{0.0, 9}, Piece{-16.0, 9}, Piece{1e300, 9},
+                                           Piece{true, 9}));
 
 struct Margin {
   std::optional<Value> stored;

@@ -1,10 +1,11 @@
+#include "text/textutil.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
 #include "platform/platform.h"
-#include "text/textutil.h"
 
 namespace {
 
@@ -48,19 +49,20 @@ TEST_P(Stacking, PlacesEachLineByTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, Stacking,
-    ::testing::Values(
-        Stack{0, 12, std::nullopt, {}},
-        // One line stands at 0, not at -size / 4.
-        Stack{1, 12, std::nullopt, {0}},
-        // The title's label: step = 6 + 12 / 2 = 12; two lines at -step and 0.
-        Stack{2, 12, std::nullopt, {-12, 0}}, Stack{4, 12, std::nullopt, {-24, -12, 0, 12}},
-        // Odd counts are symmetric about -size / 4.
-        Stack{3, 12, std::nullopt, {-15, -3, 9}}, Stack{5, 20, std::nullopt, {-45, -25, -5, 15, 35}},
-        // A spacing of 0 is a spacing: the step is size / 2.
-        Stack{2, 12, 0.0f, {-6, 0}}, Stack{3, 16, 4.0f, {-16, -4, 8}}));
+    ::testing::Values(Stack{0, 12, std::nullopt, {}},
+                      // One line stands at 0, not at -size / 4.
+                      Stack{1, 12, std::nullopt, {0}},
+                      // The title's label: step = 6 + 12 / 2 = 12; two lines at -step and 0.
+                      Stack{2, 12, std::nullopt, {-12, 0}}, Stack{4, 12, std::nullopt, {-24, -12, 0, 12}},
+                      // Odd counts are symmetric about -size / 4.
+                      Stack{3, 12, std::nullopt, {-15, -3, 9}},
+                      Stack{5, 20, std::nullopt, {-45, -25, -5, 15, 35}},
+                      // A spacing of 0 is a spacing: the step is size / 2.
+                      Stack{2, 12, 0.0f, {-6, 0}}, Stack{3, 16, 4.0f, {-16, -4, 8}}));
 
 TEST_F(MultilineText, EmbossedLinesWhenAsked) {
-  const auto group = text::newCenteredMultilineText({"Puzzle", "Settings"}, "PrintBold", 12, std::nullopt, true);
+  const auto group =
+      text::newCenteredMultilineText({"Puzzle", "Settings"}, "PrintBold", 12, std::nullopt, true);
   for (const auto& child : group->children()) {
     EXPECT_TRUE(dynamic_cast<const platform::Text&>(*child).embossed());
   }

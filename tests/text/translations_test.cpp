@@ -1,10 +1,11 @@
+#include "text/translations.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "buildconfig.h"
 #include "startup/globals.h"
-#include "text/translations.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ const std::set<std::pair<std::string, std::string>> sameAsEnglish = {
 
 TEST(MessageTable, HasEveryColumnInOrder) {
   EXPECT_EQ(text::languageCodes(),
-            (std::vector<std::string>{"en", "es", "fr", "it", "ru", "ja", "ko", "zh-Hant", "zh-Hans", "de", "sv", "nb",
-                                      "fi", "da", "pt", "pt-PT", "ar", "nl"}));
+            (std::vector<std::string>{"en", "es", "fr", "it", "ru", "ja", "ko", "zh-Hant", "zh-Hans", "de",
+                                      "sv", "nb", "fi", "da", "pt", "pt-PT", "ar", "nl"}));
 }
 
 TEST(MessageTable, HoldsEveryKeyInUseWithATextInEveryColumn) {

@@ -1,5 +1,7 @@
 // The title screen driven headless: strip, taps, drags, holds, banner and settings panel.
 
+#include "title/title.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +20,6 @@
 #include "startup/links.h"
 #include "startup/settings.h"
 #include "text/translations.h"
-#include "title/title.h"
 
 namespace {
 
@@ -296,8 +297,8 @@ TEST_F(TitleScreen, AHoldStopsWhenTheFingerSlidesOffOrLifts) {
 }
 
 TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
-  for (Target target : {Target::google, Target::apple, Target::amazon, Target::samsung, Target::nook,
-                        Target::windows}) {
+  for (Target target :
+       {Target::google, Target::apple, Target::amazon, Target::samsung, Target::nook, Target::windows}) {
     setTarget(target);
     platform::system::clearRecords();
     enter();
@@ -305,8 +306,8 @@ TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
     hold(253, 275, 101);
     driver::touch(TouchPhase::ended, 253, 275);
     const std::optional<std::string> expected = target == Target::google ? velmora::links::sisterProduct()
-                                                : target == Target::nook   ? std::nullopt
-                                                                           : velmora::links::makersApps();
+                                                : target == Target::nook ? std::nullopt
+                                                                         : velmora::links::makersApps();
     if (expected) {
       ASSERT_EQ(platform::system::openedURLs().size(), 1u);
       EXPECT_EQ(platform::system::openedURLs().front(), *expected);
@@ -350,7 +351,8 @@ TEST_F(TitleScreen, ThePanelCyclesThePieceCountAndWritesOnlyOnSave) {
   EXPECT_FLOAT_EQ(element("puz1.jpg").alpha, 0);
   for (int expected : {12, 16, 20, 24, 9, 12}) {
     driver::tap(83, 150);
-    EXPECT_EQ(dynamic_cast<platform::Text&>(element(std::to_string(expected))).text(), std::to_string(expected));
+    EXPECT_EQ(dynamic_cast<platform::Text&>(element(std::to_string(expected))).text(),
+              std::to_string(expected));
     EXPECT_FLOAT_EQ(element(std::to_string(expected) + "outline.png").alpha, 1);
     EXPECT_DOUBLE_EQ(storedNumber("numberofpieces"), 9) << "stored but not written yet";
   }
@@ -408,7 +410,8 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
     // The two-line label: "Settings" on the label's y, "Puzzle" one step (12) above it.
     const platform::Group* label = nullptr;
     for (const auto& child : scene().children()) {
-      if (auto* group = dynamic_cast<const platform::Group*>(child.get()); group && group->numChildren() == 2) {
+      if (auto* group = dynamic_cast<const platform::Group*>(child.get());
+          group && group->numChildren() == 2) {
         label = group;
       }
     }
@@ -416,7 +419,8 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
     EXPECT_FLOAT_EQ(label->y, 270 + (std::string(c.language) == "en" ? 35 : 27)) << c.language;
     EXPECT_FLOAT_EQ(label->child(0)->y, -12) << c.language;
     EXPECT_FLOAT_EQ(label->child(1)->y, 0) << c.language;
-    EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(*label->child(1)).size(), c.settingsLineSize) << c.language;
+    EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(*label->child(1)).size(), c.settingsLineSize)
+        << c.language;
     platform::scenes::gotoScene("title", "none");
     driver::stepFrames(1);
   }
@@ -450,14 +454,34 @@ std::vector<std::string> describe(const platform::Group& group) {
 }
 
 std::vector<std::string> drawingOrder() {
-  std::vector<std::string> order = {"titlepage.jpg", "plain-banner.png", "ad1-en.png", "ad1pic.jpg",
-                                    "parentscircle.png", "parents-button-en.png"};
+  std::vector<std::string> order = {"titlepage.jpg", "plain-banner.png",  "ad1-en.png",
+                                    "ad1pic.jpg",    "parentscircle.png", "parents-button-en.png"};
   for (int n = 1; n <= 12; ++n) order.push_back("puz" + std::to_string(n) + ".jpg");
-  order.insert(order.end(), {"settingsbutton.png", "puz2set.jpg", "blankpuz.jpg", "blankpuz.jpg", "9outline.png",
-                             "12outline.png", "16outline.png", "20outline.png", "24outline.png", "puz2set.jpg",
-                             "12outline.png", "Hold for 3 seconds", "group", "Save", "Hold for 3 seconds",
-                             "Hold to remove notices", "On", "On", "Pieces", "9", "Background:", "Outline:",
-                             "arrowwhite.png", "cancelbutton.png", "spacesprites/titletext.png"});
+  order.insert(order.end(), {"settingsbutton.png",
+                             "puz2set.jpg",
+                             "blankpuz.jpg",
+                             "blankpuz.jpg",
+                             "9outline.png",
+                             "12outline.png",
+                             "16outline.png",
+                             "20outline.png",
+                             "24outline.png",
+                             "puz2set.jpg",
+                             "12outline.png",
+                             "Hold for 3 seconds",
+                             "group",
+                             "Save",
+                             "Hold for 3 seconds",
+                             "Hold to remove notices",
+                             "On",
+                             "On",
+                             "Pieces",
+                             "9",
+                             "Background:",
+                             "Outline:",
+                             "arrowwhite.png",
+                             "cancelbutton.png",
+                             "spacesprites/titletext.png"});
   return order;
 }
 
@@ -674,10 +698,10 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
     std::vector<std::pair<TouchPhase, std::pair<float, float>>> events;
   };
   const std::vector<Case> cases = {
-      {"slid far off and lifted", {{TouchPhase::began, {35, 270}}, {TouchPhase::moved, {300, 40}},
-                                   {TouchPhase::ended, {300, 40}}}},
-      {"a background drag lifted over it", {{TouchPhase::began, {240, 60}}, {TouchPhase::moved, {35, 270}},
-                                            {TouchPhase::ended, {35, 270}}}},
+      {"slid far off and lifted",
+       {{TouchPhase::began, {35, 270}}, {TouchPhase::moved, {300, 40}}, {TouchPhase::ended, {300, 40}}}},
+      {"a background drag lifted over it",
+       {{TouchPhase::began, {240, 60}}, {TouchPhase::moved, {35, 270}}, {TouchPhase::ended, {35, 270}}}},
       {"cancelled", {{TouchPhase::began, {35, 270}}, {TouchPhase::cancelled, {35, 270}}}},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,8 @@ static const platform::SheetFrame& frameOf(const spacesprites::SheetModule& modu
   return frames[static_cast<size_t>(frame - 1)];
 }
 
-static void drawLayerShifted(cairo_t* cr, SvgCache& svgs, const spacesprites::SheetModule& module, int frame) {
+static void drawLayerShifted(cairo_t* cr, SvgCache& svgs, const spacesprites::SheetModule& module,
+                             int frame) {
   double dx, dy;
   partOffset(module, frame, dx, dy);
   cairo_translate(cr, -dx, -dy);
@@ -123,8 +124,8 @@ std::vector<Part> partsOf(DecorElement element) {
 // The board picture's left edge in content units: the picture is centred on x 288.
 constexpr double pictureLeft = 288 - 385 / 2.0;
 
-void drawElement(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& manifest, DecorElement element,
-                 const puzzles::DecorPlacement& placement, bool rotates, int factor) {
+void drawElement(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                 DecorElement element, const puzzles::DecorPlacement& placement, bool rotates, int factor) {
   for (const Part& part : partsOf(element)) {
     // Each part is drawn upright at its final pixel size first and then placed: librsvg draws
     // nothing under a mirroring transform, and this keeps flips and turns as sharp as the rest.
@@ -156,7 +157,8 @@ void drawElement(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& 
       cairo_destroy(off);
     }
     cairo_save(cr);
-    cairo_translate(cr, placement.x + part.dx * placement.scale - pictureLeft, placement.y + part.dy * placement.scale);
+    cairo_translate(cr, placement.x + part.dx * placement.scale - pictureLeft,
+                    placement.y + part.dy * placement.scale);
     if (rotates) cairo_rotate(cr, placement.rotation * M_PI / 180);
     cairo_scale(cr, placement.scale, placement.scale);
     cairo_translate(cr, -width / 2, -height / 2);
@@ -203,8 +205,8 @@ void drawExhaust(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& 
 
 }  // namespace
 
-Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest, const puzzles::PuzzleDecor& decor,
-                     int factor) {
+Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                     const puzzles::PuzzleDecor& decor, int factor) {
   Image image(385 * factor, 320 * factor);
   cairo_t* cr = image.context();
   cairo_scale(cr, factor, factor);
@@ -223,7 +225,8 @@ Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
   auto draw = [&](DecorElement e, bool rotates = false) {
     if (!on(e)) return;
     const auto it = decor.placement.find(e);
-    if (it == decor.placement.end()) throw std::runtime_error(decor.pictureName + ": no placement for an element");
+    if (it == decor.placement.end())
+      throw std::runtime_error(decor.pictureName + ": no placement for an element");
     drawElement(cr, svgs, manifest, e, it->second, rotates, factor);
   };
 

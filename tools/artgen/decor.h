@@ -31,8 +31,8 @@ Image renderSheet(SvgCache& svgs, const spacesprites::SheetModule& module, int f
 
 // The puzzle picture, 385 x 320 times `factor`: the backdrop and the switched-on decor at
 // their placements, stacked as the celebration stacks them.
-Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest, const puzzles::PuzzleDecor& decor,
-                     int factor);
+Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                     const puzzles::PuzzleDecor& decor, int factor);
 
 const spacesprites::SheetModule& sheetModule(const std::string& moduleName);  // throws
 

@@ -232,7 +232,8 @@ void makeText(Context& c) {
     style.size = 34 * f;
     Image image(355 * f, 58 * f);
     cairo_t* cr = image.context();
-    drawLinesInBox(cr, single(renderText("Please Rate this App", style)), 40.0 * f, 4.0 * f, 275.0 * f, 50.0 * f, 0);
+    drawLinesInBox(cr, single(renderText("Please Rate this App", style)), 40.0 * f, 4.0 * f, 275.0 * f,
+                   50.0 * f, 0);
     // A gold star at each end.
     cairo_scale(cr, f, f);
     for (double cx : {20.0, 335.0}) {
@@ -304,12 +305,10 @@ Image mockScreen(Context& c, const std::string& which) {
              {"splasheyes.png", {65, 69, 41, 14}},
              {"splashmouth.png", {64, 91, 43, 20}}};
   else if (which == "board")
-    parts = {{"back.jpg", {94 + 387 / 2.0, 161, 387, 322}},
-             {"puzzle1.jpg", {288, 160, 385, 320}},
-             {"12outline.png", {290, 160, 388, 320}},
-             {"puzzleback2.png", {240, 160, 693, 360}},
-             {"randomize.png", {43, 306, 36 * 0.8, 33 * 0.8}},
-             {"backbutton.png", {443, 295, 63 * 0.7, 63 * 0.7}}};
+    parts = {
+        {"back.jpg", {94 + 387 / 2.0, 161, 387, 322}},    {"puzzle1.jpg", {288, 160, 385, 320}},
+        {"12outline.png", {290, 160, 388, 320}},          {"puzzleback2.png", {240, 160, 693, 360}},
+        {"randomize.png", {43, 306, 36 * 0.8, 33 * 0.8}}, {"backbutton.png", {443, 295, 63 * 0.7, 63 * 0.7}}};
   else if (which == "title")
     parts = {{"titlepage.jpg", {240, 160, 693, 360}},
              {"spacesprites/titletext.png", {243, 46, 439, 92}},
@@ -385,7 +384,8 @@ void makeContact(Context& c, const std::string& target) {
     x += placed.back().image.width() + pad;
     rowHeight = std::max(rowHeight, placed.back().image.height());
   };
-  for (const char* screen : {"splash", "board", "title"}) add(mockScreen(c, screen), std::string("(") + screen + ")");
+  for (const char* screen : {"splash", "board", "title"})
+    add(mockScreen(c, screen), std::string("(") + screen + ")");
   for (const auto& name : names) {
     const std::string path = c.out + "/" + name;
     if (!std::filesystem::exists(path)) continue;
@@ -428,7 +428,8 @@ void makePreview(Context& c, const std::string& target, const std::vector<std::s
   std::vector<Image> images;
   int width = 0, height = 0;
   for (const auto& name : names) {
-    images.push_back(name.front() == '(' ? mockScreen(c, name.substr(1, name.size() - 2)) : load(c.out + "/" + name));
+    images.push_back(name.front() == '(' ? mockScreen(c, name.substr(1, name.size() - 2))
+                                         : load(c.out + "/" + name));
     width += images.back().width() + 4;
     height = std::max(height, images.back().height());
   }
@@ -458,14 +459,22 @@ int main(int argc, char** argv) {
   const std::string argument = argc > 4 ? argv[4] : "";
   try {
     c.manifest = readManifest(c.art + "/images.txt");
-    if (command == "images") makeImages(c, argument);
-    else if (command == "sheet") makeSheet(c, argument);
-    else if (command == "picture") makePicture(c, std::stoi(argument));
-    else if (command == "tiles") makeTiles(c);
-    else if (command == "text") makeText(c);
-    else if (command == "contact") makeContact(c, argument);
-    else if (command == "preview") makePreview(c, argument, std::vector<std::string>(argv + 5, argv + argc));
-    else throw std::runtime_error("unknown command " + command);
+    if (command == "images")
+      makeImages(c, argument);
+    else if (command == "sheet")
+      makeSheet(c, argument);
+    else if (command == "picture")
+      makePicture(c, std::stoi(argument));
+    else if (command == "tiles")
+      makeTiles(c);
+    else if (command == "text")
+      makeText(c);
+    else if (command == "contact")
+      makeContact(c, argument);
+    else if (command == "preview")
+      makePreview(c, argument, std::vector<std::string>(argv + 5, argv + argc));
+    else
+      throw std::runtime_error("unknown command " + command);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmora_artgen %s %s: %s\n", command.c_str(), argument.c_str(), e.what());
     if (TTF_WasInit()) TTF_Quit();

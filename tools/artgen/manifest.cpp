@@ -20,7 +20,8 @@ std::vector<ManifestEntry> readManifest(const std::string& path) {
     if (!(fields >> entry.group)) continue;
     if (!(fields >> entry.output >> entry.source >> entry.width >> entry.height) || entry.width <= 0 ||
         entry.height <= 0)
-      throw std::runtime_error(path + ":" + std::to_string(number) + ": expected group output source width height");
+      throw std::runtime_error(path + ":" + std::to_string(number) +
+                               ": expected group output source width height");
     entries.push_back(entry);
   }
   return entries;

@@ -8,9 +8,9 @@
 namespace artgen {
 
 struct ManifestEntry {
-  std::string group;   // images of one group are made by one build step
-  std::string output;  // asset name, "spacesprites/comet.png"
-  std::string source;  // SVG path under the art folder
+  std::string group;          // images of one group are made by one build step
+  std::string output;         // asset name, "spacesprites/comet.png"
+  std::string source;         // SVG path under the art folder
   int width = 0, height = 0;  // plain size in pixels
 };
 

@@ -13,7 +13,8 @@ namespace artgen {
 Image::Image(int width, int height)
     : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error("cannot create a " + std::to_string(width) + " x " + std::to_string(height) + " image");
+    throw std::runtime_error("cannot create a " + std::to_string(width) + " x " + std::to_string(height) +
+                             " image");
 }
 
 Image::Image(cairo_surface_t* adopted) : surface_(adopted) {}
@@ -32,19 +33,25 @@ Image& Image::operator=(Image&& other) noexcept {
   return *this;
 }
 
-int Image::width() const { return cairo_image_surface_get_width(surface_); }
-int Image::height() const { return cairo_image_surface_get_height(surface_); }
+int Image::width() const {
+  return cairo_image_surface_get_width(surface_);
+}
+int Image::height() const {
+  return cairo_image_surface_get_height(surface_);
+}
 
 int Image::alphaAt(int x, int y) const {
   cairo_surface_flush(surface_);
-  const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
   const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
   return static_cast<int>(pixel >> 24);
 }
 
 void Image::rgbaAt(int x, int y, int rgba[4]) const {
   cairo_surface_flush(surface_);
-  const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
   const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
   const int a = static_cast<int>(pixel >> 24);
   rgba[3] = a;
@@ -87,8 +94,9 @@ bool Svg::hasLayer(const std::string& id) const {
 void Svg::draw(cairo_t* cr, const std::string& layer) const {
   RsvgRectangle viewport{0, 0, width_, height_};
   GError* error = nullptr;
-  gboolean ok = layer.empty() ? rsvg_handle_render_document(handle_, cr, &viewport, &error)
-                              : rsvg_handle_render_layer(handle_, cr, ("#" + layer).c_str(), &viewport, &error);
+  gboolean ok = layer.empty()
+                    ? rsvg_handle_render_document(handle_, cr, &viewport, &error)
+                    : rsvg_handle_render_layer(handle_, cr, ("#" + layer).c_str(), &viewport, &error);
   if (!ok) {
     std::string message = error ? error->message : "cannot draw";
     if (error) g_error_free(error);
@@ -146,7 +154,8 @@ void save(const Image& image, const std::string& path) {
         out[2] = static_cast<unsigned char>(row[x]);
       }
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
     if (!surface) throw std::runtime_error(path + ": " + SDL_GetError());
     const int result = IMG_SaveJPG(surface, temporary.c_str(), 92);
     SDL_FreeSurface(surface);
@@ -169,7 +178,8 @@ Image load(const std::string& path) {
   unsigned char* data = cairo_image_surface_get_data(image.surface());
   const int stride = cairo_image_surface_get_stride(image.surface());
   for (int y = 0; y < argb->h; ++y) {
-    const uint32_t* in = reinterpret_cast<const uint32_t*>(static_cast<unsigned char*>(argb->pixels) + y * argb->pitch);
+    const uint32_t* in =
+        reinterpret_cast<const uint32_t*>(static_cast<unsigned char*>(argb->pixels) + y * argb->pitch);
     uint32_t* out = reinterpret_cast<uint32_t*>(data + y * stride);
     for (int x = 0; x < argb->w; ++x) {
       const uint32_t p = in[x];

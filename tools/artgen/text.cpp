@@ -25,7 +25,8 @@ std::string findFont(const std::string& family, bool bold, const std::string& la
   index = 0;
   if (match) {
     FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<const char*>(path);
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+      file = reinterpret_cast<const char*>(path);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternDestroy(match);
   }
@@ -41,7 +42,8 @@ static Image fromSurface(SDL_Surface* rendered) {
   unsigned char* data = cairo_image_surface_get_data(image.surface());
   const int stride = cairo_image_surface_get_stride(image.surface());
   for (int y = 0; y < argb->h; ++y) {
-    const uint32_t* in = reinterpret_cast<const uint32_t*>(static_cast<unsigned char*>(argb->pixels) + y * argb->pitch);
+    const uint32_t* in =
+        reinterpret_cast<const uint32_t*>(static_cast<unsigned char*>(argb->pixels) + y * argb->pitch);
     uint32_t* out = reinterpret_cast<uint32_t*>(data + y * stride);
     for (int x = 0; x < argb->w; ++x) {
       const uint32_t p = in[x], a = p >> 24;
@@ -57,8 +59,8 @@ static Image fromSurface(SDL_Surface* rendered) {
 // Fonts stay open for the run: the CJK collections are large and slow to open.
 static TTF_Font* openFont(const TextStyle& style) {
   static std::map<std::string, TTF_Font*> open;
-  const std::string key = style.family + "|" + (style.bold ? "b" : "r") + "|" + style.lang + "|" +
-                          std::to_string(style.size);
+  const std::string key =
+      style.family + "|" + (style.bold ? "b" : "r") + "|" + style.lang + "|" + std::to_string(style.size);
   if (auto it = open.find(key); it != open.end()) return it->second;
   int index = 0;
   const std::string file = findFont(style.family, style.bold, style.lang, index);
@@ -78,7 +80,8 @@ Image renderText(const std::string& utf8, const TextStyle& style) {
     TTF_SetFontScriptName(font, "Arab");
   }
   auto colour = [](unsigned rgb) {
-    return SDL_Color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+    return SDL_Color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb),
+                     255};
   };
   SDL_Surface* fill = TTF_RenderUTF8_Blended(font, utf8.c_str(), colour(style.rgb));
   if (!fill) {

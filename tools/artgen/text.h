@@ -11,10 +11,10 @@ namespace artgen {
 struct TextStyle {
   std::string family = "Quicksand";  // fontconfig family
   bool bold = true;
-  std::string lang = "en";           // fontconfig language, picks a font that covers it
-  int size = 32;                     // pixels
+  std::string lang = "en";  // fontconfig language, picks a font that covers it
+  int size = 32;            // pixels
   unsigned rgb = 0xffffff;
-  int outline = 0;                   // pixels of dark outline around the letters
+  int outline = 0;  // pixels of dark outline around the letters
   unsigned outlineRgb = 0x1b1438;
   bool rightToLeft = false;
 };

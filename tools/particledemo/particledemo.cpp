@@ -93,7 +93,8 @@ platform::GroupPtr buildDemo() {
     }
     if (f % 60 == 0) pp::startEmitter("demoDust");
     if (f % 90 == 0) {
-      if (auto e = pp::getEmitter("demoSplat")) e->rotation = static_cast<float>(platform::random::real() * 360);
+      if (auto e = pp::getEmitter("demoSplat"))
+        e->rotation = static_cast<float>(platform::random::real() * 360);
       pp::startEmitter("demoSplat", true);
     }
     pp::update();
@@ -103,4 +104,6 @@ platform::GroupPtr buildDemo() {
 
 }  // namespace
 
-void registerParticleDemo() { platform::scenes::registerScene("particledemo", buildDemo); }
+void registerParticleDemo() {
+  platform::scenes::registerScene("particledemo", buildDemo);
+}

@@ -30,7 +30,9 @@ bool writePng(const std::filesystem::path& file, int size, F colour) {
     for (int x = 0; x < size; ++x) {
       const float u = (x + 0.5f) / size * 2 - 1, v = (y + 0.5f) / size * 2 - 1;
       const Rgba c = colour(u, v);
-      auto byte = [](float f) { return static_cast<unsigned char>(std::lround(std::fmin(1.f, std::fmax(0.f, f)) * 255)); };
+      auto byte = [](float f) {
+        return static_cast<unsigned char>(std::lround(std::fmin(1.f, std::fmax(0.f, f)) * 255));
+      };
       row[x * 4 + 0] = byte(c.r);
       row[x * 4 + 1] = byte(c.g);
       row[x * 4 + 2] = byte(c.b);
@@ -50,23 +52,23 @@ bool writePlaceholders(const std::filesystem::path& dir) {
     return Rgba{1, 0.95f - 0.5f * d, 0.7f - 0.8f * d, a * a};
   });
   ok = ok && writePng(dir / "smoke.png", 128, [](float u, float v) {
-    const float d = std::sqrt(u * u + v * v);
-    const float a = std::fmax(0.f, 1 - d) * 0.8f;
-    return Rgba{0.75f, 0.75f, 0.78f, a};
-  });
+         const float d = std::sqrt(u * u + v * v);
+         const float a = std::fmax(0.f, 1 - d) * 0.8f;
+         return Rgba{0.75f, 0.75f, 0.78f, a};
+       });
   ok = ok && writePng(dir / "colored_stars.png", 90, [](float u, float v) {
-    // Four-point stars in three colours.
-    const float cx[3] = {-0.4f, 0.45f, 0.0f}, cy[3] = {-0.35f, -0.1f, 0.5f}, r[3] = {0.5f, 0.4f, 0.35f};
-    const Rgba col[3] = {{1, 0.9f, 0.3f, 1}, {0.4f, 0.8f, 1, 1}, {1, 0.45f, 0.8f, 1}};
-    for (int i = 0; i < 3; ++i) {
-      const float du = std::fabs(u - cx[i]), dv = std::fabs(v - cy[i]);
-      if (std::sqrt(du) + std::sqrt(dv) < std::sqrt(r[i])) return col[i];
-    }
-    return Rgba{0, 0, 0, 0};
-  });
+         // Four-point stars in three colours.
+         const float cx[3] = {-0.4f, 0.45f, 0.0f}, cy[3] = {-0.35f, -0.1f, 0.5f}, r[3] = {0.5f, 0.4f, 0.35f};
+         const Rgba col[3] = {{1, 0.9f, 0.3f, 1}, {0.4f, 0.8f, 1, 1}, {1, 0.45f, 0.8f, 1}};
+         for (int i = 0; i < 3; ++i) {
+           const float du = std::fabs(u - cx[i]), dv = std::fabs(v - cy[i]);
+           if (std::sqrt(du) + std::sqrt(dv) < std::sqrt(r[i])) return col[i];
+         }
+         return Rgba{0, 0, 0, 0};
+       });
   ok = ok && writePng(dir / "confetti.png", 32, [](float u, float v) {
-    return std::fabs(u) < 0.8f && std::fabs(v) < 0.45f ? Rgba{1, 0.3f, 0.5f, 1} : Rgba{0, 0, 0, 0};
-  });
+         return std::fabs(u) < 0.8f && std::fabs(v) < 0.45f ? Rgba{1, 0.3f, 0.5f, 1} : Rgba{0, 0, 0, 0};
+       });
   return ok;
 }
 

@@ -12,23 +12,12 @@ namespace {
 
 void gridSize(int count, int& columns, int& rows) {
   switch (count) {
-    case 9:
-      columns = 3, rows = 3;
-      return;
-    case 12:
-      columns = 4, rows = 3;
-      return;
-    case 16:
-      columns = 4, rows = 4;
-      return;
-    case 20:
-      columns = 5, rows = 4;
-      return;
-    case 24:
-      columns = 6, rows = 4;
-      return;
-    default:
-      throw std::runtime_error("no cut for " + std::to_string(count) + " pieces");
+    case 9: columns = 3, rows = 3; return;
+    case 12: columns = 4, rows = 3; return;
+    case 16: columns = 4, rows = 4; return;
+    case 20: columns = 5, rows = 4; return;
+    case 24: columns = 6, rows = 4; return;
+    default: throw std::runtime_error("no cut for " + std::to_string(count) + " pieces");
   }
 }
 

@@ -11,10 +11,9 @@
 #include "platform/platform.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "tools/replay/script.h"
-
 #include "startup/launch.h"
 #include "tools/particledemo/particledemo.h"
+#include "tools/replay/script.h"
 
 namespace {
 
@@ -200,12 +199,8 @@ int main(int argc, char** argv) {
         break;
       }
       switch (c.kind) {
-        case replay::Command::Kind::touch:
-          platform::driver::touch(c.touchPhase, c.x, c.y);
-          break;
-        case replay::Command::Kind::key:
-          platform::driver::key(c.keyName, c.keyPhase);
-          break;
+        case replay::Command::Kind::touch: platform::driver::touch(c.touchPhase, c.x, c.y); break;
+        case replay::Command::Kind::key: platform::driver::key(c.keyName, c.keyPhase); break;
         case replay::Command::Kind::wait:
           for (int i = 0; i < c.frames && !platform::system::exitRequested(); ++i) platform::stepFrame();
           break;
