@@ -8,6 +8,7 @@
 //   velmora_artgen <art folder> <asset folder> text
 //   velmora_artgen <art folder> <asset folder> contact <output png>
 //   velmora_artgen <art folder> <asset folder> preview <output png> <asset>...   (for review)
+//   velmora_artgen <art folder> <asset folder> figures     (dark pixels and plain-sky pieces)
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,11 +20,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pieces/pieces.h"
 #include "tools/artgen/decor.h"
+#include "tools/artgen/figures.h"
 #include "tools/artgen/manifest.h"
 #include "tools/artgen/render.h"
 #include "tools/artgen/text.h"
@@ -447,6 +451,41 @@ void makePreview(Context& c, const std::string& target, const std::vector<std::s
   save(sheet, target);
 }
 
+// For every picture, the share of dark pixels and, for every cut, its piece with the most plain
+// sky and how many pieces have more than `skyLimit` of it (see figures.h); measured at 2x, the
+// tier most pieces are cut from.
+void printFigures(Context& c) {
+  constexpr int factor = 2;
+  constexpr double skyLimit = 0.85;
+  std::printf("picture    dark   plain sky: worst piece of each cut, and how many pieces over %.0f %%\n",
+              skyLimit * 100);
+  std::printf("                 ");
+  for (int count : pieces::counts) std::printf("%-20d", count);
+  std::printf("\n");
+  std::map<int, long> overAll;
+  for (int n = 1; n <= puzzles::puzzleCount; ++n) {
+    const auto& decor = puzzles::record(n);
+    const Image picture = composePicture(c.svgs, c.manifest, decor, factor);
+    const auto plain = plainSky(picture, composeSky(c.svgs, c.manifest, decor, factor), factor);
+    std::printf("%-9s %5.1f %%   ", decor.pictureName.c_str(), 100 * darkShare(picture));
+    for (int count : pieces::counts) {
+      const auto shares = plainSkyOfPieces(plain, factor, count);
+      const auto worst = std::max_element(shares.begin(), shares.end());
+      const auto over = std::count_if(shares.begin(), shares.end(), [](double s) { return s > skyLimit; });
+      overAll[count] += over;
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%3.0f %% #%-2d (%ld)", 100 * *worst,
+                    static_cast<int>(worst - shares.begin()) + 1, static_cast<long>(over));
+      std::printf("%-20s", cell);
+    }
+    std::printf("\n");
+  }
+  std::printf("pieces over %.0f %% in all pictures:", skyLimit * 100);
+  for (int count : pieces::counts)
+    std::printf("  %ld of %d at %d", overAll[count], count * puzzles::puzzleCount, count);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,6 +510,8 @@ int main(int argc, char** argv) {
       makeText(c);
     else if (command == "contact")
       makeContact(c, argument);
+    else if (command == "figures")
+      printFigures(c);
     else if (command == "preview")
       makePreview(c, argument, std::vector<std::string>(argv + 5, argv + argc));
     else
