@@ -1,13 +1,19 @@
 // The two figures that say how much a child can make out in a picture: the share of dark
-// pixels, and the share of plain sky in each piece of a cut.
+// pixels, and the share of plain sky in each piece of a cut; and the twelve pictures hold both:
+// bright enough, and something to see in every piece of every cut.
 
 #include "tools/artgen/figures.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "pieces/pieces.h"
+#include "puzzles/puzzles.h"
+#include "tools/artgen/decor.h"
+#include "tools/artgen/manifest.h"
 
 namespace {
 
@@ -132,5 +138,29 @@ TEST_F(PlainSky, APieceOfTwentyFourIsFoundWhereTheBoardPlacesIt) {
     EXPECT_LT(shares[static_cast<std::size_t>(piece - 1)], 0.75);
   }
 }
+
+class EveryPicture : public ::testing::TestWithParam<int> {
+ protected:
+  const std::string artDir = std::string(VELMORA_SOURCE_DIR) + "/assets/art";
+  artgen::SvgCache svgs{artDir};
+  std::vector<artgen::ManifestEntry> manifest = artgen::readManifest(artDir + "/images.txt");
+};
+
+TEST_P(EveryPicture, IsBrightAndShowsSomethingInEveryPieceOfEveryCut) {
+  constexpr int factor = 2;  // the tier most pieces are cut from
+  constexpr double darkLimit = 0.35, skyLimit = 0.85;
+  const auto& decor = puzzles::record(GetParam());
+  const Image picture = artgen::composePicture(svgs, manifest, decor, factor);
+  EXPECT_LE(artgen::darkShare(picture), darkLimit) << "too much of the picture is dark";
+  const auto plain = artgen::plainSky(picture, artgen::composeSky(svgs, manifest, decor, factor), factor);
+  for (int count : pieces::counts) {
+    const auto shares = artgen::plainSkyOfPieces(plain, factor, count);
+    for (std::size_t k = 0; k < shares.size(); ++k)
+      EXPECT_LE(shares[k], skyLimit) << "piece " << k + 1 << " of " << count << " is nearly all plain sky";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, EveryPicture, ::testing::Range(1, puzzles::puzzleCount + 1),
+                         [](const auto& puzzle) { return "puzzle" + std::to_string(puzzle.param); });
 
 }  // namespace
