@@ -204,4 +204,36 @@ TEST_F(AssetFiles, TheFrameOverlayIsOpaqueAroundAWindowExactlyOverTheBoard) {
   EXPECT_EQ(holes, 0) << "pixels of the frame let the scene behind show through";
 }
 
+TEST_F(AssetFiles, ThumbnailsAndTilesAreWhiteCardsToTheirCorners) {
+  // A JPEG cannot leave its corners out, so the frame is white all the way to them; any other
+  // colour there shows as a dark square corner on the title screen.
+  struct Card {
+    std::string name;
+    double border;  // plain units of white card from each edge to the picture's window
+  };
+  std::vector<Card> cards = {{"puz2set.jpg", 4.3}, {"blankpuz.jpg", 4.3}};
+  for (int n = 1; n <= 12; ++n) cards.push_back({"puz" + std::to_string(n) + ".jpg", 6});
+  for (const auto& card : cards)
+    for (int f : {1, 2, 4}) {
+      const std::string name = tier(card.name, f);
+      SCOPED_TRACE(name);
+      SDL_Surface* loaded = IMG_Load((assetDir + "/" + name).c_str());
+      ASSERT_TRUE(loaded);
+      SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(loaded);
+      ASSERT_TRUE(s);
+      // The band of card from the edges to a pixel short of the window's rim.
+      const int band = static_cast<int>((card.border - 1) * f);
+      int dark = 0;
+      for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+          if (x >= band && x < s->w - band && y >= band && y < s->h - band) continue;
+          const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+          if (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2] < 225) ++dark;
+        }
+      SDL_FreeSurface(s);
+      EXPECT_EQ(dark, 0) << "pixels of the card's frame are not white";
+    }
+}
+
 }  // namespace

@@ -203,23 +203,38 @@ void drawExhaust(cairo_t* cr, SvgCache& svgs, const std::vector<ManifestEntry>& 
   blob("flame2.png", x, y, flame * 0.6, 1.0, CAIRO_OPERATOR_ADD);
 }
 
+// A picture-sized image with the backdrop drawn on it, or only the backdrop's layer `layer`;
+// `cr` is left on it, in picture units, for the caller to draw on and destroy.
+Image startPicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                   const puzzles::PuzzleDecor& decor, const std::string& layer, int factor, cairo_t*& cr) {
+  const ManifestEntry* backdrop = findOutput(manifest, decor.backdropImage);
+  if (!backdrop) throw std::runtime_error("no art for " + decor.backdropImage);
+  const Svg& svg = svgs.get(backdrop->source);
+  if (!layer.empty() && !svg.hasLayer(layer)) throw std::runtime_error(svg.path() + ": no layer " + layer);
+  Image image(385 * factor, 320 * factor);
+  cr = image.context();
+  cairo_scale(cr, factor, factor);
+  cairo_save(cr);
+  cairo_scale(cr, 385 / svg.width(), 320 / svg.height());
+  svg.draw(cr, layer);
+  cairo_restore(cr);
+  return image;
+}
+
 }  // namespace
+
+Image composeSky(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                 const puzzles::PuzzleDecor& decor, int factor) {
+  cairo_t* cr = nullptr;
+  Image image = startPicture(svgs, manifest, decor, "sky", factor, cr);
+  cairo_destroy(cr);
+  return image;
+}
 
 Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
                      const puzzles::PuzzleDecor& decor, int factor) {
-  Image image(385 * factor, 320 * factor);
-  cairo_t* cr = image.context();
-  cairo_scale(cr, factor, factor);
-
-  const ManifestEntry* backdrop = findOutput(manifest, decor.backdropImage);
-  if (!backdrop) throw std::runtime_error("no art for " + decor.backdropImage);
-  {
-    const Svg& svg = svgs.get(backdrop->source);
-    cairo_save(cr);
-    cairo_scale(cr, 385 / svg.width(), 320 / svg.height());
-    svg.draw(cr);
-    cairo_restore(cr);
-  }
+  cairo_t* cr = nullptr;
+  Image image = startPicture(svgs, manifest, decor, "", factor, cr);
 
   auto on = [&](DecorElement e) { return decor.decorSwitches.count(e) > 0; };
   auto draw = [&](DecorElement e, bool rotates = false) {

@@ -34,6 +34,11 @@ Image renderSheet(SvgCache& svgs, const spacesprites::SheetModule& module, int f
 Image composePicture(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
                      const puzzles::PuzzleDecor& decor, int factor);
 
+// The backdrop's layer "sky" alone, as composePicture would draw it: what lies behind the
+// ground, the planets and the decor. Throws std::runtime_error when the backdrop has no sky.
+Image composeSky(SvgCache& svgs, const std::vector<ManifestEntry>& manifest,
+                 const puzzles::PuzzleDecor& decor, int factor);
+
 const spacesprites::SheetModule& sheetModule(const std::string& moduleName);  // throws
 
 }  // namespace artgen

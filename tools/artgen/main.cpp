@@ -8,6 +8,7 @@
 //   velmora_artgen <art folder> <asset folder> text
 //   velmora_artgen <art folder> <asset folder> contact <output png>
 //   velmora_artgen <art folder> <asset folder> preview <output png> <asset>...   (for review)
+//   velmora_artgen <art folder> <asset folder> figures     (dark pixels and plain-sky pieces)
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,11 +20,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pieces/pieces.h"
 #include "tools/artgen/decor.h"
+#include "tools/artgen/figures.h"
 #include "tools/artgen/manifest.h"
 #include "tools/artgen/render.h"
 #include "tools/artgen/text.h"
@@ -60,30 +64,38 @@ void makeSheet(Context& c, const std::string& character) {
   saveTiers(c.out, module.image, [&](int f) { return renderSheet(c.svgs, module, f); });
 }
 
-// The thumbnail: the picture inside a rounded white frame, on the title's night blue.
-Image framed(const Image& picture, int width, int height, int factor, double border, double radius,
-             unsigned background) {
+// A picture on a white card: the card fills the image to its square corners (a JPEG has no
+// transparency, and any other colour there shows as a dark corner on the title screen), and the
+// picture shows through a rounded window. `cover` fills the window keeping the picture's shape,
+// cropping it; otherwise the picture is stretched onto the window exactly.
+struct Window {
+  double x, y, width, height, radius;
+};
+
+Image framed(const Image& picture, int width, int height, int factor, const Window& w, bool cover) {
   Image image(width * factor, height * factor);
   cairo_t* cr = image.context();
   cairo_scale(cr, factor, factor);
-  cairo_set_source_rgb(cr, ((background >> 16) & 255) / 255.0, ((background >> 8) & 255) / 255.0,
-                       (background & 255) / 255.0);
-  cairo_paint(cr);
-  roundedRect(cr, 0.5, 0.5, width - 1, height - 1, radius);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  const double iw = width - 2 * border, ih = height - 2 * border;
-  roundedRect(cr, border, border, iw, ih, std::max(2.0, radius - border));
+  cairo_paint(cr);
+  roundedRect(cr, w.x, w.y, w.width, w.height, w.radius);
   cairo_clip(cr);
-  if (picture.width() > 0) {
-    // Cover the window, centred.
-    const double s = std::max(iw / picture.width(), ih / picture.height());
-    cairo_translate(cr, border + (iw - picture.width() * s) / 2, border + (ih - picture.height() * s) / 2);
-    cairo_scale(cr, s, s);
-    cairo_set_source_surface(cr, picture.surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-    cairo_paint(cr);
-  }
+  double sx = w.width / picture.width(), sy = w.height / picture.height();
+  if (cover) sx = sy = std::max(sx, sy);
+  cairo_translate(cr, w.x + (w.width - picture.width() * sx) / 2,
+                  w.y + (w.height - picture.height() * sy) / 2);
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, picture.surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  // A thin lilac rim around the window sets the picture off from the white.
+  cr = image.context();
+  cairo_scale(cr, factor, factor);
+  roundedRect(cr, w.x, w.y, w.width, w.height, w.radius);
+  cairo_set_source_rgba(cr, 0.48, 0.36, 0.84, 0.6);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
   cairo_destroy(cr);
   return image;
 }
@@ -95,28 +107,23 @@ void makePicture(Context& c, int n) {
     save(picture, c.out + "/" + tierName(decor.pictureName + ".jpg", f));
     if (f == 4) {
       for (int t : tiers)
-        save(framed(picture, 182, 138, t, 6, 16, 0x1b1f4b),
+        save(framed(picture, 182, 138, t, {6, 6, 170, 126, 12}, true),
              c.out + "/" + tierName("puz" + std::to_string(n) + ".jpg", t));
     }
   }
 }
 
-// The settings panel's tiles: picture 2 and a blank, in the frame the outline overlay fits.
+// The settings panel's tiles: picture 2 and the bare board, under the count and outline
+// overlays. An overlay (388 x 320 at 0.355 x 0.345) lies on its tile (162 x 132 at 0.9) so that the
+// picture under its cut lines, half a unit in from its left edge, spans x 4.3 to 156.2 and y 4.7
+// to 127.3 of the tile: the window, so that the lines meet the picture's edges and not the card.
 void makeTiles(Context& c) {
-  Image picture = composePicture(c.svgs, c.manifest, puzzles::record(2), 4);
-  // A pale blue card under the outline overlay.
-  Image blank(385, 320);
-  cairo_t* cr = blank.context();
-  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 320);
-  cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.89, 0.98);
-  cairo_pattern_add_color_stop_rgb(g, 1, 0.74, 0.79, 0.94);
-  cairo_set_source(cr, g);
-  cairo_paint(cr);
-  cairo_pattern_destroy(g);
-  cairo_destroy(cr);
+  const Window window{4.3, 4.7, 151.9, 122.6, 8};
+  const Image picture = composePicture(c.svgs, c.manifest, puzzles::record(2), 4);
+  const Image board = renderSvg(c.svgs.get("board/back.svg"), 387 * 4, 322 * 4);
   for (int f : tiers) {
-    save(framed(picture, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("puz2set.jpg", f));
-    save(framed(blank, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("blankpuz.jpg", f));
+    save(framed(picture, 162, 132, f, window, false), c.out + "/" + tierName("puz2set.jpg", f));
+    save(framed(board, 162, 132, f, window, false), c.out + "/" + tierName("blankpuz.jpg", f));
   }
 }
 
@@ -447,6 +454,41 @@ void makePreview(Context& c, const std::string& target, const std::vector<std::s
   save(sheet, target);
 }
 
+// For every picture, the share of dark pixels and, for every cut, its piece with the most plain
+// sky and how many pieces have more than `skyLimit` of it (see figures.h); measured at 2x, the
+// tier most pieces are cut from.
+void printFigures(Context& c) {
+  constexpr int factor = 2;
+  constexpr double skyLimit = 0.85;
+  std::printf("picture    dark   plain sky: worst piece of each cut, and how many pieces over %.0f %%\n",
+              skyLimit * 100);
+  std::printf("                 ");
+  for (int count : pieces::counts) std::printf("%-20d", count);
+  std::printf("\n");
+  std::map<int, long> overAll;
+  for (int n = 1; n <= puzzles::puzzleCount; ++n) {
+    const auto& decor = puzzles::record(n);
+    const Image picture = composePicture(c.svgs, c.manifest, decor, factor);
+    const auto plain = plainSky(picture, composeSky(c.svgs, c.manifest, decor, factor), factor);
+    std::printf("%-9s %5.1f %%   ", decor.pictureName.c_str(), 100 * darkShare(picture));
+    for (int count : pieces::counts) {
+      const auto shares = plainSkyOfPieces(plain, factor, count);
+      const auto worst = std::max_element(shares.begin(), shares.end());
+      const auto over = std::count_if(shares.begin(), shares.end(), [](double s) { return s > skyLimit; });
+      overAll[count] += over;
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%3.0f %% #%-2d (%ld)", 100 * *worst,
+                    static_cast<int>(worst - shares.begin()) + 1, static_cast<long>(over));
+      std::printf("%-20s", cell);
+    }
+    std::printf("\n");
+  }
+  std::printf("pieces over %.0f %% in all pictures:", skyLimit * 100);
+  for (int count : pieces::counts)
+    std::printf("  %ld of %d at %d", overAll[count], count * puzzles::puzzleCount, count);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,6 +513,8 @@ int main(int argc, char** argv) {
       makeText(c);
     else if (command == "contact")
       makeContact(c, argument);
+    else if (command == "figures")
+      printFigures(c);
     else if (command == "preview")
       makePreview(c, argument, std::vector<std::string>(argv + 5, argv + argc));
     else
