@@ -3,9 +3,11 @@
 // Named boxes of typed values (numbers and booleans), one JSON file per box in the
 // preferences folder, written atomically (temporary file, flush, rename). A box that is
 // missing or damaged opens empty; a value of the wrong type reads as absent; a failed
-// write leaves the file as it was.
+// write leaves the file as it was. Each start of the platform removes the temporary files
+// of saves that never finished, and only those.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,5 +60,7 @@ bool writeDocument(const std::string& name, const std::string& content);
 bool writeAtomically(const std::filesystem::path& path, const std::string& content);
 // Tests: every write stops just before the rename, as if the app died there.
 void setInterruptBeforeRename(bool interrupt);
+// Tests: runs in every write just before the rename, as if the app paused there.
+void setBeforeRename(std::function<void()> hook);
 
 }  // namespace platform::files
