@@ -325,6 +325,37 @@ TEST_P(MissingAssetFile, SceneErrorAlertThenACleanEnd) {
 INSTANTIATE_TEST_SUITE_P(Faults, MissingAssetFile, ::testing::ValuesIn(missingCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// --- A damaged asset file ---------------------------------------------------------------------
+
+TEST_F(GameFault, DamagedPieceMasksGiveTheSceneErrorAndLeaveNothingBehind) {
+  // Every mask of puzzle 1's nine pieces cut in half, as an interrupted copy leaves them: the
+  // image decoders fail on each, on the worker threads too. The sanitizer build checks that
+  // those threads leave nothing behind.
+  std::set<std::string> masks;
+  for (int piece = 1; piece <= 9; ++piece) {
+    for (const char* suffix : {"", "@2x", "@4x"})
+      masks.insert("9p" + std::to_string(piece) + suffix + ".png");
+  }
+  const fs::path assets = root_ / "assets";
+  linkAssetsWithout(assets, masks);
+  for (const auto& mask : masks) {
+    const std::string whole = readFile(fs::path(VELMORA_ASSET_DIR) / mask);
+    writeFile(assets / mask, whole.substr(0, whole.size() / 2));
+  }
+
+  start({.assetDir = assets});
+  ASSERT_TRUE(drive::waitForTitle());
+  drive::openPuzzle(1);
+  ASSERT_TRUE(drive::stepUntil([] { return platform::alert::isShowing(); }, 200));
+  const auto* shown = platform::alert::current();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->message.find("\"puzzle1\""), std::string::npos) << shown->message;
+  EXPECT_NE(shown->message.find("9p"), std::string::npos) << shown->message;
+  platform::alert::press(1);
+  EXPECT_TRUE(platform::system::exitRequested());
+  driver::stepFrames(1);
+}
+
 // --- No audio device --------------------------------------------------------------------------
 
 struct NoAudio {
