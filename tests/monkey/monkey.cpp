@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
 #include "startup/launch.h"
+#include "startup/settings.h"
 
 namespace monkey {
 
@@ -228,7 +229,9 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   auto boolean = [&](const char* key) { return box.contains(key) && box[key].is_boolean(); };
   if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>()))
     return "numberofpieces";
-  if (!number("margin") || box["margin"].get<double>() <= 0) return "margin";
+  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin ||
+      box["margin"].get<double>() > velmora::settings::maxMargin)
+    return "margin";
   if (!number("puzzleplace")) return "puzzleplace";
   const double place = box["puzzleplace"].get<double>();
   if (place > 100 || place <= -1815) return "puzzleplace out of the strip";

@@ -57,8 +57,12 @@ TEST_F(PrefsFolderTest, AStartRemovesTheTemporariesOfSavesThatNeverFinished) {
   ASSERT_EQ(namesIn(prefs()).size(), 3u) << "the interrupted saves left no temporary file";
 
   // What only looks like one, or is not the game's, stays.
-  const std::set<std::string> others{"notes.txt",        ".hidden",           ".settings.json",
-                                     ".rating.data.abc", ".rating.data.abcdefg", ".settings.json.ab-12_"};
+  const std::set<std::string> others{"notes.txt",
+                                     ".hidden",
+                                     ".settings.json",
+                                     ".rating.data.abc",
+                                     ".rating.data.abcdefg",
+                                     ".settings.json.ab-12_"};
   for (const auto& name : others) writeFile(prefs() / name, "theirs");
   fs::create_directories(prefs() / ".settings.json.Folder");
   writeFile(prefs() / ".settings.json.Folder" / "inside", "kept");
