@@ -1,14 +1,13 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -111,13 +110,39 @@ std::filesystem::path folder() {
   return folder_;
 }
 
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  // Looked at before it is opened: opening a pipe waits for a writer, and opening a device
+  // may do anything.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  // Looked at again once open, in case another file took its name in between.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) <= maxFileSize) {
+    // One byte more than allowed, to see a file that grew since.
+    std::string buffer(maxFileSize + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < buffer.size()) {
+      const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (!failed && got <= maxFileSize) {
+      buffer.resize(got);
+      text = std::move(buffer);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 std::optional<std::string> readDocument(const std::string& name) {
-  std::ifstream in(folder_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  return readFile(folder_ / name);
 }
 
 bool writeDocument(const std::string& name, const std::string& content) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -249,6 +250,53 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileIsAFolder, ::testing::Values("settings.json
                            std::string name = p.param;
                            return name.substr(0, name.find('.'));
                          });
+
+// --- A preferences file that is no file to read ---------------------------------------------
+
+struct NotAFile {
+  const char* name;
+  const char* file;
+  std::function<void(const fs::path&)> make;
+};
+
+// A box of 3 MB: valid, and far more than any box of the game.
+std::string hugeBox() {
+  std::string text = R"({"numberofpieces": 16)";
+  for (int key = 0; key < 200000; ++key) text += ",\"k" + std::to_string(key) + "\": 1";
+  return text + "}";
+}
+
+const NotAFile notAFileCases[] = {
+    {"SettingsPipe", "settings.json", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    {"RatingPipe", "rating.data", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    {"SettingsEndless", "settings.json", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+    {"RatingEndless", "rating.data", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+    {"SettingsHuge", "settings.json", [](const fs::path& f) { writeFile(f, hugeBox()); }},
+};
+
+class PrefsFileIsNoFile : public GameFault, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(PrefsFileIsNoFile, GamePlaysOnWithDefaultsAndReplacesIt) {
+  const fs::path file = prefs_ / GetParam().file;
+  GetParam().make(file);
+
+  start();
+  roundTrip(1);
+  ASSERT_TRUE(drive::openPuzzle(2));
+  auto state = puzzle::access::current();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->n, 9);
+  ASSERT_TRUE(drive::backToTitle());
+  expectPlaying();
+  platform::shutdown();
+
+  // What the game wrote in its place is a file of its own, and small.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_LT(fs::file_size(file), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrefsFileIsNoFile, ::testing::ValuesIn(notAFileCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- A missing asset file ---------------------------------------------------------------------
 

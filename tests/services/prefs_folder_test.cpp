@@ -1,10 +1,16 @@
 // What the preferences folder may hold besides the game's own files: the temporary files of
-// saves that a crash cut short, and the saves in progress of another running copy.
+// saves that a crash cut short, the saves in progress of another running copy, and files
+// that are not what their names say.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -109,5 +115,73 @@ TEST_F(PrefsFolderTest, AStartKeepsTheSaveThatAnotherCopyIsMaking) {
   EXPECT_EQ(namesIn(prefs()), std::set<std::string>{"settings.json"});
   for (const int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
 }
+
+// A box of many keys, `size` bytes long, whose first key is valid.
+std::string boxOfSize(std::size_t size) {
+  std::string text = R"({"numberofpieces": 16)";
+  for (int key = 0; text.size() + 20 < size; ++key)
+    text += ",\n\"k" + std::to_string(1000000 + key) + "\": 1";
+  text += std::string(size - 1 - text.size(), ' ') + "}";
+  return text;
+}
+
+struct Hostile {
+  const char* label;
+  std::function<void(const fs::path& file)> make;
+  bool read;  // a box and a document the game takes as they are
+};
+
+const Hostile hostileCases[] = {
+    {"Pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
+    {"LinkToAnEndlessDevice", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, false},
+    {"Folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, false},
+    {"OverTheSizeCap",
+     [](const fs::path& file) { writeFile(file, boxOfSize(platform::files::maxFileSize + 1)); }, false},
+    {"AtTheSizeCap", [](const fs::path& file) { writeFile(file, boxOfSize(platform::files::maxFileSize)); },
+     true},
+    {"LinkToABox",
+     [](const fs::path& file) {
+       writeFile(file.string() + ".real", boxOfSize(100));
+       fs::create_symlink(file.string() + ".real", file);
+     },
+     true},
+};
+
+class HostileFile : public PrefsFolderTest, public ::testing::WithParamInterface<Hostile> {
+ protected:
+  // Runs `read` on its own thread; a read that waits is freed by opening the pipe's other
+  // end, so that the test fails rather than hangs.
+  template <typename Read>
+  auto readWithoutWaiting(const fs::path& file, Read read) {
+    auto result = std::async(std::launch::async, read);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "reading " << file.filename() << " waits";
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    return result.get();
+  }
+};
+
+TEST_P(HostileFile, ReadsAsADamagedBoxAtOnce) {
+  const Hostile& c = GetParam();
+  const fs::path box = platform::store::pathOf("settings"), document = prefs() / "rating.data";
+  c.make(box);
+  c.make(document);
+
+  const auto values = readWithoutWaiting(box, [] { return platform::store::open("settings").values(); });
+  const auto text = readWithoutWaiting(document, [] { return platform::files::readDocument("rating.data"); });
+  if (c.read) {
+    EXPECT_EQ(values.at("numberofpieces"), platform::store::Value(16.0));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->substr(0, 21), R"({"numberofpieces": 16)");
+  } else {
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(text, std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(hostileCases),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace
