@@ -1,5 +1,7 @@
 #include "tests/monkey/monkey.h"
 
+#include <stdlib.h>
+
 #include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -239,6 +241,17 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
     if (!boolean(key)) return key;
   }
   return {};
+}
+
+std::filesystem::path freshPrefsFolder(std::uint64_t seed) {
+  // Named from the seed for whoever looks, and made unique, so that two runs with one seed on
+  // one machine never share their settings.
+  std::error_code error;
+  const auto temp = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (temp / ("velmora-monkey-" + std::to_string(seed) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 Report run(const Options& options) {
