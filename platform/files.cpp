@@ -172,6 +172,18 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& conte
   return true;
 }
 
+bool writeFile(const std::filesystem::path& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = writeAll(fd, content);
+  ok = (::close(fd) == 0) && ok;
+  // A part of a file is worse than none; a device (/dev/full) is not ours to remove.
+  if (!ok && plain) ::unlink(path.c_str());
+  return ok;
+}
+
 void setInterruptBeforeRename(bool interrupt) {
   interruptBeforeRename_ = interrupt;
 }

@@ -67,6 +67,9 @@ std::optional<std::string> readDocument(const std::string& name);
 bool writeDocument(const std::string& name, const std::string& content);
 // Writes a file atomically: temporary file in the same folder, flushed, then renamed.
 bool writeAtomically(const std::filesystem::path& path, const std::string& content);
+// Creates or replaces a file that needs no durability (screenshots, dumps), checking every
+// write and the close. False when one failed; the file, if it is a plain one, is then gone.
+bool writeFile(const std::filesystem::path& path, const std::string& content);
 // Tests: every write stops just before the rename, as if the app died there.
 void setInterruptBeforeRename(bool interrupt);
 // Tests: runs in every write just before the rename, as if the app paused there.
