@@ -82,6 +82,21 @@ class GameFault : public ::testing::Test {
     ASSERT_TRUE(drive::backToTitle());
   }
 
+  // Sets an environment variable for this test only.
+  void setEnv(const char* name, const std::string& value) {
+    const char* was = std::getenv(name);
+    std::optional<std::string> previous;
+    if (was) previous = was;
+    ::setenv(name, value.c_str(), 1);
+    undo_.push_back([name = std::string(name), previous] {
+      if (previous) {
+        ::setenv(name.c_str(), previous->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    });
+  }
+
   void expectPlaying() const {
     EXPECT_FALSE(platform::alert::isShowing())
         << (platform::alert::current() ? platform::alert::current()->message : "");
@@ -410,25 +425,42 @@ struct NoAudio {
   const char* name;
   bool openDevice;
   const char* driver;  // SDL_AUDIODRIVER for the run
+  bool noSoundCard;    // ALSA's configuration names no card
 };
+
+// What the program writes on its standard error while `run` runs.
+std::string stderrOf(const std::function<void()>& run, const fs::path& file) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(to, 2);
+  ::close(to);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  return readFile(file);
+}
 
 class NoAudioDevice : public GameFault, public ::testing::WithParamInterface<NoAudio> {};
 
 TEST_P(NoAudioDevice, WholeGamePlaysSilently) {
   const NoAudio& c = GetParam();
-  const char* was = std::getenv("SDL_AUDIODRIVER");
-  const std::string previous = was ? was : "";
-  ::setenv("SDL_AUDIODRIVER", c.driver, 1);
-  undo_.push_back([previous, was] {
-    if (was) {
-      ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-    } else {
-      ::unsetenv("SDL_AUDIODRIVER");
-    }
-  });
+  setEnv("SDL_AUDIODRIVER", c.driver);
+  if (c.noSoundCard) {
+    writeFile(root_ / "alsa.conf", "");
+    setEnv("ALSA_CONFIG_PATH", (root_ / "alsa.conf").string());
+  }
 
-  start({.audio = c.openDevice});
+  const std::string said = stderrOf([&] { start({.audio = c.openDevice}); }, root_ / "stderr");
   EXPECT_FALSE(platform::audio::deviceOpen());
+  // One line of the game's own says it, whatever the sound libraries would have printed.
+  if (c.openDevice) {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound device"), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(said, "");
+  }
   ASSERT_TRUE(drive::waitForTitle());
   ASSERT_TRUE(drive::openPuzzle(4));
   ASSERT_TRUE(drive::completePuzzle());
@@ -442,8 +474,9 @@ TEST_P(NoAudioDevice, WholeGamePlaysSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NoAudioDevice,
-                         ::testing::Values(NoAudio{"AudioSwitchedOff", false, "dummy"},
-                                           NoAudio{"NoSuchDriver", true, "velmora-no-such-driver"}),
+                         ::testing::Values(NoAudio{"AudioSwitchedOff", false, "dummy", false},
+                                           NoAudio{"NoSuchDriver", true, "velmora-no-such-driver", false},
+                                           NoAudio{"NoSoundCard", true, "alsa", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
