@@ -20,7 +20,7 @@ function(run_case name status pattern command)
   # A bounded run: a tool that reads on or waits fails here instead of taking the machine.
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-            "${TIMEOUT_PROGRAM}" -s KILL 60 "${SH_PROGRAM}" -c "ulimit -v 4000000; ${command}" "${REPLAY}"
+            "${TIMEOUT_PROGRAM}" -s KILL 30 "${SH_PROGRAM}" -c "${command}" "${REPLAY}"
     WORKING_DIRECTORY "${WORK_DIR}"
     RESULT_VARIABLE ran ERROR_VARIABLE errors OUTPUT_QUIET)
   if(NOT ran STREQUAL "${status}")
