@@ -179,8 +179,9 @@ bool writeFile(const std::filesystem::path& path, const std::string& content) {
   const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   bool ok = writeAll(fd, content);
   ok = (::close(fd) == 0) && ok;
-  // A part of a file is worse than none; a device (/dev/full) is not ours to remove.
-  if (!ok && plain) ::unlink(path.c_str());
+  // A part of a file is worse than none; a device (/dev/full), or a link to what was written,
+  // is not ours to remove.
+  if (!ok && plain && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
   return ok;
 }
 
