@@ -52,10 +52,10 @@ namespace platform::files {
 void setFolder(const std::filesystem::path& folder);
 std::filesystem::path folder();
 
-// The largest file the game reads. Its own are far smaller: the settings box is six keys in
-// under 200 bytes and "rating.data" a number of two digits, and nothing the game writes grows;
-// 64 KiB is hundreds of times that, and reads and parses in well under a millisecond.
-inline constexpr std::size_t maxFileSize = 64 * 1024;
+// The largest file the game reads. Its own are far smaller and never grow: the settings box
+// is six keys in 131 bytes and "rating.data" a number of two digits. 16 KiB is over a hundred
+// times the box, and a box that large still opens in about a millisecond.
+inline constexpr std::size_t maxFileSize = 16 * 1024;
 
 // A whole regular file of at most maxFileSize bytes. Anything else (a folder, a pipe, a
 // device, a file too large) reads as nothing, at once: it is never waited on or read on.
