@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "platform/internal.h"
 
@@ -92,13 +96,42 @@ std::size_t loadedCount() {
 
 namespace platform::detail {
 
+namespace {
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints each step of a failure on stderr, eight lines on a machine without a sound card.
+// It lets a program replace that printing; SDL loads the library itself, so the quiet handler
+// goes to SDL's copy, once SDL has loaded it and only then.
+void quietenAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+    set(quietAlsa);
+  ::dlclose(alsa);
+}
+
+// The one line the game says about it, in the libraries' stead; it plays on in silence.
+void reportNoSound(const char* why) {
+  std::fprintf(stderr, "%s: no sound device (%s): playing without sound\n", program_invocation_short_name,
+               why);
+}
+
+}  // namespace
+
 void audioInit(bool openDevice) {
   using namespace platform::audio;
   playLog_.clear();
   if (!openDevice) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reportNoSound(SDL_GetError());
+    return;
+  }
   audioSubsystem_ = true;
+  quietenAlsa();
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    reportNoSound(Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioSubsystem_ = false;
     return;

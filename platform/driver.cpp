@@ -4,10 +4,13 @@
 #include <SDL_image.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "platform/store.h"
 #include "platform/system.h"
 
 namespace platform::driver {
@@ -40,6 +43,32 @@ nlohmann::json dumpElement(const DisplayObject& e) {
     j["children"] = std::move(kids);
   }
   return j;
+}
+
+// The PNG in memory: the image library writes files through buffered streams and does not
+// say when their close fails, so the file is written by us, every write checked.
+std::optional<std::string> encodePng(SDL_Surface* surface) {
+  std::string png;
+  SDL_RWops* sink = SDL_AllocRW();
+  if (!sink) return std::nullopt;
+  sink->hidden.unknown.data1 = &png;
+  sink->size = [](SDL_RWops* rw) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+  };
+  sink->seek = [](SDL_RWops* rw, Sint64, int) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+  };
+  sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  sink->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  sink->close = [](SDL_RWops* rw) -> int {
+    SDL_FreeRW(rw);
+    return 0;
+  };
+  if (IMG_SavePNG_RW(surface, sink, 1) != 0) return std::nullopt;
+  return png;
 }
 
 }  // namespace
@@ -77,15 +106,19 @@ bool screenshot(const std::filesystem::path& file) {
   if (!r) return false;
   detail::drawFrame();
   SDL_RenderFlush(r);
-  if (SDL_Surface* target = detail::headlessTarget()) return IMG_SavePNG(target, file.string().c_str()) == 0;
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(r, &w, &h) != 0) return false;
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
-            IMG_SavePNG(shot, file.string().c_str()) == 0;
-  SDL_FreeSurface(shot);
-  return ok;
+  std::optional<std::string> png;
+  if (SDL_Surface* target = detail::headlessTarget()) {
+    png = encodePng(target);
+  } else {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0) return false;
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) return false;
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0)
+      png = encodePng(shot);
+    SDL_FreeSurface(shot);
+  }
+  return png && files::writeFile(file, *png);
 }
 
 std::string dumpTree() {

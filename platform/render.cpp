@@ -285,7 +285,14 @@ PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoic
     const auto helpers = std::min<std::size_t>({hardware, maxDecoders, jobs.size()}) - 1;
     std::vector<std::jthread> workers;
     try {
-      for (std::size_t i = 0; i < helpers; ++i) workers.emplace_back(decode);
+      for (std::size_t i = 0; i < helpers; ++i) {
+        workers.emplace_back([&decode] {
+          decode();
+          // SDL keeps a failed decode's message per thread and frees it only when asked; these
+          // threads are not SDL's, so they ask before they end.
+          SDL_TLSCleanup();
+        });
+      }
     } catch (const std::system_error&) {
       // Fewer threads only makes it slower; this thread decodes whatever is left.
     }

@@ -1,9 +1,7 @@
 #include "platform/store.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace platform::store {
 
@@ -66,12 +64,9 @@ std::map<std::string, Value> Box::parse(const std::string& text) {
 
 Box open(const std::string& name) {
   Box box(name);
-  std::ifstream in(pathOf(name), std::ios::binary);
-  if (!in) return box;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return box;
-  for (auto& [key, value] : Box::parse(text.str())) box.store(key, value);
+  const auto text = files::readFile(pathOf(name));
+  if (!text) return box;
+  for (auto& [key, value] : Box::parse(*text)) box.store(key, value);
   return box;
 }
 

@@ -3,9 +3,11 @@
 // Named boxes of typed values (numbers and booleans), one JSON file per box in the
 // preferences folder, written atomically (temporary file, flush, rename). A box that is
 // missing or damaged opens empty; a value of the wrong type reads as absent; a failed
-// write leaves the file as it was.
+// write leaves the file as it was. Each start of the platform removes the temporary files
+// of saves that never finished, and only those.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,13 +52,27 @@ namespace platform::files {
 void setFolder(const std::filesystem::path& folder);
 std::filesystem::path folder();
 
+// The largest file the game reads. Its own are far smaller and never grow: the settings box
+// is six keys in 131 bytes and "rating.data" a number of two digits. 16 KiB is over a hundred
+// times the box, and a box that large still opens in about a millisecond.
+inline constexpr std::size_t maxFileSize = 16 * 1024;
+
+// A whole regular file of at most maxFileSize bytes. Anything else (a folder, a pipe, a
+// device, a file too large) reads as nothing, at once: it is never waited on or read on.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
 // Documents folder files.
 std::optional<std::string> readDocument(const std::string& name);
 // Creates or overwrites, atomically. False when it could not.
 bool writeDocument(const std::string& name, const std::string& content);
 // Writes a file atomically: temporary file in the same folder, flushed, then renamed.
 bool writeAtomically(const std::filesystem::path& path, const std::string& content);
+// Creates or replaces a file that needs no durability (screenshots, dumps), checking every
+// write and the close. False when one failed; the file, if it is a plain one, is then gone.
+bool writeFile(const std::filesystem::path& path, const std::string& content);
 // Tests: every write stops just before the rename, as if the app died there.
 void setInterruptBeforeRename(bool interrupt);
+// Tests: runs in every write just before the rename, as if the app paused there.
+void setBeforeRename(std::function<void()> hook);
 
 }  // namespace platform::files

@@ -1,12 +1,49 @@
-// The desktop entry point.
+// The desktop entry point. The game takes no options: --help and --version only say what it
+// is, for a packager or a user who asks, and anything else is refused before a window opens.
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
+#include "buildconfig.h"
 #include "platform/platform.h"
 #include "startup/launch.h"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "Usage: velmora [--help | --version]\n"
+    "Space jigsaw puzzles for young children. Started without options, it opens the game.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// The exit status when the arguments end the program before the game starts.
+std::optional<int> answer(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("velmora " VELMORA_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "velmora: unknown argument '%s'\nTry 'velmora --help'.\n", argv[i]);
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto code = answer(argc, argv)) {
+    if (std::fflush(stdout) == 0) return *code;
+    std::perror("velmora: cannot write the answer");
+    return 1;
+  }
   try {
     platform::init({.windowWidth = 960, .windowHeight = 640});
   } catch (const std::runtime_error& error) {

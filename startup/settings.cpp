@@ -34,7 +34,7 @@ bool outline(const platform::store::Box& box) {
 
 double margin(const platform::store::Box& box) {
   const auto m = box.number("margin");
-  return m && std::isfinite(*m) && *m > 0 ? *m : defaultMargin;
+  return m && *m >= minMargin && *m <= maxMargin ? *m : defaultMargin;
 }
 
 double puzzleplace(const platform::store::Box& box) {
@@ -49,11 +49,13 @@ bool adsactive3(const platform::store::Box& box) {
 void storeDefaults() {
   auto box = platform::store::open(boxName);
   box.store("puzzleplace", startPlace);
-  box.storeIfAbsent("adsactive3", true);
-  box.storeIfAbsent("numberofpieces", static_cast<double>(defaultPieces));
-  box.storeIfAbsent("backhelp", true);
-  box.storeIfAbsent("outline", true);
-  box.storeIfAbsent("margin", defaultMargin);
+  // Each key as its reader reads it: a valid value stays as it is, and one the readers would
+  // not take is replaced by the default as if absent, rather than kept on the device for good.
+  box.store("adsactive3", adsactive3(box));
+  box.store("numberofpieces", static_cast<double>(numberofpieces(box)));
+  box.store("backhelp", backhelp(box));
+  box.store("outline", outline(box));
+  box.store("margin", margin(box));
   // A box that cannot be written stays as the device holds it; the readers cope either way.
   box.save();
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,6 +80,21 @@ class GameFault : public ::testing::Test {
     ASSERT_TRUE(drive::openPuzzle(puzzleNumber));
     ASSERT_NE(puzzle::access::current(), nullptr);
     ASSERT_TRUE(drive::backToTitle());
+  }
+
+  // Sets an environment variable for this test only.
+  void setEnv(const char* name, const std::string& value) {
+    const char* was = std::getenv(name);
+    std::optional<std::string> previous;
+    if (was) previous = was;
+    ::setenv(name, value.c_str(), 1);
+    undo_.push_back([name = std::string(name), previous] {
+      if (previous) {
+        ::setenv(name.c_str(), previous->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    });
   }
 
   void expectPlaying() const {
@@ -250,6 +266,53 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileIsAFolder, ::testing::Values("settings.json
                            return name.substr(0, name.find('.'));
                          });
 
+// --- A preferences file that is no file to read ---------------------------------------------
+
+struct NotAFile {
+  const char* name;
+  const char* file;
+  std::function<void(const fs::path&)> make;
+};
+
+// A box of 3 MB: valid, and far more than any box of the game.
+std::string hugeBox() {
+  std::string text = R"({"numberofpieces": 16)";
+  for (int key = 0; key < 200000; ++key) text += ",\"k" + std::to_string(key) + "\": 1";
+  return text + "}";
+}
+
+const NotAFile notAFileCases[] = {
+    {"SettingsPipe", "settings.json", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    {"RatingPipe", "rating.data", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    {"SettingsEndless", "settings.json", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+    {"RatingEndless", "rating.data", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+    {"SettingsHuge", "settings.json", [](const fs::path& f) { writeFile(f, hugeBox()); }},
+};
+
+class PrefsFileIsNoFile : public GameFault, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(PrefsFileIsNoFile, GamePlaysOnWithDefaultsAndReplacesIt) {
+  const fs::path file = prefs_ / GetParam().file;
+  GetParam().make(file);
+
+  start();
+  roundTrip(1);
+  ASSERT_TRUE(drive::openPuzzle(2));
+  auto state = puzzle::access::current();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->n, 9);
+  ASSERT_TRUE(drive::backToTitle());
+  expectPlaying();
+  platform::shutdown();
+
+  // What the game wrote in its place is a file of its own, and small.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_LT(fs::file_size(file), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrefsFileIsNoFile, ::testing::ValuesIn(notAFileCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // --- A missing asset file ---------------------------------------------------------------------
 
 // The generated assets, linked one by one into a new folder, less the files named.
@@ -325,31 +388,79 @@ TEST_P(MissingAssetFile, SceneErrorAlertThenACleanEnd) {
 INSTANTIATE_TEST_SUITE_P(Faults, MissingAssetFile, ::testing::ValuesIn(missingCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// --- A damaged asset file ---------------------------------------------------------------------
+
+TEST_F(GameFault, DamagedPieceMasksGiveTheSceneErrorAndLeaveNothingBehind) {
+  // Every mask of puzzle 1's nine pieces cut in half, as an interrupted copy leaves them: the
+  // image decoders fail on each, on the worker threads too. The sanitizer build checks that
+  // those threads leave nothing behind.
+  std::set<std::string> masks;
+  for (int piece = 1; piece <= 9; ++piece) {
+    for (const char* suffix : {"", "@2x", "@4x"})
+      masks.insert("9p" + std::to_string(piece) + suffix + ".png");
+  }
+  const fs::path assets = root_ / "assets";
+  linkAssetsWithout(assets, masks);
+  for (const auto& mask : masks) {
+    const std::string whole = readFile(fs::path(VELMORA_ASSET_DIR) / mask);
+    writeFile(assets / mask, whole.substr(0, whole.size() / 2));
+  }
+
+  start({.assetDir = assets});
+  ASSERT_TRUE(drive::waitForTitle());
+  drive::openPuzzle(1);
+  ASSERT_TRUE(drive::stepUntil([] { return platform::alert::isShowing(); }, 200));
+  const auto* shown = platform::alert::current();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->message.find("\"puzzle1\""), std::string::npos) << shown->message;
+  EXPECT_NE(shown->message.find("9p"), std::string::npos) << shown->message;
+  platform::alert::press(1);
+  EXPECT_TRUE(platform::system::exitRequested());
+  driver::stepFrames(1);
+}
+
 // --- No audio device --------------------------------------------------------------------------
 
 struct NoAudio {
   const char* name;
   bool openDevice;
   const char* driver;  // SDL_AUDIODRIVER for the run
+  bool noSoundCard;    // ALSA's configuration names no card
 };
+
+// What the program writes on its standard error while `run` runs.
+std::string stderrOf(const std::function<void()>& run, const fs::path& file) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(to, 2);
+  ::close(to);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  return readFile(file);
+}
 
 class NoAudioDevice : public GameFault, public ::testing::WithParamInterface<NoAudio> {};
 
 TEST_P(NoAudioDevice, WholeGamePlaysSilently) {
   const NoAudio& c = GetParam();
-  const char* was = std::getenv("SDL_AUDIODRIVER");
-  const std::string previous = was ? was : "";
-  ::setenv("SDL_AUDIODRIVER", c.driver, 1);
-  undo_.push_back([previous, was] {
-    if (was) {
-      ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-    } else {
-      ::unsetenv("SDL_AUDIODRIVER");
-    }
-  });
+  setEnv("SDL_AUDIODRIVER", c.driver);
+  if (c.noSoundCard) {
+    writeFile(root_ / "alsa.conf", "");
+    setEnv("ALSA_CONFIG_PATH", (root_ / "alsa.conf").string());
+  }
 
-  start({.audio = c.openDevice});
+  const std::string said = stderrOf([&] { start({.audio = c.openDevice}); }, root_ / "stderr");
   EXPECT_FALSE(platform::audio::deviceOpen());
+  // One line of the game's own says it, whatever the sound libraries would have printed.
+  if (c.openDevice) {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound device"), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(said, "");
+  }
   ASSERT_TRUE(drive::waitForTitle());
   ASSERT_TRUE(drive::openPuzzle(4));
   ASSERT_TRUE(drive::completePuzzle());
@@ -363,8 +474,9 @@ TEST_P(NoAudioDevice, WholeGamePlaysSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NoAudioDevice,
-                         ::testing::Values(NoAudio{"AudioSwitchedOff", false, "dummy"},
-                                           NoAudio{"NoSuchDriver", true, "velmora-no-such-driver"}),
+                         ::testing::Values(NoAudio{"AudioSwitchedOff", false, "dummy", false},
+                                           NoAudio{"NoSuchDriver", true, "velmora-no-such-driver", false},
+                                           NoAudio{"NoSoundCard", true, "alsa", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

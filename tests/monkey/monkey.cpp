@@ -1,5 +1,7 @@
 #include "tests/monkey/monkey.h"
 
+#include <stdlib.h>
+
 #include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
 #include "startup/launch.h"
+#include "startup/settings.h"
 
 namespace monkey {
 
@@ -228,7 +231,9 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   auto boolean = [&](const char* key) { return box.contains(key) && box[key].is_boolean(); };
   if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>()))
     return "numberofpieces";
-  if (!number("margin") || box["margin"].get<double>() <= 0) return "margin";
+  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin ||
+      box["margin"].get<double>() > velmora::settings::maxMargin)
+    return "margin";
   if (!number("puzzleplace")) return "puzzleplace";
   const double place = box["puzzleplace"].get<double>();
   if (place > 100 || place <= -1815) return "puzzleplace out of the strip";
@@ -236,6 +241,17 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
     if (!boolean(key)) return key;
   }
   return {};
+}
+
+std::filesystem::path freshPrefsFolder(std::uint64_t seed) {
+  // Named from the seed for whoever looks, and made unique, so that two runs with one seed on
+  // one machine never share their settings.
+  std::error_code error;
+  const auto temp = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (temp / ("velmora-monkey-" + std::to_string(seed) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 Report run(const Options& options) {

@@ -36,4 +36,7 @@ Report run(const Options& options);
 // Checks the settings box on disk: every key present with a valid value. Empty when valid.
 std::string checkSettingsFile(const std::filesystem::path& file);
 
+// A new settings folder for one run, under the temporary folder; empty when none can be made.
+std::filesystem::path freshPrefsFolder(std::uint64_t seed);
+
 }  // namespace monkey

@@ -29,10 +29,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  options.prefsDir =
-      std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
-  std::filesystem::remove_all(options.prefsDir);
-  std::filesystem::create_directories(options.prefsDir);
+  options.prefsDir = monkey::freshPrefsFolder(options.seed);
+  if (options.prefsDir.empty()) {
+    std::cerr << "velmora-monkey: cannot make a settings folder\n";
+    return 1;
+  }
   std::cout << "seed " << options.seed << ", " << options.events << " events" << std::endl;
 
   const monkey::Report report = monkey::run(options);

@@ -22,10 +22,8 @@ TEST(Monkey, ShortRunSurvivesAndKeepsTheSettingsValid) {
   options.seed = seedFromEnvironment();
   options.events = 1500;
   options.assetDir = VELMORA_ASSET_DIR;
-  options.prefsDir =
-      std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(options.seed));
-  std::filesystem::remove_all(options.prefsDir);
-  std::filesystem::create_directories(options.prefsDir);
+  options.prefsDir = monkey::freshPrefsFolder(options.seed);
+  ASSERT_FALSE(options.prefsDir.empty());
   std::cout << "monkey seed " << options.seed << " (replay with VELMORA_MONKEY_SEED=" << options.seed
             << ")\n";
 
@@ -36,8 +34,23 @@ TEST(Monkey, ShortRunSurvivesAndKeepsTheSettingsValid) {
   std::filesystem::remove_all(options.prefsDir);
 }
 
+TEST(Monkey, RunsWithOneSeedHaveAFolderEachAndLeaveTheOthersAlone) {
+  const auto first = monkey::freshPrefsFolder(7);
+  ASSERT_FALSE(first.empty());
+  std::ofstream(first / "settings.json") << "{}";
+  const auto second = monkey::freshPrefsFolder(7);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(std::filesystem::is_directory(second));
+  EXPECT_TRUE(std::filesystem::exists(first / "settings.json"))
+      << "the second run removed the first's settings";
+  for (const auto& folder : {first, second}) std::filesystem::remove_all(folder);
+}
+
 TEST(Monkey, SettingsCheckCatchesBadBoxes) {
-  const auto file = std::filesystem::temp_directory_path() / "velmora-monkey-check.json";
+  const auto folder = monkey::freshPrefsFolder(0);
+  ASSERT_FALSE(folder.empty());
+  const auto file = folder / "settings.json";
   struct Case {
     const char* text;
     bool valid;
@@ -55,7 +68,7 @@ TEST(Monkey, SettingsCheckCatchesBadBoxes) {
     std::ofstream(file) << c.text;
     EXPECT_EQ(monkey::checkSettingsFile(file).empty(), c.valid) << c.text;
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

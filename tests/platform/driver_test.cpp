@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,30 @@ TEST_F(Driver, ScreenshotWritesThePngOfTheFrame) {
   EXPECT_EQ(corner[1], 0);
   SDL_FreeSurface(s);
   EXPECT_FALSE(driver::screenshot("/nonexistent-dir/x/shot.png"));
+}
+
+TEST_F(Driver, AScreenshotThatCannotBeWrittenWholeFailsAndLeavesNoFile) {
+  start(960, 640);
+  const auto file = assets_ / "shot.png";
+  // Not one byte fits, as on a full disk; the limit's signal is ignored so that the writes
+  // report it instead.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const bool written = driver::screenshot(file);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a part of a screenshot was left";
+
+  // A device that is always full: the failure is reported, the device left alone.
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(driver::screenshot("/dev/full"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  }
 }
 
 TEST_F(Driver, DumpListsTheTreeInDrawingOrder) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <streambuf>
 
 #include "tools/replay/script.h"
 
@@ -91,4 +94,69 @@ TEST(ReplayScript, OverlongLinesAndBinaryJunkDoNotCrash) {
   EXPECT_GE(errors.size(), 2u);
   ASSERT_EQ(cmds.size(), 1u);
   EXPECT_EQ(cmds[0].frames, 108000);
+}
+
+namespace {
+
+// An input that never ends: `pattern` again and again, served a chunk at a time, counted.
+class Endless : public std::streambuf {
+ public:
+  static constexpr std::size_t chunk = 4096;
+  explicit Endless(const std::string& pattern) {
+    while (buffer_.size() < chunk * pattern.size()) buffer_ += pattern;
+  }
+  std::size_t served() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    // Far beyond any cap, so that a reader that does not stop fails instead of filling memory.
+    if (served_ >= 4 * replay::kMaxScriptBytes) return traits_type::eof();
+    served_ += buffer_.size();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t served_ = 0;
+};
+
+}  // namespace
+
+TEST(ReplayScript, AnEndlessStreamIsReadOnlyUpToTheCap) {
+  // /dev/zero, `yes ''` and `yes 'wait 1'`.
+  for (const std::string& pattern : {std::string(1, '\0'), std::string("\n"), std::string("wait 1\n")}) {
+    Endless source(pattern);
+    std::istream in(&source);
+    std::vector<std::string> errors;
+    const auto cmds = parseScript(in, errors);
+    EXPECT_LE(source.served(), replay::kMaxScriptBytes + Endless::chunk * pattern.size())
+        << "read on past the cap";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("bytes"), std::string::npos) << errors.back();
+    EXPECT_LE(cmds.size(), replay::kMaxScriptBytes / pattern.size());
+  }
+}
+
+TEST(ReplayScript, AScriptOfExactlyTheCapIsReadWhole) {
+  std::string script;
+  while (script.size() + 20 < replay::kMaxScriptBytes) script += "wait 1\n";
+  script += "#" + std::string(replay::kMaxScriptBytes - script.size() - 9, ' ') + "\nwait 2\n";
+  ASSERT_EQ(script.size(), replay::kMaxScriptBytes);
+  std::vector<std::string> errors;
+  const auto cmds = parse(script, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_FALSE(cmds.empty());
+  EXPECT_EQ(cmds.back().frames, 2);
+  EXPECT_FALSE(parse(script + " ", errors).empty());
+  ASSERT_EQ(errors.size(), 1u);
+}
+
+TEST(ReplayScript, AnInputThatCannotBeReadIsAnError) {
+  std::ifstream folder(std::filesystem::temp_directory_path());
+  ASSERT_TRUE(folder.is_open());
+  std::vector<std::string> errors;
+  EXPECT_TRUE(parseScript(folder, errors).empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("cannot be read"), std::string::npos) << errors[0];
 }

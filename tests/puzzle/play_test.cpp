@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "pieces/pieces.h"
+#include "startup/settings.h"
 #include "tests/puzzle/fixture.h"
 
 namespace puzzle_test {
@@ -119,9 +121,23 @@ TEST_F(Play, TheSnapTestIsStrictOnEitherAxis) {
     bool snaps;
   };
   const Case cases[] = {
-      {40, 0, 40, false},    {0, 40, 40, false},       {-40, 0, 40, false}, {0, -40, 40, false},
-      {40, 0.5f, 40, false}, {39.5f, 39.5f, 40, true}, {-39, 39, 40, true}, {0, 0, 40, true},
-      {20, 0, 20, false},    {19, -19, 20, true},
+      {40, 0, 40, false},
+      {0, 40, 40, false},
+      {-40, 0, 40, false},
+      {0, -40, 40, false},
+      {40, 0.5f, 40, false},
+      {39.5f, 39.5f, 40, true},
+      {-39, 39, 40, true},
+      {0, 0, 40, true},
+      {20, 0, 20, false},
+      {19, -19, 20, true},
+      // A tolerance the game cannot use reads as 40: a piece put on its place snaps, one
+      // dropped far from it goes back.
+      {0, 0, 1e-10, true},
+      {0, 0, 5e-324, true},
+      {39, 0, 1e-10, true},
+      {-150, 0, 1e30, false},
+      {45, 45, 1e30, false},
   };
   for (const Case& c : cases) {
     open({12, false, false}, 1, 960, 640, c.margin);
@@ -131,6 +147,21 @@ TEST_F(Play, TheSnapTestIsStrictOnEitherAxis) {
     EXPECT_EQ(piece(i).placed, c.snaps) << "offset " << c.dx << ", " << c.dy << " margin " << c.margin;
     EXPECT_EQ(played("chime.wav"), c.snaps);
     EXPECT_EQ(played("return1.wav"), !c.snaps);
+  }
+}
+
+TEST(SnapTolerance, TheLargestTheGameTakesStillMissesADropOnAnotherPiecesPlace) {
+  for (const int n : pieces::counts) {
+    const auto& table = pieces::table(n);
+    for (std::size_t a = 0; a < table.size(); ++a) {
+      for (std::size_t b = 0; b < table.size(); ++b) {
+        if (a == b) continue;
+        const double dx = std::abs(table[a].targetX - table[b].targetX);
+        const double dy = std::abs(table[a].targetY - table[b].targetY);
+        EXPECT_GE(std::max(dx, dy), velmora::settings::maxMargin)
+            << n << " pieces: piece " << a + 1 << " dropped on the place of piece " << b + 1 << " snaps";
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "startup/settings.h"
 
 #include <fstream>
+#include <map>
 
 #include "tests/startup/headless.h"
 
@@ -36,7 +37,7 @@ struct Margin {
 
 class MarginValue : public ::testing::TestWithParam<Margin> {};
 
-TEST_P(MarginValue, ReadsOnlyAPositiveNumber) {
+TEST_P(MarginValue, ReadsOnlyAToleranceAChildCanPlayWith) {
   Box box(settings::boxName);
   if (GetParam().stored) box.store("margin", *GetParam().stored);
   EXPECT_EQ(settings::margin(box), GetParam().read);
@@ -44,7 +45,14 @@ TEST_P(MarginValue, ReadsOnlyAPositiveNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Values, MarginValue,
                          ::testing::Values(Margin{std::nullopt, 40}, Margin{40.0, 40}, Margin{25.5, 25.5},
-                                           Margin{0.0, 40}, Margin{-10.0, 40}, Margin{false, 40}));
+                                           Margin{0.0, 40}, Margin{-10.0, 40}, Margin{false, 40},
+                                           // Nothing snaps, even a piece dropped on its place...
+                                           Margin{1e-10, 40}, Margin{5e-324, 40}, Margin{9.5, 40},
+                                           // ...or everything does, wherever it is dropped.
+                                           Margin{1e30, 40}, Margin{40.5, 40},
+                                           // The ends of the range are the game's.
+                                           Margin{10.0, 10},
+                                           Margin{settings::maxMargin, settings::maxMargin}));
 
 TEST(SettingsFlags, ReadBooleansAndDefaultToOn) {
   using Reader = bool (*)(const Box&);
@@ -118,6 +126,54 @@ TEST_F(SettingsDefaults, DamagedValuesReadAsDefaults) {
   EXPECT_TRUE(settings::adsactive3(box));
   EXPECT_EQ(settings::puzzleplace(box), 100);
 }
+
+struct Stored {
+  const char* label;
+  const char* file;  // what the device held
+  std::map<std::string, Value> written;
+};
+
+// What the first launch writes.
+const std::map<std::string, Value> firstLaunch{{"adsactive3", true}, {"numberofpieces", 9.0},
+                                               {"backhelp", true},   {"outline", true},
+                                               {"margin", 40.0},     {"puzzleplace", 100.0}};
+
+class InvalidStoredValue : public velmora::testing::Headless, public ::testing::WithParamInterface<Stored> {};
+
+TEST_P(InvalidStoredValue, IsReplacedByTheDefaultAsIfAbsent) {
+  std::ofstream(platform::store::pathOf(settings::boxName)) << GetParam().file;
+  for (int launch = 1; launch <= 2; ++launch) {
+    settings::storeDefaults();
+    EXPECT_EQ(platform::store::open(settings::boxName).values(), GetParam().written) << "launch " << launch;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, InvalidStoredValue,
+    ::testing::Values(
+        Stored{"NumberForAFlag", R"({"adsactive3": 0})", firstLaunch},
+        Stored{"EveryKeyWrong",
+               R"({"numberofpieces": 10, "margin": 1e30, "backhelp": 1, "outline": 0.0, "adsactive3": true,
+                   "puzzleplace": -1e300})",
+               firstLaunch},
+        Stored{"TinyMargin",
+               R"({"margin": 5e-324, "numberofpieces": 20, "outline": false})",
+               {{"adsactive3", true},
+                {"numberofpieces", 20.0},
+                {"backhelp", true},
+                {"outline", false},
+                {"margin", 40.0},
+                {"puzzleplace", 100.0}}},
+        Stored{"ValidValuesAtTheEdgesStay",
+               R"({"margin": 10, "numberofpieces": 24, "backhelp": false, "adsactive3": false, "extra": 3})",
+               {{"adsactive3", false},
+                {"numberofpieces", 24.0},
+                {"backhelp", false},
+                {"outline", true},
+                {"margin", 10.0},
+                {"puzzleplace", 100.0},
+                {"extra", 3.0}}}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(SettingsDefaults, BoxThatCannotBeWrittenLeavesTheLaunchGoing) {
   std::filesystem::create_directories(platform::store::pathOf(settings::boxName));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/scenes.h"
+#include "platform/store.h"
 #include "platform/system.h"
 #include "startup/launch.h"
 #include "tools/particledemo/particledemo.h"
@@ -123,12 +125,6 @@ void applySystemOptions(const Args& a) {
   }
 }
 
-bool writeFile(const std::string& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +136,11 @@ int main(int argc, char** argv) {
   if (a.script.empty()) {
     commands = replay::parseScript(std::cin, errors);
   } else {
+    std::error_code error;
+    if (std::filesystem::is_directory(a.script, error)) {
+      std::fprintf(stderr, "velmora-replay: %s is a folder, not a script\n", a.script.c_str());
+      return 2;
+    }
     std::ifstream in(a.script);
     if (!in) {
       std::fprintf(stderr, "velmora-replay: cannot read %s\n", a.script.c_str());
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
           }
           break;
         case replay::Command::Kind::dump:
-          if (!writeFile(c.file, platform::driver::dumpTree())) {
+          if (!platform::files::writeFile(c.file, platform::driver::dumpTree())) {
             std::fprintf(stderr, "velmora-replay: line %d: cannot write %s\n", c.line, c.file.c_str());
             status = 1;
           }

@@ -1,8 +1,9 @@
 #include "tools/replay/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace replay {
 
@@ -10,11 +11,13 @@ namespace {
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
-  std::istringstream in(line);
-  std::string w;
-  while (in >> w) {
-    if (w[0] == '#') break;  // the rest of the line is a comment
-    out.push_back(w);
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (auto at = line.begin();;) {
+    at = std::find_if_not(at, line.end(), space);
+    if (at == line.end() || *at == '#') break;  // the rest of the line is a comment
+    const auto end = std::find_if(at, line.end(), space);
+    out.emplace_back(at, end);
+    at = end;
   }
   return out;
 }
@@ -94,12 +97,43 @@ std::string read(const std::vector<std::string>& w, Command& cmd) {
 }  // namespace
 
 std::vector<Command> parseScript(std::istream& in, std::vector<std::string>& errors) {
+  using traits = std::istream::traits_type;
+  std::streambuf* source = in.rdbuf();
+  bool broken = source == nullptr || in.bad();
+  bool endless = false;
+  std::size_t bytes = 0;
+  auto next = [&]() -> traits::int_type {
+    if (broken || endless) return traits::eof();
+    try {
+      if (bytes == kMaxScriptBytes) {
+        endless = source->sgetc() != traits::eof();
+        return traits::eof();
+      }
+      ++bytes;
+      return source->sbumpc();
+    } catch (const std::exception&) {  // a file stream's read error
+      broken = true;
+      return traits::eof();
+    }
+  };
+
   std::vector<Command> out;
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (auto c = next(); c != traits::eof(); c = next()) {
+    // The length is checked as the line is read: of a longer one only the start is kept.
+    line.clear();
+    bool overlong = false;
+    for (; c != traits::eof() && c != '\n'; c = next()) {
+      if (line.size() < kMaxLineLength) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        overlong = true;
+      }
+    }
+    if (endless) break;  // the line is not whole
     ++number;
-    if (line.size() > kMaxLineLength) {
+    if (overlong) {
       errors.push_back("line " + std::to_string(number) + ": longer than " + std::to_string(kMaxLineLength) +
                        " characters");
       continue;
@@ -114,6 +148,12 @@ std::vector<Command> parseScript(std::istream& in, std::vector<std::string>& err
     }
     out.push_back(std::move(cmd));
   }
+  if (endless) {
+    errors.push_back("line " + std::to_string(number + 1) + ": the script goes on past " +
+                     std::to_string(kMaxScriptBytes) + " bytes, and is read no further");
+  }
+  // A stream that breaks off (a folder, a failing disk) would read like one that ended.
+  if (broken) errors.push_back("the script cannot be read");
   return out;
 }
 

@@ -19,8 +19,12 @@ namespace replay {
 
 // The longest wait one command may ask for: an hour of display frames.
 inline constexpr long long kMaxWaitFrames = 30LL * 60 * 60;
-// Lines longer than this are refused rather than read on.
+// Lines longer than this are refused; only their start is kept while the rest is read past.
 inline constexpr std::size_t kMaxLineLength = 4096;
+// Reading stops at this many bytes, so that an endless stream (/dev/zero, `yes`) ends as a
+// refused script. A script a test or a reviewer writes is a few thousand lines at most, under
+// 100 KiB.
+inline constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
 struct Command {
   enum class Kind { touch, key, wait, screenshot, dump };
@@ -35,7 +39,8 @@ struct Command {
 };
 
 // Reads every command it can; each line it cannot read adds "line N: why" to errors and is
-// skipped. Never throws on bad input.
+// skipped. An input that cannot be read, or that runs past kMaxScriptBytes, adds an error too.
+// Never throws on bad input.
 std::vector<Command> parseScript(std::istream& in, std::vector<std::string>& errors);
 
 }  // namespace replay
