@@ -80,7 +80,7 @@ if(TARGET velmora_artgen)
   art_tiers(blank_tile "blankpuz.jpg")
   add_custom_command(OUTPUT ${set_tile} ${blank_tile}
     COMMAND ${artgen} tiles
-    DEPENDS velmora_artgen "${art_manifest}" ${picture_sources}
+    DEPENDS velmora_artgen "${art_manifest}" ${picture_sources} "${VELMORA_ART_DIR}/board/back.svg"
     COMMENT "Drawing the settings tiles" VERBATIM)
   list(APPEND art_outputs ${set_tile} ${blank_tile})
 

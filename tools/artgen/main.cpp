@@ -101,22 +101,16 @@ void makePicture(Context& c, int n) {
   }
 }
 
-// The settings panel's tiles: picture 2 and a blank, in the frame the outline overlay fits.
+// The settings panel's tiles: picture 2, and the board the pieces lie on, in a thin white
+// frame. The panel lays the piece-count and outline overlays over them (388 x 320 at 0.355 x
+// 0.345 of the tile's 0.9), which leaves a frame of 4 units for their cut lines to stay inside.
+// The outline tile shows the outline overlay's white lines on the board, as a puzzle does.
 void makeTiles(Context& c) {
   Image picture = composePicture(c.svgs, c.manifest, puzzles::record(2), 4);
-  // A pale blue card under the outline overlay.
-  Image blank(385, 320);
-  cairo_t* cr = blank.context();
-  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 320);
-  cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.89, 0.98);
-  cairo_pattern_add_color_stop_rgb(g, 1, 0.74, 0.79, 0.94);
-  cairo_set_source(cr, g);
-  cairo_paint(cr);
-  cairo_pattern_destroy(g);
-  cairo_destroy(cr);
+  Image board = renderSvg(c.svgs.get("board/back.svg"), 387 * 4, 322 * 4);
   for (int f : tiers) {
-    save(framed(picture, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("puz2set.jpg", f));
-    save(framed(blank, 162, 132, f, 11, 14, 0x1b1f4b), c.out + "/" + tierName("blankpuz.jpg", f));
+    save(framed(picture, 162, 132, f, 4, 11, 0x1b1f4b), c.out + "/" + tierName("puz2set.jpg", f));
+    save(framed(board, 162, 132, f, 4, 11, 0x1b1f4b), c.out + "/" + tierName("blankpuz.jpg", f));
   }
 }
 
@@ -175,13 +169,13 @@ const BannerText bannerTexts[] = {
     {"nl", "Probeer ons", "nieuwe kleurboek!"},
 };
 
-// The print font covers Latin only; other scripts take a Noto face that has them.
+// The print font covers Latin only; other scripts take the face the game draws them in.
 TextStyle printStyle(const std::string& code, int size) {
   TextStyle s;
   s.size = size;
   s.family = "Comic Neue";
   s.lang = code;
-  if (code == "ru") s.family = "Noto Sans";
+  if (code == "ru") s.family = "PT Sans";
   if (code == "ja") s.family = "Noto Sans CJK JP";
   if (code == "ko") s.family = "Noto Sans CJK KR";
   if (code == "zh-Hant") {
@@ -193,7 +187,7 @@ TextStyle printStyle(const std::string& code, int size) {
     s.lang = "zh-cn";
   }
   if (code == "ar") {
-    s.family = "Noto Sans Arabic";
+    s.family = "Noto Naskh Arabic UI";
     s.rightToLeft = true;
   }
   return s;
