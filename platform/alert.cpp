@@ -381,6 +381,13 @@ bool alertsTakeBackKey() {
   return true;
 }
 
+GroupPtr alertOverlay() {
+  auto& list = platform::alert::alerts();
+  if (list.empty()) return nullptr;
+  platform::alert::layout(list.back());
+  return list.back().overlay;
+}
+
 void alertsShutdown() {
   // Callbacks are dropped unrun: nothing of the game should run while the platform stops.
   auto list = std::move(platform::alert::alerts());
