@@ -27,7 +27,7 @@ const char* const titleFont = "CoolveticaRg-Regular";
 const char* const bodyFont = "CoolveticaRg-Regular";
 constexpr Color ink{0.08f, 0.08f, 0.1f, 1};
 constexpr Color messageInk{0.25f, 0.25f, 0.28f, 1};
-constexpr Color buttonInk{0.0f, 0.45f, 0.95f, 1};
+constexpr Color buttonInk{0.0f, 0.4f, 0.85f, 1};  // 5.4:1 on the white panel
 constexpr Color separator{0.82f, 0.82f, 0.85f, 1};
 constexpr Color pressedFill{0.9f, 0.9f, 0.92f, 1};
 
@@ -379,6 +379,13 @@ bool alertsTakeBackKey() {
   if (platform::alert::alerts().empty()) return false;
   platform::alert::dismiss();
   return true;
+}
+
+GroupPtr alertOverlay() {
+  auto& list = platform::alert::alerts();
+  if (list.empty()) return nullptr;
+  platform::alert::layout(list.back());
+  return list.back().overlay;
 }
 
 void alertsShutdown() {

@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 // GCC says __SANITIZE_ADDRESS__, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,6 +32,7 @@ struct FontFile {
   std::string path;
   int index = 0;
   FcCharSet* charset = nullptr;  // owned
+  float scale = 1;               // drawn at this fraction of the size asked for
 };
 
 struct Family {
@@ -45,7 +48,9 @@ Family familyOf(const std::string& font) {
   // The game's font names map to free fonts with the same spirit.
   if (font == "PrintBold") return {"Comic Neue", FC_WEIGHT_BOLD};
   if (font == "CoolveticaRg-Regular") return {"Quicksand", FC_WEIGHT_BOLD};
-  if (font == "system" || font.empty()) return {"DejaVu Sans", FC_WEIGHT_REGULAR};
+  // A narrow face whose letters sit low in their line: the hints must fit short stretches of
+  // the banner and stand close under the thumbnails and the panel's labels.
+  if (font == "system" || font.empty()) return {"PT Sans Narrow", FC_WEIGHT_REGULAR};
   return {font, FC_WEIGHT_REGULAR};
 }
 
@@ -123,14 +128,23 @@ Script scriptOf(const std::string& text) {
   return {"", "Latn", false};
 }
 
-std::string fallbackFamily(const std::string& lang) {
-  if (lang == "ar") return "Noto Sans Arabic";
-  if (lang == "ko") return "Noto Sans CJK KR";
-  if (lang == "ja") return "Noto Sans CJK JP";
-  if (lang == "zh-cn") return "Noto Sans CJK SC";
-  if (lang == "zh-tw") return "Noto Sans CJK TC";
-  // Narrower than DejaVu, so Cyrillic labels keep to the room the layouts give them.
-  return "Noto Sans";
+// The face for a script that the game's fonts lack. Labels of two and three lines stand a
+// fixed step apart, about one font size, so each face is one whose letters leave a gap at
+// that step: the compact Arabic of phone interfaces, a Cyrillic face with short descenders,
+// and CJK faces, whose characters fill the whole em, drawn at four fifths of the size.
+struct ScriptFace {
+  const char* family;
+  float scale = 1;
+};
+
+ScriptFace scriptFace(const std::string& lang) {
+  if (lang == "ar") return {"Noto Naskh Arabic UI"};
+  if (lang == "ko") return {"Noto Sans CJK KR", 0.8f};
+  if (lang == "ja") return {"Noto Sans CJK JP", 0.8f};
+  if (lang == "zh-cn") return {"Noto Sans CJK SC", 0.8f};
+  if (lang == "zh-tw") return {"Noto Sans CJK TC", 0.8f};
+  if (lang == "ru") return {"PT Sans"};
+  return {"Noto Sans"};
 }
 
 bool covers(const FontFile& file, const std::vector<char32_t>& text) {
@@ -175,8 +189,7 @@ FontFile match(const std::string& family, int weight, const std::string& lang) {
   return result;
 }
 
-const FontFile& lookup(const std::string& key, const std::string& family, int weight,
-                       const std::string& lang) {
+FontFile& lookup(const std::string& key, const std::string& family, int weight, const std::string& lang) {
   auto it = files_.find(key);
   if (it == files_.end()) it = files_.emplace(key, match(family, weight, lang)).first;
   return it->second;
@@ -223,25 +236,29 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
       &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name, family.weight, "");
   if (covers(*chosen, codepoints)) return chosen;
   // The named font lacks the text's script: a font made for that script, then any that covers it.
-  const std::string fallback = fallbackFamily(script.lang);
+  const ScriptFace face = scriptFace(script.lang);
+  const std::string fallback = face.family;
   const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-  const FontFile* second = &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight),
-                                   fallback, weight, script.lang);
+  FontFile* second = &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback,
+                             weight, script.lang);
+  second->scale = face.scale;
   if (!covers(*second, codepoints)) {
-    const FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
+    FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
+    any->scale = face.scale;
     if (covers(*any, codepoints) || second->path.empty()) second = any;
   }
   return second->path.empty() ? chosen : second;
 }
 }  // namespace
 
-// The font file a text in this font is drawn with ("" when there is none).
-// The game's rounded font is a narrow one; the face that stands in for it is wider, and the
-// labels' places were made for the narrow one.
+// The game's rounded and print fonts are narrow ones; the faces that stand in for them are
+// wider, and the labels' places were made for the narrow ones.
 float widthFactor(const std::string& font) {
-  return font == "CoolveticaRg-Regular" ? 0.84f : 1.0f;
+  if (font == "CoolveticaRg-Regular") return 0.84f;
+  return font == "PrintBold" ? 0.92f : 1.0f;
 }
 
+// The font file a text in this font is drawn with ("" when there is none).
 std::string fileFor(const std::string& font, const std::string& text) {
   if (!initialized_) return "";
   return chooseFile(font, text)->path;
@@ -259,6 +276,7 @@ TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) 
   const Script script = scriptOf(text);
   const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
+  pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * chosen->scale)));
 
   const auto key = std::make_tuple(chosen->path, chosen->index, pixels);
   TTF_Font* face = nullptr;

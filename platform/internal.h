@@ -26,6 +26,8 @@ void alertsRender(Renderer& renderer, const Affine& toDevice);
 bool alertsTakeTouch(TouchPhase phase, float x, float y);  // true while an alert shows
 bool alertsTakeBackKey();                                  // true when it closed an alert
 void alertsShutdown();
+// The top alert as it is drawn for the current window, null when none shows (tests).
+GroupPtr alertOverlay();
 
 // Particles (particles.cpp): everything is removed.
 void particlesShutdown();

@@ -10,7 +10,8 @@ packages=(
   librsvg2-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  fonts-comic-neue fonts-quicksand fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  fonts-comic-neue fonts-quicksand fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
+  fonts-paratype
 )
 if [ "${VELMORA_WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 

@@ -24,20 +24,18 @@ TEST_P(FontChoiceTest, NamesAndScriptsMapToInstalledFonts) {
   EXPECT_NE(file.find(GetParam().fileContains), std::string::npos) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FontChoiceTest,
-                         ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
-                                           FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
-                                           FontCase{"system", "Exit App", "DejaVuSans"},
-                                           FontCase{"PrintBold", "Настройки", "NotoSans-"},
-                                           FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoSansArabic"},
-                                           FontCase{"PrintBold", "设置", "NotoSansCJK"},
-                                           FontCase{"PrintBold", "設定", "NotoSansCJK"},
-                                           FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
-                                           FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
-                                           FontCase{"NoSuchFamily", "Hello", "/"}),
-                         [](const ::testing::TestParamInfo<FontCase>& param) {
-                           return "case" + std::to_string(param.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontChoiceTest,
+    ::testing::Values(FontCase{"PrintBold", "Puzzle", "ComicNeue-Bold"},
+                      FontCase{"CoolveticaRg-Regular", "Settings", "Quicksand-Bold"},
+                      FontCase{"system", "Exit App", "PTN57F"}, FontCase{"PrintBold", "Настройки", "PTS75F"},
+                      FontCase{"CoolveticaRg-Regular", "الإعدادات", "NotoNaskhArabicUI-Bold"},
+                      FontCase{"PrintBold", "设置", "NotoSansCJK"},
+                      FontCase{"PrintBold", "設定", "NotoSansCJK"},
+                      FontCase{"CoolveticaRg-Regular", "パズル", "NotoSansCJK"},
+                      FontCase{"CoolveticaRg-Regular", "퍼즐", "NotoSansCJK"},
+                      FontCase{"NoSuchFamily", "Hello", "/"}),
+    [](const ::testing::TestParamInfo<FontCase>& param) { return "case" + std::to_string(param.index); });
 
 struct HanCase {
   const char* localeIdentifier;

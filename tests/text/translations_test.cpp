@@ -37,8 +37,9 @@ std::vector<std::string> keysInUse() {
 }
 
 // Cells that rightly read as in English: the same word in that language.
-const std::set<std::pair<std::string, std::string>> sameAsEnglish = {
-    {"Parents", "fr"}, {"Puzzle", "fr"}, {"Puzzle", "it"}, {"Puzzle", "de"}, {"Puzzle", "pt-PT"}};
+const std::set<std::pair<std::string, std::string>> sameAsEnglish = {{"Parents", "fr"}, {"Puzzle", "fr"},
+                                                                     {"Puzzle", "it"},  {"Puzzle", "de"},
+                                                                     {"Puzzle", "pt"},  {"Puzzle", "pt-PT"}};
 
 TEST(MessageTable, HasEveryColumnInOrder) {
   EXPECT_EQ(text::languageCodes(),

@@ -182,13 +182,13 @@ const BannerText bannerTexts[] = {
     {"nl", "Probeer ons", "nieuwe kleurboek!"},
 };
 
-// The print font covers Latin only; other scripts take a Noto face that has them.
+// The print font covers Latin only; other scripts take the face the game draws them in.
 TextStyle printStyle(const std::string& code, int size) {
   TextStyle s;
   s.size = size;
   s.family = "Comic Neue";
   s.lang = code;
-  if (code == "ru") s.family = "Noto Sans";
+  if (code == "ru") s.family = "PT Sans";
   if (code == "ja") s.family = "Noto Sans CJK JP";
   if (code == "ko") s.family = "Noto Sans CJK KR";
   if (code == "zh-Hant") {
@@ -200,7 +200,7 @@ TextStyle printStyle(const std::string& code, int size) {
     s.lang = "zh-cn";
   }
   if (code == "ar") {
-    s.family = "Noto Sans Arabic";
+    s.family = "Noto Naskh Arabic UI";
     s.rightToLeft = true;
   }
   return s;
