@@ -24,7 +24,7 @@
 #include "platform/store.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "startup/launch.h"
 #include "tests/faults/game_driver.h"
 

@@ -22,7 +22,7 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzles/puzzles.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 #ifndef VELMORA_ASSET_DIR
 #define VELMORA_ASSET_DIR "assets"

@@ -11,8 +11,9 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace credits {
@@ -194,7 +195,7 @@ void listenforback(const std::weak_ptr<CreditsScene>& weak) {
 platform::GroupPtr new_() {
   auto scene = std::make_shared<CreditsScene>();
   std::weak_ptr<CreditsScene> weak = scene;
-  const std::string& language = velmora::language;
+  const std::string& language = text::language;
   const Sizes sizes = sizesFor(language);
   const float textfactor = velmora::textfactor;
   const bool nook = velmora::nookapp;

@@ -20,8 +20,8 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "services/globals.h"
+#include "services/settings.h"
 
 namespace puzzle {
 

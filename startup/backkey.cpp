@@ -3,7 +3,7 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 namespace velmora {
 

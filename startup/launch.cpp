@@ -3,12 +3,12 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/links.h"
+#include "services/settings.h"
 #include "startup/backkey.h"
-#include "startup/language.h"
-#include "startup/links.h"
 #include "startup/rating.h"
-#include "startup/settings.h"
 #include "startup/splash.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace velmora {
@@ -26,7 +26,7 @@ void launch() {
   // The shipped app prints nothing: not before the facilities start, nor after.
   platform::system::setDiagnosticOutput(false);
   text::translations();
-  chooseLanguage();
+  text::chooseLanguage();
   splash::build();
   // The scene manager, the store and the particle facility are ready once the platform is.
   setUpStoreTarget();

@@ -5,8 +5,9 @@
 #include "platform/input.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "text/language.h"
 #include "text/translations.h"
 #include "title/scene.h"
 
@@ -194,7 +195,7 @@ void setHoldHandler(TitleScene& scene, const std::weak_ptr<TitleScene>& weak, Ho
 }  // namespace
 
 void buildGateAndBanner(TitleScene& scene) {
-  const std::string& language = velmora::language;
+  const std::string& language = text::language;
   const float circleX = scene.bannerShown ? 407 : 185;
   const float circleY = 278;
 

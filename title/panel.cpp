@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/input.h"
-#include "startup/globals.h"
+#include "services/globals.h"
+#include "text/language.h"
 #include "text/textutil.h"
 #include "text/translations.h"
 #include "title/scene.h"
@@ -216,7 +217,7 @@ void closePanel(TitleScene& scene, const std::weak_ptr<TitleScene>& weak) {
 }  // namespace
 
 void buildPanel(TitleScene& scene) {
-  const std::string& language = velmora::language;
+  const std::string& language = text::language;
   const bool noStore = velmora::otherapp;
   const float buttonX = noStore ? 240 : (scene.bannerShown ? 35 : 320);
   const float buttonY = 270;

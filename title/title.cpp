@@ -4,8 +4,8 @@
 
 #include "platform/input.h"
 #include "platform/scenes.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "services/globals.h"
+#include "services/settings.h"
 #include "title/scene.h"
 
 namespace title {

@@ -13,8 +13,9 @@
 #include "platform/platform.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace {
@@ -94,7 +95,7 @@ class CreditsScreen : public ::testing::Test {
                     .assetDir = VELMORA_ASSET_DIR,
                     .prefsDir = prefs_,
                     .audio = false});
-    velmora::language = "en";
+    text::language = "en";
     velmora::textfactor = 5;
     velmora::switchscene = false;
     setTarget(Target::google);
@@ -338,7 +339,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
        {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
         Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
         Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
-    velmora::language = c.language;
+    text::language = c.language;
     setTarget(c.target);
     enter();
     const auto& children = platform::scenes::currentGroup()->children();
@@ -369,7 +370,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
 TEST_F(CreditsScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    velmora::language = code;
+    text::language = code;
     enter();
     for (const auto& child : platform::scenes::currentGroup()->children()) {
       const auto* line = dynamic_cast<const platform::Text*>(child.get());

@@ -16,8 +16,9 @@
 #include "platform/display.h"
 #include "platform/render.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "tests/faults/game_driver.h"
+#include "text/language.h"
 
 // Each build names its cases after its fault, so that both sit side by side in one test run.
 #ifdef VELMORA_FONT_DIR
@@ -92,7 +93,7 @@ TEST_P(FONTS_GAME, TitleAndCreditsDrawWithoutTheirFonts) {
   velmora::switchscene = false;
   velmora::registerScenes();
   velmora::launch();
-  EXPECT_EQ(velmora::language, c.chosen);
+  EXPECT_EQ(text::language, c.chosen);
   ASSERT_TRUE(drive::waitForTitle());
   ASSERT_TRUE(draw("title"));
 

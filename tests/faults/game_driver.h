@@ -20,7 +20,7 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "startup/launch.h"
 
 namespace velmora::drive {

@@ -28,7 +28,7 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "tests/puzzle/touching.h"
 
 namespace puzzle_test {

@@ -17,7 +17,7 @@
 #include "platform/scenes.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_state.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 namespace puzzle_touching {
 

@@ -28,8 +28,8 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
+#include "services/globals.h"
 #include "spacesprites/spacesprites.h"
-#include "startup/globals.h"
 #include "tests/puzzle/touching.h"
 
 namespace records_test {

@@ -12,8 +12,9 @@
 #include "platform/platform.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "text/language.h"
 
 namespace velmora::testing {
 
@@ -30,7 +31,7 @@ class Headless : public ::testing::Test {
     info.localeLanguage = "en";
     platform::system::setInfo(info);
     switchscene = false;
-    language = "en";
+    text::language = "en";
     setStoreTarget(StoreTarget::google);
   }
   void TearDown() override {

@@ -4,8 +4,9 @@
 #include <fstream>
 
 #include "platform/system.h"
-#include "startup/links.h"
+#include "services/links.h"
 #include "tests/startup/headless.h"
+#include "text/language.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(States, RatingSteps,
                              Step{"2", none, "ios", "16.4.1", "2", false, false}));
 
 TEST_F(Rating, AlertTextsAreLookedUpInTheChosenLanguage) {
-  velmora::language = "de";
+  text::language = "de";
   setState("2");
   rating::ratingStep();
   const auto* shown = platform::alert::current();

@@ -16,9 +16,10 @@
 #include "platform/scenes.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
-#include "startup/settings.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "services/settings.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace {
@@ -70,7 +71,7 @@ class TitleScreen : public ::testing::Test {
     std::filesystem::create_directories(prefs_);
     startPlatform();
     setTarget(Target::google);
-    velmora::language = "en";
+    text::language = "en";
     velmora::textfactor = 5;
     writeBox(100, true);
   }
@@ -397,7 +398,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
   // In Arabic the values stand left of their labels; Russian labels are smaller and moved.
   for (const Case& c : {Case{"en", 38, 68, 224, 298, 12}, Case{"ar", 38, 73, 260, 210, 12},
                         Case{"ru", 20, 43, 214, 276, 11}}) {
-    velmora::language = c.language;
+    text::language = c.language;
     enter();
     const auto& count = element("9");
     EXPECT_FLOAT_EQ(count.x, c.countX) << c.language;
@@ -727,7 +728,7 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
 TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    velmora::language = code;
+    text::language = code;
     enter();
     auto check = [&code](const platform::Text& line, float x) {
       const float left = x - line.anchorX * line.width() * line.xScale;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "tests/services/fixture.h"
+#include "tests/platform/services_fixture.h"
 
 namespace {
 

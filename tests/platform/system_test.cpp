@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "tests/services/fixture.h"
+#include "tests/platform/services_fixture.h"
 
 namespace {
 

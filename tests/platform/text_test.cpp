@@ -3,7 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
-#include "tests/services/fixture.h"
+#include "tests/platform/services_fixture.h"
 
 namespace {
 

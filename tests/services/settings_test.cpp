@@ -1,4 +1,4 @@
-#include "startup/settings.h"
+#include "services/settings.h"
 
 #include <fstream>
 

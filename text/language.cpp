@@ -1,12 +1,12 @@
-#include "startup/language.h"
+#include "text/language.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "startup/globals.h"
+namespace text {
 
-namespace velmora {
+std::string language = "en";
 
 std::string detectLanguage(const platform::system::Info& info) {
   std::string code = info.localeLanguage;
@@ -42,4 +42,4 @@ void chooseLanguage() {
   verifyTextLang();
 }
 
-}  // namespace velmora
+}  // namespace text

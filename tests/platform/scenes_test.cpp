@@ -4,7 +4,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "tests/services/fixture.h"
+#include "tests/platform/services_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/services/fixture.h"
+#include "tests/platform/services_fixture.h"
 
 namespace {
 
