@@ -13,6 +13,7 @@
 #include "platform/transition.h"
 #include "services/globals.h"
 #include "services/links.h"
+#include "services/scenenames.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -94,7 +95,7 @@ void CreditsScene::tearDown() {
 
 void leave(CreditsScene& scene) {
   scene.tearDown();
-  platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene("title", "crossfade"); });
+  platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
 }
 
 void perform(CreditsScene& scene, Action action, int banner) {
@@ -263,7 +264,7 @@ platform::GroupPtr new_() {
 }
 
 void registerCreditsScene() {
-  platform::scenes::registerScene("credits2", new_);
+  platform::scenes::registerScene(velmora::scenenames::credits, new_);
 }
 
 }  // namespace credits

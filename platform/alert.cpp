@@ -9,6 +9,7 @@
 #include "platform/content.h"
 #include "platform/fonts.h"
 #include "platform/internal.h"
+#include "platform/platform.h"
 #include "platform/render.h"
 #include "platform/system.h"
 
@@ -23,8 +24,10 @@ constexpr float titleSize = 17;
 constexpr float messageSize = 13;
 constexpr float buttonSize = 16;
 constexpr float buttonHeight = 42;
-const char* const titleFont = "CoolveticaRg-Regular";
-const char* const bodyFont = "CoolveticaRg-Regular";
+// The game names the alerts' font; titles, messages and buttons share it.
+const std::string& font() {
+  return platform::options().alertFont;
+}
 constexpr Color ink{0.08f, 0.08f, 0.1f, 1};
 constexpr Color messageInk{0.25f, 0.25f, 0.28f, 1};
 constexpr Color buttonInk{0.0f, 0.45f, 0.95f, 1};
@@ -194,16 +197,16 @@ void layout(Alert& alert) {
 
   const float textWidth = panelWidth - 2 * padding;
   const auto titleLines =
-      shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, titleFont, titleSize, textWidth);
+      shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, font(), titleSize, textWidth);
   const auto messageLines = shown.message.empty() ? std::vector<std::string>{}
-                                                  : wrap(shown.message, bodyFont, messageSize, textWidth);
+                                                  : wrap(shown.message, font(), messageSize, textWidth);
   const float titleLine = titleSize * 1.3f, messageLine = messageSize * 1.35f;
 
   // Buttons side by side when they fit, else one above the other.
   const std::size_t n = shown.buttons.size();
   bool row = n <= 2;
   for (const auto& label : shown.buttons) {
-    if (n > 0 && measure(label, bodyFont, buttonSize) > panelWidth / static_cast<float>(n) - 12) row = false;
+    if (n > 0 && measure(label, font(), buttonSize) > panelWidth / static_cast<float>(n) - 12) row = false;
   }
   const float buttonsHeight = n == 0 ? 0 : row ? buttonHeight : buttonHeight * static_cast<float>(n);
   const float textHeight = static_cast<float>(titleLines.size()) * titleLine +
@@ -226,12 +229,12 @@ void layout(Alert& alert) {
 
   float y = top + padding + 4;
   for (const auto& line : titleLines) {
-    addText(g, line, content::width / 2, y + titleLine / 2, titleFont, titleSize, ink);
+    addText(g, line, content::width / 2, y + titleLine / 2, font(), titleSize, ink);
     y += titleLine;
   }
   if (!titleLines.empty() && !messageLines.empty()) y += 4;
   for (const auto& line : messageLines) {
-    addText(g, line, content::width / 2, y + messageLine / 2, bodyFont, messageSize, messageInk);
+    addText(g, line, content::width / 2, y + messageLine / 2, font(), messageSize, messageInk);
     y += messageLine;
   }
 
@@ -270,7 +273,7 @@ void layout(Alert& alert) {
     highlight->isVisible = false;
     alert.highlights.push_back(highlight);
     alert.buttonBoxes.push_back(box);
-    addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, bodyFont, buttonSize, buttonInk);
+    addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, font(), buttonSize, buttonInk);
   }
   for (const auto& line : lines) line->toFront();  // above the pressed shades
 }

@@ -31,8 +31,9 @@ bool writeAll(int fd, const std::string& content) {
   return true;
 }
 
-std::filesystem::path defaultFolder() {
-  if (char* pref = SDL_GetPrefPath("Halvenor", "Velmora")) {
+std::filesystem::path defaultFolder(const Options& options) {
+  if (char* pref =
+          options.app.empty() ? nullptr : SDL_GetPrefPath(options.maker.c_str(), options.app.c_str())) {
     std::filesystem::path path(pref);
     SDL_free(pref);
     return path;
@@ -98,7 +99,7 @@ namespace platform::detail {
 
 void filesInit(const Options& options) {
   files::setInterruptBeforeRename(false);
-  files::setFolder(options.prefsDir.empty() ? files::defaultFolder() : options.prefsDir);
+  files::setFolder(options.prefsDir.empty() ? files::defaultFolder(options) : options.prefsDir);
 }
 
 }  // namespace platform::detail

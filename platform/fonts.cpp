@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/fonts.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 
 namespace platform::detail::fonts {
@@ -42,9 +43,11 @@ std::map<std::string, FontFile> files_;                        // by lookup key
 std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
 
 Family familyOf(const std::string& font) {
-  // The game's font names map to free fonts with the same spirit.
-  if (font == "PrintBold") return {"Comic Neue", FC_WEIGHT_BOLD};
-  if (font == "CoolveticaRg-Regular") return {"Quicksand", FC_WEIGHT_BOLD};
+  // The game names the free fonts that stand in for its own.
+  const auto& aliases = platform::options().fontAliases;
+  if (auto alias = aliases.find(font); alias != aliases.end()) {
+    return {alias->second.family, alias->second.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR};
+  }
   if (font == "system" || font.empty()) return {"DejaVu Sans", FC_WEIGHT_REGULAR};
   return {font, FC_WEIGHT_REGULAR};
 }
@@ -109,8 +112,10 @@ Script scriptOf(const std::string& text) {
   if (hangul) return {"ko", "Hang", false};
   if (kana) return {"ja", "Kana", false};
   if (han) {
-    // Han alone does not tell the script; the device's locale does.
-    const std::string& id = platform::system::info().localeIdentifier;
+    // Han alone does not tell the script; the language of the game's texts does, and the
+    // device's locale until the game has chosen one.
+    const std::string& language = platform::system::textLanguage();
+    const std::string& id = language.empty() ? platform::system::info().localeIdentifier : language;
     // Japanese and Korean write some words in Han alone; they keep their own letter forms.
     if (id.starts_with("ja")) return {"ja", "Hani", false};
     if (id.starts_with("ko")) return {"ko", "Hani", false};
@@ -236,10 +241,10 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 }  // namespace
 
 // The font file a text in this font is drawn with ("" when there is none).
-// The game's rounded font is a narrow one; the face that stands in for it is wider, and the
-// labels' places were made for the narrow one.
 float widthFactor(const std::string& font) {
-  return font == "CoolveticaRg-Regular" ? 0.84f : 1.0f;
+  const auto& aliases = platform::options().fontAliases;
+  auto alias = aliases.find(font);
+  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
 }
 
 std::string fileFor(const std::string& font, const std::string& text) {

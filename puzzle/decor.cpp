@@ -25,7 +25,6 @@ using Weak = std::weak_ptr<platform::DisplayObject>;
 using Token = std::weak_ptr<void>;
 
 constexpr int elementSlots = static_cast<int>(E::uranus) + 1;
-constexpr const char* exhaustEmitter = "E6";
 
 constexpr double bobSwingMs = 2200;
 constexpr float bobDepth = 5;
@@ -71,20 +70,20 @@ constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326,
                                        {E::saturnplanet, "spacesprites/saturnplanet.png", 218, 116},
                                        {E::uranus, "spacesprites/uranus.png", 138, 137}}};
 
-// The sprite sheet module each sheet-drawn element loads.
-constexpr std::array<std::pair<E, const char*>, 6> sheetModules{
-    {{E::martiansaucer, "spacesprites.martiansaucer"},
-     {E::flyingsaucer, "spacesprites.flyingsaucer"},
-     {E::blueastronaut, "spacesprites.blueastronaut"},
-     {E::redastronaut, "spacesprites.redastronaut"},
-     {E::martian, "spacesprites.martian"},
-     {E::alien, "spacesprites.alien"}}};
+// The sprite sheet each sheet-drawn element is drawn from.
+constexpr std::array<std::pair<E, spacesprites::Sheet>, 6> elementSheets{
+    {{E::martiansaucer, spacesprites::Sheet::martiansaucer},
+     {E::flyingsaucer, spacesprites::Sheet::flyingsaucer},
+     {E::blueastronaut, spacesprites::Sheet::blueastronaut},
+     {E::redastronaut, spacesprites::Sheet::redastronaut},
+     {E::martian, spacesprites::Sheet::martian},
+     {E::alien, spacesprites::Sheet::alien}}};
 
-const char* sheetModule(E element) {
-  for (const auto& [e, module] : sheetModules) {
-    if (e == element) return module;
+spacesprites::Sheet sheetOf(E element) {
+  for (const auto& [e, sheet] : elementSheets) {
+    if (e == element) return sheet;
   }
-  return "";
+  throw platform::LoadError(std::string("no sprite sheet for ") + puzzles::nameOf(element));
 }
 
 // The saucer bob: the ship drives the chain. It is started last so that, on the frame all
@@ -184,10 +183,9 @@ struct Decor::Impl {
 
 namespace {
 
-std::shared_ptr<platform::ImageSheet> loadSheet(const std::string& moduleName) {
-  const spacesprites::SheetModule* module = spacesprites::load(moduleName);
-  if (!module) throw platform::LoadError("no sprite sheet module " + moduleName);
-  return platform::ImageSheet::load(module->image, module->getSheet(), platform::FileChoice::byDensity);
+std::shared_ptr<platform::ImageSheet> loadSheet(E element) {
+  const spacesprites::SheetModule& module = spacesprites::load(sheetOf(element));
+  return platform::ImageSheet::load(module.image, module.getSheet(), platform::FileChoice::byDensity);
 }
 
 std::shared_ptr<platform::Sprite> newPart(const std::shared_ptr<platform::ImageSheet>& sheet,
@@ -240,7 +238,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
 
   if (switchedOn(E::martiansaucer)) {
     Impl::Element& el = begin(E::martiansaucer);
-    auto sheet = loadSheet(sheetModule(E::martiansaucer));
+    auto sheet = loadSheet(E::martiansaucer);
     d.saucerBody = newPart(sheet, "martiansaucer.body", {"body", {2}, 0, 0});
     d.saucerEyes = newPart(sheet, "martiansaucer.eyes", {"eyes", {3, 4, 3}, 300, 1});
     d.saucerShip = newPart(sheet, "martiansaucer.ship", {"ship", {1}, 0, 0});
@@ -252,7 +250,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
 
   if (switchedOn(E::flyingsaucer)) {
     Impl::Element& el = begin(E::flyingsaucer);
-    auto sheet = loadSheet(sheetModule(E::flyingsaucer));
+    auto sheet = loadSheet(E::flyingsaucer);
     auto ship = newPart(sheet, "flyingsaucer.ship", {"ship", {4}, 0, 0});
     d.lights = newPart(sheet, "flyingsaucer.lights", {"body", {1, 2, 3}, 2000, 0});
     d.sparks = newPart(sparksFile, 97, 49, "flyingsaucer.sparks");
@@ -268,15 +266,15 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
     const float rocketRotation = d.rocket ? placementOf(*d.rocket).rotation : 0.0f;
     float angle = std::fmod(rocketRotation + 180.0f, 360.0f);
     if (angle < 0) angle += 360.0f;
-    particles::createEmitter(exhaustEmitter, 0, 0, 0, false, true);
-    particles::createParticleType("FireParticles", flameParticles(record));
-    particles::createParticleType("SmokeParticles2", smokeParticles(record));
-    particles::attachParticleType(exhaustEmitter, "FireParticles", 3, 99999, 0);
-    particles::attachParticleType(exhaustEmitter, "SmokeParticles2", 2, 99999, 0);
-    particles::setEmitterScale(exhaustEmitter, 0.5f);
+    particles::createEmitter(emitters::exhaust, 0, 0, 0, false, true);
+    particles::createParticleType(particletypes::flame, flameParticles(record));
+    particles::createParticleType(particletypes::smoke, smokeParticles(record));
+    particles::attachParticleType(emitters::exhaust, particletypes::flame, 3, 99999, 0);
+    particles::attachParticleType(emitters::exhaust, particletypes::smoke, 2, 99999, 0);
+    particles::setEmitterScale(emitters::exhaust, 0.5f);
     d.exhaust = platform::newGroup(nullptr);
     d.exhaust->name = "exhaust";
-    d.exhaustObject = particles::getEmitter(exhaustEmitter);
+    d.exhaustObject = particles::getEmitter(emitters::exhaust);
     d.exhaustObject->rotation = angle;
     d.exhaust->insert(d.exhaustObject);
     sceneGroup.insert(0, d.exhaust);
@@ -300,7 +298,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
 
   auto astronaut = [&](E element, const char* character) {
     Impl::Element& el = begin(element);
-    auto sheet = loadSheet(sheetModule(element));
+    auto sheet = loadSheet(element);
     auto sprite = newPart(sheet, character, {"ship", {1, 2}, 500, 0});
     placeAnchor(*sprite, placementOf(element), false);
     el.parts = {sprite};
@@ -310,7 +308,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
 
   if (switchedOn(E::martian)) {
     Impl::Element& el = begin(E::martian);
-    auto sheet = loadSheet(sheetModule(E::martian));
+    auto sheet = loadSheet(E::martian);
     d.martianArms = newPart(sheet, "martian.arms", {"arms", {1, 3, 4, 3, 1, 2}, 1200, 3});
     d.martianEars = newPart(sheet, "martian.ears", {"ears", {6, 8, 9, 8, 7, 6}, 800, 2});
     auto body = newPart(sheet, "martian.body", {"body", {11}, 0, 0});
@@ -324,7 +322,7 @@ Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
 
   if (switchedOn(E::alien)) {
     Impl::Element& el = begin(E::alien);
-    auto sheet = loadSheet(sheetModule(E::alien));
+    auto sheet = loadSheet(E::alien);
     d.alienArms = newPart(sheet, "alien.arms", {"arms", {1, 2, 1, 2, 1}, 800, 1});
     static constexpr std::array<std::array<float, 2>, 3> wheelOffsets{{{-51, 86}, {-2, 86}, {45, 86}}};
     for (std::size_t i = 0; i < d.wheels.size(); ++i) {
@@ -367,12 +365,9 @@ std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
   const auto add = [&files](std::string file) {
     files.emplace_back(std::move(file), platform::FileChoice::byDensity);
   };
-  for (const auto& [element, moduleName] : sheetModules) {
-    if (!switchedOn(record, element)) continue;
+  for (const auto& [element, sheet] : elementSheets) {
     // Looked up without load(): listing a sheet is not loading it.
-    for (const spacesprites::SheetModule* module : spacesprites::all()) {
-      if (module->name == moduleName) add(module->image);
-    }
+    if (switchedOn(record, element)) add(spacesprites::all().at(static_cast<std::size_t>(sheet))->image);
   }
   if (switchedOn(record, E::flyingsaucer)) add(sparksFile);
   if (switchedOn(record, E::alien)) add(alienWheelFile);
@@ -429,7 +424,7 @@ void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
   if (d.rocket) {
     show(d.at(*d.rocket).parts);
     d.exhaustObject->isVisible = true;
-    if (!d.rocketLaunch) platform::particles::startEmitter(exhaustEmitter);
+    if (!d.rocketLaunch) platform::particles::startEmitter(emitters::exhaust);
     if (d.rocketRock) rockSwing(alive, d.rocketImage(), d.rocketRock->swing, d.rocketRock->swingTime);
   }
   for (E element : {E::blueastronaut, E::martian, E::alien, E::redastronaut}) show(d.at(element).parts);
@@ -447,7 +442,7 @@ void Decor::launchStep() {
   Impl& d = *impl_;
   if (!d.rocketLaunch || !d.rocket) return;
   ++d.celebrationFrames;
-  if (d.celebrationFrames == launchExhaustFrame) platform::particles::startEmitter(exhaustEmitter);
+  if (d.celebrationFrames == launchExhaustFrame) platform::particles::startEmitter(emitters::exhaust);
   if (d.celebrationFrames > launchStillUntil) {
     d.exhaustObject->y -= launchClimb;
     d.rocketImage()->y -= launchClimb;

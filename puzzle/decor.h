@@ -16,7 +16,7 @@ namespace puzzle {
 class Decor {
  public:
   // Build: the switched-on elements are created hidden on the stage (outside the scene
-  // group); emitter "E6" with its two particle types and the exhaust group are made, and the
+  // group); the exhaust emitter with its two particle types and the exhaust group are made, and the
   // exhaust group becomes the scene group's first element; the sparks pulse and the saucer
   // bob are prepared, not started.
   Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup);

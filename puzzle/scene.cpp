@@ -21,6 +21,7 @@
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
 #include "services/globals.h"
+#include "services/scenenames.h"
 #include "services/settings.h"
 
 namespace puzzle {
@@ -153,7 +154,7 @@ class Scene {
     s_->sparkle->y = p.targetY;
     s_->back.image->toFront();
     playSound(s_->chime);
-    particles::startEmitter("E1");
+    particles::startEmitter(emitters::sparkle);
     p.image->clearTouchHandler();
     p.placed = true;
     ++s_->placedCount;
@@ -271,7 +272,7 @@ class Scene {
         state->starBurst->x = event.x;
         state->starBurst->y = event.y;
         star->isVisible = false;
-        particles::startEmitter("E3", true);
+        particles::startEmitter(emitters::starBurst, true);
       }
       return true;
     };
@@ -372,7 +373,8 @@ class Scene {
     s_->left = true;
     releaseResources();
     detachListeners();
-    platform::timer::performWithDelay(delayMs, [] { platform::scenes::gotoScene("title", "crossfade"); });
+    platform::timer::performWithDelay(delayMs,
+                                      [] { platform::scenes::gotoScene(velmora::scenenames::title); });
   }
 
  private:
@@ -404,10 +406,9 @@ std::string tierSuffixOf(const SceneState& s) {
 
 void chooseTier(SceneState& s) {
   const bool dense = denseTier(s);
-  const std::string tier = dense ? "4x" : "2x";
-  s.layout = pieces::layout(std::to_string(s.n) + "piece" + tier);
-  if (!s.layout) throw platform::LoadError("no piece layout " + std::to_string(s.n) + "piece" + tier);
   s.tierFactor = dense ? 4 : 2;
+  s.layout = pieces::layout(s.n, s.tierFactor);
+  if (!s.layout) throw platform::LoadError("no piece layout for " + std::to_string(s.n) + " pieces");
   s.tierInverse = dense ? 0.25f : 0.5f;
   s.tierSuffix = tierSuffixOf(s);
   s.pictureSheet =
@@ -477,18 +478,18 @@ std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::s
 }
 
 void setUpEmitters(SceneState& s) {
-  particles::createEmitter("E1", 0, 0, 0, false, false);
-  particles::createParticleType("FairyDust", fairyDust());
-  particles::attachParticleType("E1", "FairyDust", 15, 500, 0);
-  s.sparkle = particles::getEmitter("E1");
+  particles::createEmitter(emitters::sparkle, 0, 0, 0, false, false);
+  particles::createParticleType(particletypes::fairyDust, fairyDust());
+  particles::attachParticleType(emitters::sparkle, particletypes::fairyDust, 15, 500, 0);
+  s.sparkle = particles::getEmitter(emitters::sparkle);
 
-  particles::createEmitter("E3", 0, 0, 0, false, false);
+  particles::createEmitter(emitters::starBurst, 0, 0, 0, false, false);
   s.pop = audio::loadSound("pop.wav");
-  particles::setEmitterSound("E3", s.pop);
-  particles::createParticleType("BigSplat", bigSplat());
-  particles::attachParticleType("E3", "BigSplat", 6, 500, 0);
-  particles::setEmitterScale("E3", 0.45f);
-  s.starBurst = particles::getEmitter("E3");
+  particles::setEmitterSound(emitters::starBurst, s.pop);
+  particles::createParticleType(particletypes::bigSplat, bigSplat());
+  particles::attachParticleType(emitters::starBurst, particletypes::bigSplat, 6, 500, 0);
+  particles::setEmitterScale(emitters::starBurst, 0.45f);
+  s.starBurst = particles::getEmitter(emitters::starBurst);
 }
 
 }  // namespace
@@ -510,7 +511,7 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   s.button = audio::loadSound("button.wav");
 
   // 3. Settings.
-  s.settings = platform::store::open(velmora::settings::boxName);
+  s.settings = velmora::settings::open();
   s.n = velmora::settings::numberofpieces(s.settings);
   s.backhelp = velmora::settings::backhelp(s.settings);
   s.outline = velmora::settings::outline(s.settings);
@@ -625,7 +626,7 @@ void listenforback() {
 
 void registerPuzzleScenes() {
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
-    platform::scenes::registerScene("puzzle" + std::to_string(number),
+    platform::scenes::registerScene(velmora::scenenames::puzzle(number),
                                     [number] { return new_(puzzles::record(number)); });
   }
 }

@@ -18,6 +18,7 @@
 #include "platform/transition.h"
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
+#include "services/settings.h"
 
 namespace puzzle {
 
@@ -72,7 +73,7 @@ struct SceneState {
 
   platform::audio::Sound chime, applause, boing, returnSound, button, pop;
 
-  platform::store::Box settings{"settings"};
+  platform::store::Box settings{velmora::settings::boxName};
   int n = 9;
   bool backhelp = true, outline = true;
   double margin = 40;
@@ -106,7 +107,7 @@ struct SceneState {
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;
   Button randomize, back;
-  platform::DisplayObjectPtr sparkle, starBurst;  // display objects of "E1" and "E3"
+  platform::DisplayObjectPtr sparkle, starBurst;  // display objects of the sparkle and star-burst emitters
 
   platform::runtime::ListenerId backPollId = 0, frameTickId = 0;
   bool left = false;

@@ -124,6 +124,12 @@ const std::vector<const SheetModule*>& all() {
   return pointers;
 }
 
+const SheetModule& load(Sheet sheet) {
+  const SheetModule& module = modules().at(static_cast<std::size_t>(sheet));
+  log().push_back(module.name);
+  return module;
+}
+
 const SheetModule* load(const std::string& moduleName) {
   log().push_back(moduleName);
   for (const SheetModule* m : all()) {

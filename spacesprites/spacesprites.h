@@ -21,6 +21,11 @@ struct SheetModule {
   std::optional<int> getFrameIndex(const std::string& frameName) const;
 };
 
+// The six sheets, in the order of all().
+enum class Sheet { martiansaucer, flyingsaucer, blueastronaut, redastronaut, martian, alien };
+
+// The module of a sheet, recording that it was loaded.
+const SheetModule& load(Sheet sheet);
 // Looks a module up by its name and records that it was loaded; nullptr for an unknown name.
 const SheetModule* load(const std::string& moduleName);
 // Every module by name, without recording a load (tools and tests).

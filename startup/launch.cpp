@@ -4,6 +4,7 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "services/links.h"
+#include "services/scenenames.h"
 #include "services/settings.h"
 #include "startup/backkey.h"
 #include "startup/rating.h"
@@ -18,7 +19,7 @@ void handOver() {
   // Before the splash goes: an alert it raises stays up while the title fades in beneath it.
   rating::ratingStep();
   splash::clear();
-  platform::scenes::gotoScene("title", "crossfade");
+  platform::scenes::gotoScene(scenenames::title);
 }
 
 void launch() {

@@ -4,11 +4,12 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "services/gamefacts.h"
 #include "startup/launch.h"
 
 int main() {
   try {
-    platform::init({.windowWidth = 960, .windowHeight = 640});
+    platform::init(velmora::platformOptions());
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;

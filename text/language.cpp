@@ -37,9 +37,15 @@ void verifyTextLang() {
   if (std::find(offered.begin(), offered.end(), language) == offered.end()) language = "en";
 }
 
+void setLanguage(std::string code) {
+  language = std::move(code);
+  platform::system::setTextLanguage(language);
+}
+
 void chooseLanguage() {
   language = detectLanguage(platform::system::info());
   verifyTextLang();
+  setLanguage(language);
 }
 
 }  // namespace text

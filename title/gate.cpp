@@ -7,6 +7,8 @@
 #include "platform/system.h"
 #include "services/globals.h"
 #include "services/links.h"
+#include "services/scenenames.h"
+#include "services/settings.h"
 #include "text/language.h"
 #include "text/translations.h"
 #include "title/scene.h"
@@ -87,7 +89,7 @@ void completeCloseHold(TitleScene& scene) {
                                                scene.close.control, scene.closeHint}) {
     scene.fade(element, 0, 600);
   }
-  scene.box.store("adsactive3", false);
+  velmora::settings::storeAdsactive3(scene.box, false);
   scene.box.save();
   scene.bannerShown = false;
   scene.bannerRemoved = true;
@@ -98,7 +100,7 @@ void completeGate(TitleScene& scene) {
   scene.tearDown();
   scene.gate.counter = 0;
   platform::input::setFocus(nullptr);
-  platform::scenes::gotoScene("credits2", "crossfade");
+  platform::scenes::gotoScene(velmora::scenenames::credits);
 }
 
 // A hold counts only while its touch still reaches its control. The touch can end where no

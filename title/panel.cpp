@@ -4,8 +4,10 @@
 #include <map>
 #include <string>
 
+#include "pieces/pieces.h"
 #include "platform/input.h"
 #include "services/globals.h"
+#include "services/settings.h"
 #include "text/language.h"
 #include "text/textutil.h"
 #include "text/translations.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr platform::Color white{1, 1, 1};
 constexpr platform::Color cream{0.98f, 0.945f, 0.867f};
-constexpr std::array<int, 5> pieceCounts{9, 12, 16, 20, 24};
 constexpr float labelY = 220;
 
 // x and font size of the six panel labels, by language.
@@ -69,8 +70,8 @@ const std::string& onOff(bool on) {
 }
 
 std::size_t countIndex(int count) {
-  for (std::size_t i = 0; i < pieceCounts.size(); ++i) {
-    if (pieceCounts[i] == count) return i;
+  for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
+    if (pieces::counts[i] == count) return i;
   }
   return 0;
 }
@@ -104,26 +105,26 @@ void closePanel(TitleScene& scene, const std::weak_ptr<TitleScene>& weak);
 
 void stepPieceCount(TitleScene& scene) {
   const std::size_t old = countIndex(scene.pieceCount);
-  const std::size_t next = (old + 1) % pieceCounts.size();
+  const std::size_t next = (old + 1) % pieces::counts.size();
   scene.setAlpha(scene.countOverlays[old], 0);
   scene.setAlpha(scene.countOverlays[next], 1);
-  scene.pieceCount = pieceCounts[next];
+  scene.pieceCount = pieces::counts[next];
   scene.countText->setText(std::to_string(scene.pieceCount));
-  scene.box.store("numberofpieces", static_cast<double>(scene.pieceCount));
+  velmora::settings::storeNumberofpieces(scene.box, scene.pieceCount);
 }
 
 void toggleBackhelp(TitleScene& scene) {
   scene.backhelp = !scene.backhelp;
   scene.setAlpha(scene.backgroundTilePicture, scene.backhelp ? 0.3f : 0);
   scene.backgroundValue->setText(onOff(scene.backhelp));
-  scene.box.store("backhelp", scene.backhelp);
+  velmora::settings::storeBackhelp(scene.box, scene.backhelp);
 }
 
 void toggleOutline(TitleScene& scene) {
   scene.outline = !scene.outline;
   scene.outlineValue->setText(onOff(scene.outline));
   scene.setAlpha(scene.outlineTilePicture, scene.outline ? 1.0f : 0);
-  scene.box.store("outline", scene.outline);
+  velmora::settings::storeOutline(scene.box, scene.outline);
 }
 
 enum class Control { settingsButton, saveArrow, countTile, backgroundTile, outlineTile };
@@ -246,9 +247,9 @@ void buildPanel(TitleScene& scene) {
   scene.countTile.element = placedImage("puz2set.jpg", 162, 132, 83, 150, 0.9f, 0.9f, 0);
   scene.backgroundTile.element = placedImage("blankpuz.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
   scene.outlineTile.element = placedImage("blankpuz.jpg", 162, 132, 397, 150, 0.9f, 0.9f, 0);
-  for (std::size_t i = 0; i < pieceCounts.size(); ++i) {
+  for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
     scene.countOverlays[i] =
-        placedImage(std::to_string(pieceCounts[i]) + "outline.png", 388, 320, 83, 150, 0.355f, 0.345f, 0);
+        placedImage(std::to_string(pieces::counts[i]) + "outline.png", 388, 320, 83, 150, 0.355f, 0.345f, 0);
   }
   scene.backgroundTilePicture = placedImage("puz2set.jpg", 162, 132, 240, 150, 0.9f, 0.9f, 0);
   scene.outlineTilePicture = placedImage("12outline.png", 388, 320, 397, 150, 0.355f, 0.345f, 0);

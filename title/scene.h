@@ -15,6 +15,7 @@
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/transition.h"
+#include "services/settings.h"
 
 namespace title {
 
@@ -43,7 +44,7 @@ struct Press {
 
 struct TitleScene {
   std::weak_ptr<platform::Group> group;
-  platform::store::Box box{"settings"};
+  platform::store::Box box{velmora::settings::boxName};
   platform::audio::Sound click;
   bool bannerShown = false;
   bool bannerRemoved = false;

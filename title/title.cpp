@@ -5,6 +5,7 @@
 #include "platform/input.h"
 #include "platform/scenes.h"
 #include "services/globals.h"
+#include "services/scenenames.h"
 #include "services/settings.h"
 #include "title/scene.h"
 
@@ -67,7 +68,7 @@ void TitleScene::tearDown() {
   if (restackLoop) platform::runtime::removeFrameListener(*restackLoop);
   gateStep.reset();
   restackLoop.reset();
-  box.store("puzzleplace", static_cast<double>(thumbnails[0].element->x));
+  velmora::settings::storePuzzleplace(box, thumbnails[0].element->x);
   box.save();
 }
 
@@ -75,8 +76,8 @@ namespace {
 
 void openPuzzle(TitleScene& scene, int number) {
   scene.tearDown();
-  const std::string name = "puzzle" + std::to_string(number);
-  platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name, "crossfade"); });
+  const std::string name = velmora::scenenames::puzzle(number);
+  platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name); });
 }
 
 bool thumbnailTouch(const std::weak_ptr<TitleScene>& weak, int index, const TouchEvent& event) {
@@ -184,7 +185,7 @@ platform::GroupPtr new_() {
   scene->group = group;
 
   // 1. Settings; the target without a store never shows the banner.
-  scene->box = platform::store::open(velmora::settings::boxName);
+  scene->box = velmora::settings::open();
   scene->bannerShown = velmora::settings::adsactive3(scene->box) && !velmora::otherapp;
   scene->pieceCount = velmora::settings::numberofpieces(scene->box);
   scene->backhelp = velmora::settings::backhelp(scene->box);
@@ -268,7 +269,7 @@ platform::GroupPtr new_() {
 }
 
 void registerTitleScene() {
-  platform::scenes::registerScene("title", new_);
+  platform::scenes::registerScene(velmora::scenenames::title, new_);
 }
 
 }  // namespace title

@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "services/globals.h"
 #include "services/links.h"
+#include "tests/support/game.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -86,20 +87,8 @@ std::vector<platform::DisplayObject*> nookBanners() {
 class CreditsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() /
-             (std::string("credits-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(prefs_);
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefs_,
-                    .audio = false});
-    text::language = "en";
-    velmora::textfactor = 5;
-    velmora::switchscene = false;
-    setTarget(Target::google);
-    platform::stage().insert(platform::scenes::view());  // where start-up puts it
+    ASSERT_FALSE(prefs_.path().empty());
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path()));
     credits::registerCreditsScene();
     platform::scenes::registerScene("title", [this] {
       ++titleAsked_;
@@ -109,21 +98,18 @@ class CreditsScreen : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
-    platform::shutdown();
-    std::filesystem::remove_all(prefs_);
-  }
+  void TearDown() override { platform::shutdown(); }
 
   void enter() {
     platform::system::clearRecords();
     titleAsked_ = 0;
-    platform::scenes::gotoScene("credits2", "none");
+    platform::scenes::gotoScene("credits2", platform::scenes::Effect::none);
     driver::stepFrames(10);  // the back button is armed after 300 ms
   }
 
   void tap(Place p) { driver::tap(p.x, p.y); }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"screens"};
   int titleAsked_ = 0;
 };
 
@@ -314,7 +300,7 @@ TEST_F(CreditsScreen, ControlsAreTestedOnTheirUnscaledSize) {
 
 TEST_F(CreditsScreen, TheBackButtonAnswersOnlyFrom300msAfterTheBuild) {
   platform::system::clearRecords();
-  platform::scenes::gotoScene("credits2", "none");
+  platform::scenes::gotoScene("credits2", platform::scenes::Effect::none);
   driver::stepFrames(8);  // 267 ms
   tap(backButton);
   driver::stepFrames(10);
@@ -339,7 +325,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
        {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
         Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
         Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
-    text::language = c.language;
+    text::setLanguage(c.language);
     setTarget(c.target);
     enter();
     const auto& children = platform::scenes::currentGroup()->children();
@@ -370,7 +356,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
 TEST_F(CreditsScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    text::language = code;
+    text::setLanguage(code);
     enter();
     for (const auto& child : platform::scenes::currentGroup()->children()) {
       const auto* line = dynamic_cast<const platform::Text*>(child.get());

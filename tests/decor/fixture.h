@@ -24,6 +24,7 @@
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
 #include "spacesprites/spacesprites.h"
+#include "tests/support/game.h"
 
 namespace decor_test {
 
@@ -88,13 +89,12 @@ inline puzzles::PuzzleDecor withOnly(std::set<E> switches) {
 }
 
 class DecorTest : public ::testing::Test {
+ private:
+  velmora::testing::ScratchDir prefs_{"decor"};
+
  protected:
   void SetUp() override {
-    platform::Options options;
-    options.headless = true;
-    options.audio = false;
-    options.assetDir = VELMORA_ASSET_DIR;
-    platform::init(options);
+    velmora::testing::startGame(velmora::testing::gameOptions(prefs_.path()));
     platform::random::setSource([this] {
       if (script_.empty()) return 0.99;  // no roll ever comes up
       const double u = script_.front();

@@ -13,6 +13,7 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
+#include "services/gamefacts.h"
 #include "startup/launch.h"
 
 namespace monkey {
@@ -69,12 +70,11 @@ class Monkey {
 
   void launch() {
     ++report_.launches;
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = options_.assetDir,
-                    .prefsDir = options_.prefsDir,
-                    .audio = true});
+    platform::Options options = velmora::platformOptions();
+    options.headless = true;
+    options.assetDir = options_.assetDir;
+    options.prefsDir = options_.prefsDir;
+    platform::init(options);
     // The game's own draws come from the seeded stream, so a seed replays its run.
     gameRng_.seed(rng_());
     platform::random::setSource(

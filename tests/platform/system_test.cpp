@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "tests/platform/services_fixture.h"
+#include "tests/platform/fixture.h"
 
 namespace {
 
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 
 struct LocaleCase {
   const char* language;

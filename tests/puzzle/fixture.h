@@ -43,15 +43,6 @@ struct Aids {
   bool outline = true;
 };
 
-inline std::filesystem::path scratchDir(const std::string& what) {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velmora-puzzle-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // Draws from a script first, then a fixed value; particles draw from the same generator,
 // so tests script only while nothing emits.
 class ScriptedRandom {
@@ -82,16 +73,13 @@ class PuzzleSceneTest : public ::testing::Test {
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
     velmora::switchscene = false;
-    std::error_code ec;
-    std::filesystem::remove_all(prefs_, ec);
   }
 
   void startPlatform(int windowWidth = 960, int windowHeight = 640) {
     state_.reset();
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
-    if (prefs_.empty()) prefs_ = scratchDir("prefs");
-    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_.path());
     titleBuilds_ = 0;
     platform::scenes::registerScene("title", [this] {
       ++titleBuilds_;
@@ -110,7 +98,7 @@ class PuzzleSceneTest : public ::testing::Test {
     box.store("margin", margin);
     ASSERT_TRUE(box.save());
     if (beforeBuild_) beforeBuild_();
-    platform::scenes::gotoScene("puzzle" + std::to_string(puzzleNumber), "none");
+    platform::scenes::gotoScene("puzzle" + std::to_string(puzzleNumber), platform::scenes::Effect::none);
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
     platform::audio::clearPlayLog();
@@ -202,7 +190,7 @@ class PuzzleSceneTest : public ::testing::Test {
   std::shared_ptr<puzzle::SceneState> state_;
   // Runs right before the scene is built (a test installs its scripted draws here).
   std::function<void()> beforeBuild_;
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"puzzle"};
   int titleBuilds_ = 0;
 };
 

@@ -81,8 +81,6 @@ class RecordsTest : public ::testing::Test {
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
     velmora::switchscene = false;
-    std::error_code ec;
-    if (!prefs_.empty()) std::filesystem::remove_all(prefs_, ec);
   }
 
   // From the build on, a random source that hands back one number for ever: 0.99 makes
@@ -90,12 +88,10 @@ class RecordsTest : public ::testing::Test {
   // star is made (1..10 gives 10). nullopt keeps the scene's own seeded generator.
   void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9, int windowWidth = 960,
             int windowHeight = 640) {
-    static std::atomic<int> counter{0};
-    prefs_ = std::filesystem::temp_directory_path() /
-             ("velmora-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(prefs_);
-    std::filesystem::create_directories(prefs_);
-    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
+    state_.reset();
+    if (platform::initialized()) platform::shutdown();
+    prefs_ = std::make_unique<velmora::testing::ScratchDir>("records");
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_->path());
     platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
     auto box = platform::store::open("settings");
     box.store("numberofpieces", static_cast<double>(pieces));
@@ -104,7 +100,7 @@ class RecordsTest : public ::testing::Test {
     box.store("margin", 40.0);
     ASSERT_TRUE(box.save());
     spacesprites::clearLoadLog();
-    platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), "none");
+    platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), platform::scenes::Effect::none);
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
     // After the build: the deal draws until it finds a piece not yet dealt.
@@ -155,7 +151,7 @@ class RecordsTest : public ::testing::Test {
   }
 
   std::shared_ptr<puzzle::SceneState> state_;
-  std::filesystem::path prefs_;
+  std::unique_ptr<velmora::testing::ScratchDir> prefs_;
 };
 
 }  // namespace records_test

@@ -19,6 +19,7 @@
 #include "services/globals.h"
 #include "services/links.h"
 #include "services/settings.h"
+#include "tests/support/game.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -64,26 +65,13 @@ platform::DisplayObject* find(const platform::Group& group, const std::string& w
 class TitleScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() /
-             ("title-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(prefs_);
-    std::filesystem::create_directories(prefs_);
+    ASSERT_FALSE(prefs_.path().empty());
     startPlatform();
-    setTarget(Target::google);
-    text::language = "en";
-    velmora::textfactor = 5;
     writeBox(100, true);
   }
 
   void startPlatform() {
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefs_,
-                    .audio = false});
-    platform::stage().insert(platform::scenes::view());  // where start-up puts it
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path()));
     title::registerTitleScene();
     for (int n = 1; n <= 12; ++n) registerStub("puzzle" + std::to_string(n));
     registerStub("credits2");
@@ -96,10 +84,7 @@ class TitleScreen : public ::testing::Test {
     velmora::settings::storeDefaults();
   }
 
-  void TearDown() override {
-    platform::shutdown();
-    std::filesystem::remove_all(prefs_);
-  }
+  void TearDown() override { platform::shutdown(); }
 
   void writeBox(double puzzleplace, bool adsactive3, int pieces = 9) {
     auto box = platform::store::open("settings");
@@ -125,7 +110,7 @@ class TitleScreen : public ::testing::Test {
 
   // Enters the title and waits out the 300 ms arming.
   void enter() {
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(10);
   }
 
@@ -157,7 +142,7 @@ class TitleScreen : public ::testing::Test {
     driver::stepFrames(frames);
   }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"screens"};
   std::vector<std::string> opened_;
   double piecesRead_ = 0;
 };
@@ -250,7 +235,7 @@ TEST_F(TitleScreen, BackgroundDragMovesTheStripAQuarterFurtherThanTheFinger) {
 }
 
 TEST_F(TitleScreen, TouchesInTheFirst300msDoNothing) {
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   driver::stepFrames(8);  // 267 ms
   driver::tap(100, 161);
   drag(240, 60, {{100, 60}});
@@ -316,7 +301,7 @@ TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
       EXPECT_TRUE(platform::system::openedURLs().empty());
     }
     EXPECT_TRUE(opened_.empty());
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }
@@ -337,7 +322,7 @@ TEST_F(TitleScreen, TheCloseHoldRemovesTheBannerForGood) {
   EXPECT_FLOAT_EQ(element("cancelbutton.png").alpha, 0);
   EXPECT_TRUE(platform::system::openedURLs().empty());
 
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   driver::stepFrames(10);
   EXPECT_FLOAT_EQ(element("parentscircle.png").x, 185);
   EXPECT_FLOAT_EQ(element("parentscircle.png").y, 278);
@@ -398,7 +383,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
   // In Arabic the values stand left of their labels; Russian labels are smaller and moved.
   for (const Case& c : {Case{"en", 38, 68, 224, 298, 12}, Case{"ar", 38, 73, 260, 210, 12},
                         Case{"ru", 20, 43, 214, 276, 11}}) {
-    text::language = c.language;
+    text::setLanguage(c.language);
     enter();
     const auto& count = element("9");
     EXPECT_FLOAT_EQ(count.x, c.countX) << c.language;
@@ -422,7 +407,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
     EXPECT_FLOAT_EQ(label->child(1)->y, 0) << c.language;
     EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(*label->child(1)).size(), c.settingsLineSize)
         << c.language;
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }
@@ -487,7 +472,7 @@ std::vector<std::string> drawingOrder() {
 }
 
 TEST_F(TitleScreen, TheRestackLoopRestoresTheWholeDrawingOrder) {
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   // Before the arming: the constructor's order, with the two banner hints above the close button.
   std::vector<std::string> built = drawingOrder();
   built.erase(built.begin() + 32, built.begin() + 34);
@@ -728,7 +713,7 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
 TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    text::language = code;
+    text::setLanguage(code);
     enter();
     auto check = [&code](const platform::Text& line, float x) {
       const float left = x - line.anchorX * line.width() * line.xScale;
@@ -743,7 +728,7 @@ TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
         }
       }
     }
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/gamefacts.h"
 #include "startup/launch.h"
 #include "tools/particledemo/particledemo.h"
 #include "tools/replay/script.h"
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(prefs, ec);
 
-  platform::Options o;
+  platform::Options o = velmora::platformOptions();
   o.headless = true;
   o.windowWidth = a.width;
   o.windowHeight = a.height;
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       platform::stage().insert(platform::scenes::view());
-      platform::scenes::gotoScene(a.scene, "none");
+      platform::scenes::gotoScene(a.scene, platform::scenes::Effect::none);
     } else {
       velmora::launch();
     }

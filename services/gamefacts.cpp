@@ -1,0 +1,19 @@
+#include "services/gamefacts.h"
+
+namespace velmora {
+
+platform::Options platformOptions() {
+  platform::Options options;
+  options.title = "Velmora";
+  options.maker = "Halvenor";
+  options.app = "Velmora";
+  options.installName = "velmora";
+  // Free fonts of the same spirit. The rounded face is wider than the game's own rounded font,
+  // which the labels' places were made for, so it is drawn narrower.
+  options.fontAliases = {{"PrintBold", {.family = "Comic Neue", .bold = true}},
+                         {"CoolveticaRg-Regular", {.family = "Quicksand", .bold = true, .widthFactor = 0.84f}}};
+  options.alertFont = "CoolveticaRg-Regular";
+  return options;
+}
+
+}  // namespace velmora
