@@ -10,8 +10,9 @@ platform::Options platformOptions() {
   options.installName = "velmora";
   // Free fonts of the same spirit. The rounded face is wider than the game's own rounded font,
   // which the labels' places were made for, so it is drawn narrower.
-  options.fontAliases = {{"PrintBold", {.family = "Comic Neue", .bold = true}},
-                         {"CoolveticaRg-Regular", {.family = "Quicksand", .bold = true, .widthFactor = 0.84f}}};
+  options.fontAliases = {
+      {"PrintBold", {.family = "Comic Neue", .bold = true}},
+      {"CoolveticaRg-Regular", {.family = "Quicksand", .bold = true, .widthFactor = 0.84f}}};
   options.alertFont = "CoolveticaRg-Regular";
   return options;
 }
