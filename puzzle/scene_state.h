@@ -18,6 +18,7 @@
 #include "platform/transition.h"
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
+#include "services/press.h"
 #include "services/settings.h"
 
 namespace puzzle {
@@ -62,11 +63,6 @@ struct Star {
   float fallSpeed = 0;
 };
 
-struct Button {
-  std::shared_ptr<platform::Image> image;
-  bool active = false;
-};
-
 struct SceneState {
   const puzzles::PuzzleDecor* record = nullptr;
   std::weak_ptr<platform::Group> group;
@@ -106,11 +102,14 @@ struct SceneState {
 
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;
-  Button randomize, back;
+  velmora::Press randomize, back;
   platform::DisplayObjectPtr sparkle, starBurst;  // display objects of the sparkle and star-burst emitters
 
   platform::runtime::ListenerId backPollId = 0, frameTickId = 0;
   bool left = false;
+
+  // Everything the visit runs is stopped and its resources released; the scene then leaves.
+  void tearDown();
 
   PieceState& piece(int number) { return pieces[static_cast<std::size_t>(number - 1)]; }
   const PieceState& piece(int number) const { return pieces[static_cast<std::size_t>(number - 1)]; }

@@ -16,9 +16,9 @@ struct Size {
 };
 
 struct Placement {
-  float x = 0, y = 0;                    // its centre, unless anchored elsewhere
-  float scale = 1;                       // both axes, unless one is given apart
-  std::optional<float> xScale, yScale;   // for the images drawn out of proportion
+  float x = 0, y = 0;                     // its centre, unless anchored elsewhere
+  float scale = 1;                        // both axes, unless one is given apart
+  std::optional<float> xScale, yScale;    // for the images drawn out of proportion
   std::optional<float> anchorX, anchorY;  // 0 left or top, 1 right or bottom
   float alpha = 1;
   std::string name;  // in the display tree

@@ -28,9 +28,9 @@ enum class Rest {
 };
 
 struct PressVariant {
-  bool dims = true;               // half opacity while pressed
-  bool clicks = true;             // the screen's click on touch-down
-  bool followsFinger = true;      // a move out of the bounds shows it at rest, back in pressed
+  bool dims = true;           // half opacity while pressed
+  bool clicks = true;         // the screen's click on touch-down
+  bool followsFinger = true;  // a move out of the bounds shows it at rest, back in pressed
   ReleaseTest releaseTest = ReleaseTest::inBounds;
   bool completesOnAnyRelease = false;  // also on the release of a touch that began elsewhere,
                                        // and a cancelled press completes like a release;
@@ -62,16 +62,15 @@ inline constexpr PressVariant panelTile{.dims = false,
                                         .rest = Rest::afterActing};
 // A hold ends with its own touch wherever the finger is lifted, so it never counts with no
 // finger down; its action brings it back to rest.
-inline constexpr PressVariant hold{.releaseTest = ReleaseTest::inBoundsIfStranger,
-                                   .completesOnAnyRelease = true,
-                                   .rest = Rest::never};
+inline constexpr PressVariant hold{
+    .releaseTest = ReleaseTest::inBoundsIfStranger, .completesOnAnyRelease = true, .rest = Rest::never};
 }  // namespace presses
 
 // What a screen adds to the shape; every one may be left out.
 struct PressActions {
-  std::function<void(const platform::TouchEvent&)> began;                // after the shape's own
+  std::function<void(const platform::TouchEvent&)> began;               // after the shape's own
   std::function<void(const platform::TouchEvent&, bool inside)> moved;  // while pressed
-  std::function<void()> finished;  // the press's touch is over: completed, or cancelled
+  std::function<void()> finished;                        // the press's touch is over: completed, or cancelled
   std::function<void(const platform::TouchEvent&)> act;  // the press completes where it counts
   std::function<void(float alpha)> show;                 // how it dims; default: its own alpha
 };
@@ -81,8 +80,8 @@ struct Press {
   bool active = false;  // set by its press, cleared when the press completes
 
   // One touch event on the control; returns the handler's answer.
-  bool touch(const PressVariant& variant, const platform::audio::Sound& click, const platform::TouchEvent& event,
-             const PressActions& actions = {});
+  bool touch(const PressVariant& variant, const platform::audio::Sound& click,
+             const platform::TouchEvent& event, const PressActions& actions = {});
 };
 
 }  // namespace velmora

@@ -123,7 +123,8 @@ class DecorTest : public ::testing::Test {
     record_ = record;
     scene_ = platform::newGroup(nullptr);
     scene_->name = "scene";
-    decor_ = std::make_unique<puzzle::Decor>(record_, *scene_);
+    decor_ = std::make_unique<puzzle::Decor>(record_);
+    scene_->insert(decor_->exhaustGroup());
     board_ = platform::newRect(scene_.get(), 288, 160, 385, 320);
     board_->name = "board";
     backdrop_ = platform::newImageRect(scene_.get(), record_.backdropImage, 385, 320);
@@ -131,10 +132,10 @@ class DecorTest : public ::testing::Test {
     backdrop_->y = 160;
     backdrop_->isVisible = false;
     backdrop_->name = "backdrop";
-    decor_->insertCometAndPlanets(*scene_);
+    for (const auto& part : decor_->cometAndPlanets()) scene_->insert(part);
     back_ = platform::newRect(scene_.get(), 443, 295, 44, 44);
     back_->name = "back";
-    decor_->insertCharacters(*scene_);
+    for (const auto& part : decor_->characters()) scene_->insert(part);
   }
 
   // The celebration start's decor steps, with the scene's own between the two halves.

@@ -48,7 +48,7 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
   EXPECT_TRUE(st().backdrop->isVisible);
   const auto& kids = group().children();
   EXPECT_EQ(kids.back().get(), st().frameOverlay.get());
-  EXPECT_EQ(kids[kids.size() - 2].get(), st().back.image.get());
+  EXPECT_EQ(kids[kids.size() - 2].get(), st().back.element.get());
   const std::size_t backdrop = indexOf(st().backdrop.get());
   std::size_t last = backdrop;
   for (const auto* part : decorParts()) {
@@ -57,7 +57,7 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
     EXPECT_GT(at, last) << "decor parts lie above the backdrop in reveal order";
     last = at;
   }
-  EXPECT_LT(last, indexOf(st().back.image.get()));
+  EXPECT_LT(last, indexOf(st().back.element.get()));
 
   // From the first tick on: stars above the decor, the frame overlay above them, the back
   // button on top.
@@ -66,7 +66,7 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
   driver::stepFrames(1);
   ASSERT_EQ(st().starsMade, 1);
   EXPECT_GT(platform::particles::liveParticles("E1"), 0u) << "the last sparkle goes on";
-  EXPECT_EQ(kids.back().get(), st().back.image.get());
+  EXPECT_EQ(kids.back().get(), st().back.element.get());
   EXPECT_EQ(kids[kids.size() - 2].get(), st().frameOverlay.get());
   EXPECT_EQ(kids[kids.size() - 3].get(), st().stars[0].image.get());
   EXPECT_GT(indexOf(st().stars[0].image.get()), last);
@@ -232,7 +232,7 @@ TEST_F(Celebration, LeavingMidCelebrationStopsEverythingAtOnce) {
   EXPECT_EQ(platform::particles::emitterCount(), 0u);
   EXPECT_EQ(platform::audio::loadedCount(), 0u);
   for (const auto& s : st().stars) EXPECT_FALSE(s.image->hasTouchHandler());
-  EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+  EXPECT_FLOAT_EQ(st().back.element->alpha, 0.5f);
 
   // The stars stop where they are.
   const float y = st().stars[0].image->y;

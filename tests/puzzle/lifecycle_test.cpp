@@ -34,14 +34,14 @@ TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
           puzzles::DecorElement::earthplanet, puzzles::DecorElement::comet}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
-    expected.push_back(st().back.image.get());
+    expected.push_back(st().back.element.get());
     for (auto e :
          {puzzles::DecorElement::martiansaucer, puzzles::DecorElement::redrocket,
           puzzles::DecorElement::blueastronaut, puzzles::DecorElement::alien, puzzles::DecorElement::martian,
           puzzles::DecorElement::redastronaut, puzzles::DecorElement::flyingsaucer}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
-    expected.push_back(st().randomize.image.get());
+    expected.push_back(st().randomize.element.get());
 
     std::vector<const platform::DisplayObject*> actual;
     for (const auto& child : group().children()) actual.push_back(child.get());
@@ -72,8 +72,8 @@ TEST_F(Lifecycle, TheBoardFurnitureStandsWhereItBelongs) {
       {"frame overlay", st().frameOverlay.get(), "puzzleback2", 693, 360, 240, 160, 1, 1, true},
       {"backhelp", st().backhelpPicture.get(), "puzzle1", 385, 320, 288, 160, 1, 0.3f, true},
       {"outline", st().outlinePicture.get(), "16outline", 388, 320, 290, 160, 1, 1, true},
-      {"randomize", st().randomize.image.get(), "randomize", 36, 33, 43, 306, 0.8f, 1, true},
-      {"back", st().back.image.get(), "backbutton", 63, 63, 443, 295, 0.7f, 1, true},
+      {"randomize", st().randomize.element.get(), "randomize", 36, 33, 43, 306, 0.8f, 1, true},
+      {"back", st().back.element.get(), "backbutton", 63, 63, 443, 295, 0.7f, 1, true},
       {"backdrop", st().backdrop.get(), "earth", 385, 320, 287.5f, 160, 1, 1, false},
   };
   for (const Case& c : cases) {
@@ -207,18 +207,18 @@ TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
   for (const BackCase& c : cases) {
     open({9, false, false});
     driver::stepMs(1100);
-    ASSERT_TRUE(st().back.image->hasTouchHandler());
-    const auto press = clearPointOn(*st().back.image);
+    ASSERT_TRUE(st().back.element->hasTouchHandler());
+    const auto press = clearPointOn(*st().back.element);
     ASSERT_TRUE(press.has_value());
     driver::touch(TouchPhase::began, press->x, press->y);
-    EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+    EXPECT_FLOAT_EQ(st().back.element->alpha, 0.5f);
     EXPECT_TRUE(played("button.wav"));
     driver::touch(TouchPhase::moved, c.releaseX, c.releaseY);
-    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f);
+    EXPECT_FLOAT_EQ(st().back.element->alpha, c.leaves ? 0.5f : 1.0f);
     driver::touch(TouchPhase::ended, c.releaseX, c.releaseY);
     const std::string what = "release at " + std::to_string(c.releaseX) + ", " + std::to_string(c.releaseY);
     EXPECT_EQ(st().left, c.leaves) << what;
-    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f) << what;
+    EXPECT_FLOAT_EQ(st().back.element->alpha, c.leaves ? 0.5f : 1.0f) << what;
 
     driver::stepFrames(5);  // 167 ms
     EXPECT_EQ(platform::scenes::currentName(), "puzzle1") << what;
@@ -230,11 +230,11 @@ TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
 
 TEST_F(Lifecycle, TheBackButtonIsArmed300MsAfterTheBuild) {
   open({9, false, false});
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(st().back.element->hasTouchHandler());
   driver::stepFrames(8);  // 267 ms
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(st().back.element->hasTouchHandler());
   driver::stepFrames(2);  // 333 ms
-  EXPECT_TRUE(st().back.image->hasTouchHandler());
+  EXPECT_TRUE(st().back.element->hasTouchHandler());
 }
 
 TEST_F(Lifecycle, ATouchBeginningOutsideTheDrawnBackButtonDoesNotReachIt) {
@@ -253,7 +253,7 @@ TEST_F(Lifecycle, ACancelledBackPressRestoresTheButton) {
   ASSERT_TRUE(st().back.active);
   driver::windowFocusLost();
   EXPECT_FALSE(st().back.active);
-  EXPECT_FLOAT_EQ(st().back.image->alpha, 1);
+  EXPECT_FLOAT_EQ(st().back.element->alpha, 1);
   EXPECT_FALSE(st().left);
   // A later release over the button does not act on the cancelled press.
   driver::touch(TouchPhase::ended, 443, 295);
@@ -301,7 +301,7 @@ TEST_F(Lifecycle, ASceneLeftBeforeItsBackButtonIsArmedStaysUnarmed) {
   velmora::switchscene = false;
   ASSERT_TRUE(st().left);
   driver::stepFrames(10);  // past the 300 ms of the enabling timer
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(st().back.element->hasTouchHandler());
 }
 
 TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinish) {
@@ -315,8 +315,8 @@ TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinis
   ASSERT_TRUE(st().left);
 
   for (const auto& p : st().pieces) EXPECT_FALSE(p.image->hasTouchHandler());
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
-  EXPECT_FALSE(st().randomize.image->hasTouchHandler());
+  EXPECT_FALSE(st().back.element->hasTouchHandler());
+  EXPECT_FALSE(st().randomize.element->hasTouchHandler());
   EXPECT_EQ(platform::particles::emitterCount(), 0u);
   EXPECT_EQ(platform::particles::liveParticles(), 0u);
   EXPECT_EQ(platform::audio::loadedCount(), 0u);

@@ -77,12 +77,12 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   image.xScale = image.yScale = st().fullSize();
   piece(rest.front()).held = true;
   image.toFront();
-  st().back.image->toFront();  // as a snap leaves it
-  driver::stepFrames(40);      // the sparkle is gone
+  st().back.element->toFront();  // as a snap leaves it
+  driver::stepFrames(40);        // the sparkle is gone
   grab(stem + "-finished-outline.png");
   st().outlinePicture->isVisible = false;
   st().backhelpPicture->isVisible = false;
-  st().back.image->isVisible = false;
+  st().back.element->isVisible = false;
   const auto board = grab(stem + "-finished.png");
   for (auto& p : st().pieces) p.image->isVisible = false;
   const auto empty = grab(stem + "-empty.png");
