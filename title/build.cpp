@@ -130,8 +130,8 @@ void buildStrip(TitleScene& scene, platform::Group& group) {
         placeImage(&group, "puz" + std::to_string(i + 1) + ".jpg", {182, 138},
                    {.x = scene.firstThumbnailX + 200.0f * static_cast<float>(i), .y = 161});
   }
-  scene.background = placeImage(&group, "titlepage.jpg", {693, 360},
-                                {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
+  scene.background =
+      placeImage(&group, "titlepage.jpg", {693, 360}, {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
 }
 
 // Without a store the settings button stands alone in the middle; with one, beside the banner
@@ -145,8 +145,9 @@ void buildPanel(TitleScene& scene) {
 
   scene.settingsButton.element =
       placeImage(nullptr, "settingsbutton.png", {57, 58}, {.x = buttonX, .y = buttonY, .scale = 0.7f});
-  scene.saveArrow.element = placeImage(nullptr, "arrowwhite.png", {63, 64},
-                                       {.x = noStore ? 240 : buttonX - 1, .y = buttonY - 1, .scale = 0.8f, .alpha = 0});
+  scene.saveArrow.element =
+      placeImage(nullptr, "arrowwhite.png", {63, 64},
+                 {.x = noStore ? 240 : buttonX - 1, .y = buttonY - 1, .scale = 0.8f, .alpha = 0});
 
   scene.settingsLabel =
       text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
@@ -175,8 +176,8 @@ void buildPanel(TitleScene& scene) {
   scene.backgroundTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 240));
   scene.outlineTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 397));
   for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
-    scene.countOverlays[i] =
-        placeImage(nullptr, std::to_string(pieces::counts[i]) + "outline.png", {388, 320}, at(tileOutline, 83));
+    scene.countOverlays[i] = placeImage(nullptr, std::to_string(pieces::counts[i]) + "outline.png",
+                                        {388, 320}, at(tileOutline, 83));
   }
   scene.backgroundTilePicture = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 240));
   scene.outlineTilePicture = placeImage(nullptr, "12outline.png", {388, 320}, at(tileOutline, 397));
@@ -191,18 +192,18 @@ void buildPanel(TitleScene& scene) {
 }
 
 std::vector<DisplayObjectPtr> drawingOrder(const TitleScene& scene) {
-  std::vector<DisplayObjectPtr> order = {scene.background,           scene.bannerPlate,
-                                         scene.bannerText,           scene.picture.press.element,
-                                         scene.gate.press.element,   scene.gate.label};
+  std::vector<DisplayObjectPtr> order = {scene.background,         scene.bannerPlate,
+                                         scene.bannerText,         scene.picture.press.element,
+                                         scene.gate.press.element, scene.gate.label};
   for (const auto& thumbnail : scene.thumbnails) order.push_back(thumbnail.element);
-  order.insert(order.end(), {scene.settingsButton.element, scene.countTile.element, scene.backgroundTile.element,
-                             scene.outlineTile.element});
+  order.insert(order.end(), {scene.settingsButton.element, scene.countTile.element,
+                             scene.backgroundTile.element, scene.outlineTile.element});
   for (const auto& overlay : scene.countOverlays) order.push_back(overlay);
-  order.insert(order.end(), {scene.backgroundTilePicture, scene.outlineTilePicture, scene.gate.hint,
-                             scene.settingsLabel, scene.saveLabel, scene.picture.hint, scene.close.hint,
-                             scene.backgroundValue, scene.outlineValue, scene.piecesLabel, scene.countText,
-                             scene.backgroundLabel, scene.outlineLabel, scene.saveArrow.element,
-                             scene.close.press.element, scene.lettering});
+  order.insert(order.end(),
+               {scene.backgroundTilePicture, scene.outlineTilePicture, scene.gate.hint, scene.settingsLabel,
+                scene.saveLabel, scene.picture.hint, scene.close.hint, scene.backgroundValue,
+                scene.outlineValue, scene.piecesLabel, scene.countText, scene.backgroundLabel,
+                scene.outlineLabel, scene.saveArrow.element, scene.close.press.element, scene.lettering});
   return order;
 }
 

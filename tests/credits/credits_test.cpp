@@ -16,6 +16,7 @@
 #include "services/globals.h"
 #include "services/links.h"
 #include "tests/support/game.h"
+#include "tests/support/tree.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -52,27 +53,12 @@ Place rateControl() {
   return {253, velmora::nookapp ? 25.0f : 85.0f};
 }
 
-// The scene's element showing this text, or null.
+// The scene's element showing this text, or this image file, or null.
 platform::DisplayObject* findText(const std::string& text) {
-  for (const auto& child : platform::scenes::currentGroup()->children()) {
-    if (auto* label = dynamic_cast<platform::Text*>(child.get()); label && label->text() == text)
-      return label;
-  }
-  return nullptr;
+  return velmora::testing::find(*platform::scenes::currentGroup(), text);
 }
-
-// The scene's image of this file (without the density suffix), or null.
 platform::DisplayObject* findImage(const std::string& file) {
-  for (const auto& child : platform::scenes::currentGroup()->children()) {
-    if (auto* image = dynamic_cast<platform::Image*>(child.get())) {
-      std::string name = image->file();
-      for (const char* suffix : {"@2x", "@4x"}) {
-        if (auto at = name.find(suffix); at != std::string::npos) name.erase(at, 3);
-      }
-      if (name == file) return image;
-    }
-  }
-  return nullptr;
+  return velmora::testing::find(*platform::scenes::currentGroup(), file);
 }
 
 std::vector<platform::DisplayObject*> nookBanners() {

@@ -30,6 +30,7 @@
 #include "puzzle/scene_access.h"
 #include "services/globals.h"
 #include "tests/puzzle/touching.h"
+#include "tests/support/tree.h"
 
 namespace puzzle_test {
 
@@ -107,6 +108,21 @@ class PuzzleSceneTest : public ::testing::Test {
   puzzle::SceneState& st() { return *state_; }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
   platform::Group& group() { return *state_->group.lock(); }
+  // What the scene shows, found in the display tree by name, image file or text.
+  platform::DisplayObject* named(const std::string& what) { return velmora::testing::find(group(), what); }
+  platform::DisplayObject& element(const std::string& what) {
+    return velmora::testing::element(group(), what);
+  }
+  // The falling stars made so far, oldest first (a touched one stays, hidden).
+  std::vector<platform::DisplayObject*> stars() { return velmora::testing::findAll(group(), "star.png"); }
+  int starCount() { return static_cast<int>(stars().size()); }
+  // The pieces' images in number order, as the display tree names them.
+  std::vector<platform::DisplayObject*> pieceImages() {
+    std::vector<platform::DisplayObject*> images;
+    for (int i = 1; named("piece" + std::to_string(i)); ++i)
+      images.push_back(named("piece" + std::to_string(i)));
+    return images;
+  }
 
   platform::DisplayObject* topHandlerAt(float x, float y) {
     return puzzle_touching::topHandlerAt(group(), x, y);

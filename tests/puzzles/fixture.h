@@ -31,6 +31,7 @@
 #include "services/globals.h"
 #include "spacesprites/spacesprites.h"
 #include "tests/puzzle/touching.h"
+#include "tests/support/tree.h"
 
 namespace records_test {
 
@@ -112,6 +113,12 @@ class RecordsTest : public ::testing::Test {
 
   puzzle::SceneState& st() { return *state_; }
   platform::Group& group() { return *state_->group.lock(); }
+  // What the scene shows, found in the display tree by name, image file or text.
+  platform::DisplayObject* named(const std::string& what) { return velmora::testing::find(group(), what); }
+  platform::DisplayObject& element(const std::string& what) {
+    return velmora::testing::element(group(), what);
+  }
+  int starCount() { return static_cast<int>(velmora::testing::findAll(group(), "star.png").size()); }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
 
   // Picks piece i up in the tray, carries it onto its target and lets go.

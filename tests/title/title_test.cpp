@@ -20,6 +20,7 @@
 #include "services/links.h"
 #include "services/settings.h"
 #include "tests/support/game.h"
+#include "tests/support/tree.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -40,27 +41,8 @@ void setTarget(Target target) {
   velmora::otherapp = target == Target::none;
 }
 
-// The file an image was asked for, without the density suffix the platform chose.
-std::string plainFile(const platform::DisplayObject& element) {
-  const auto* image = dynamic_cast<const platform::Image*>(&element);
-  if (!image) return {};
-  std::string file = image->file();
-  for (const char* suffix : {"@2x", "@4x"}) {
-    if (auto at = file.find(suffix); at != std::string::npos) file.erase(at, 3);
-  }
-  return file;
-}
-
-// Finds an element of the scene by its image file or its text.
-platform::DisplayObject* find(const platform::Group& group, const std::string& what, int nth = 0) {
-  for (const auto& child : group.children()) {
-    const auto* label = dynamic_cast<const platform::Text*>(child.get());
-    if (plainFile(*child) == what || (label && label->text() == what)) {
-      if (nth-- == 0) return child.get();
-    }
-  }
-  return nullptr;
-}
+using velmora::testing::find;
+using velmora::testing::plainFile;
 
 class TitleScreen : public ::testing::Test {
  protected:
