@@ -32,6 +32,8 @@ void launch() {
   // The scene manager, the store and the particle facility are ready once the platform is.
   setUpStoreTarget();
   platform::system::setDiagnosticOutput(false);
+  // The first draws after a clock seed change little from one second to the next, so two are
+  // thrown away; every puzzle build does the same.
   platform::random::seed(platform::random::clockSeconds());
   platform::random::real();
   platform::random::real();

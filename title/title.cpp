@@ -451,16 +451,15 @@ void attachStrip(TitleScene& scene, const Weak& weak) {
   scene.background->setTouchHandler([weak](const TouchEvent& event) { return backgroundDrag(weak, event); });
 }
 
-// The fixed drawing order, kept on every frame: panel fades and the scene manager's gathering
-// must not lift anything out of it.
+// The fixed drawing order, put back on every frame from the arming on (the first element,
+// the background, stays lowest).
 void restack(TitleScene& scene) {
   auto group = scene.group.lock();
   if (!group) return;
   for (std::size_t i = 1; i < scene.drawingOrder.size(); ++i) group->insert(scene.drawingOrder[i]);
 }
 
-// The handlers in the order they were always set: the banner's, the strip's, the panel's,
-// the gate's, then the restack loop.
+// The restack loop, registered here, runs after the gate step on every frame.
 void arm(const Weak& weak) {
   auto scene = weak.lock();
   if (!scene || scene->tornDown) return;

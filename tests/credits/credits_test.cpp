@@ -25,17 +25,7 @@ namespace {
 using platform::TouchPhase;
 namespace driver = platform::driver;
 
-enum class Target { google, apple, amazon, samsung, nook, windows };
-
-void setTarget(Target target) {
-  velmora::googleapp = target == Target::google;
-  velmora::appleapp = target == Target::apple;
-  velmora::amazonapp = target == Target::amazon;
-  velmora::samsungapp = target == Target::samsung;
-  velmora::nookapp = target == Target::nook;
-  velmora::windowsapp = target == Target::windows;
-  velmora::otherapp = false;
-}
+using Target = velmora::StoreTarget;
 
 const char* nameOf(Target target) {
   static const char* names[] = {"google", "apple", "amazon", "samsung", "nook", "windows"};
@@ -101,7 +91,7 @@ class CreditsScreen : public ::testing::Test {
 
 TEST_F(CreditsScreen, EachControlOpensItsLinkOnEveryTarget) {
   for (Target target : allTargets) {
-    setTarget(target);
+    velmora::setStoreTarget(target);
     enter();
     tap(moreArt);
     tap(website);
@@ -121,7 +111,7 @@ TEST_F(CreditsScreen, EachControlOpensItsLinkOnEveryTarget) {
 }
 
 TEST_F(CreditsScreen, NookBannersFadeInAndOpenTheStorePopups) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   // Before the label acts the banners are transparent and take no touches.
   driver::tap(38, 83);
@@ -189,7 +179,7 @@ TEST_F(CreditsScreen, TheBackKeyWhileAControlIsHeldLeavesAndTheControlIsDead) {
 }
 
 TEST_F(CreditsScreen, LeavingDuringTheBannerFadeStopsIt) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   tap(moreApps);
   driver::stepFrames(6);
@@ -226,7 +216,7 @@ TEST_F(CreditsScreen, ACancelledPressReturnsTheControlToRest) {
 }
 
 TEST_F(CreditsScreen, ANookReFadeStartsFromThePresentAlpha) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   tap(moreApps);
   driver::stepFrames(9);  // 300 of 600 ms
@@ -244,7 +234,7 @@ TEST_F(CreditsScreen, ANookReFadeStartsFromThePresentAlpha) {
 TEST_F(CreditsScreen, OffNookTheBannersAreNeitherShownNorWired) {
   for (Target target : allTargets) {
     if (target == Target::nook) continue;
-    setTarget(target);
+    velmora::setStoreTarget(target);
     enter();
     tap(moreApps);
     driver::stepFrames(30);
@@ -270,7 +260,7 @@ TEST_F(CreditsScreen, ControlsAreTestedOnTheirUnscaledSize) {
                         Case{"banner just beyond", Target::nook, {38, 83}, 53, false},
                         Case{"rate image on its edge", Target::google, {253, 85}, 177.5f, true},
                         Case{"rate image just beyond", Target::google, {253, 85}, 178, false}}) {
-    setTarget(c.target);
+    velmora::setStoreTarget(c.target);
     enter();
     if (c.target == Target::nook) {
       tap(moreApps);
@@ -312,7 +302,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
         Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
         Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
     text::setLanguage(c.language);
-    setTarget(c.target);
+    velmora::setStoreTarget(c.target);
     enter();
     const auto& children = platform::scenes::currentGroup()->children();
     ASSERT_EQ(children.size(), 16u);

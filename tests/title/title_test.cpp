@@ -29,17 +29,7 @@ namespace {
 using platform::TouchPhase;
 namespace driver = platform::driver;
 
-enum class Target { google, apple, amazon, samsung, nook, windows, none };
-
-void setTarget(Target target) {
-  velmora::googleapp = target == Target::google;
-  velmora::appleapp = target == Target::apple;
-  velmora::amazonapp = target == Target::amazon;
-  velmora::samsungapp = target == Target::samsung;
-  velmora::nookapp = target == Target::nook;
-  velmora::windowsapp = target == Target::windows;
-  velmora::otherapp = target == Target::none;
-}
+using Target = velmora::StoreTarget;
 
 using velmora::testing::find;
 using velmora::testing::plainFile;
@@ -267,7 +257,7 @@ TEST_F(TitleScreen, AHoldStopsWhenTheFingerSlidesOffOrLifts) {
 TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
   for (Target target :
        {Target::google, Target::apple, Target::amazon, Target::samsung, Target::nook, Target::windows}) {
-    setTarget(target);
+    velmora::setStoreTarget(target);
     platform::system::clearRecords();
     enter();
     driver::stepFrames(20);  // the banner has faded in
@@ -395,7 +385,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
 }
 
 TEST_F(TitleScreen, WithoutAStoreThereIsNoGateAndTheButtonStandsMidScreen) {
-  setTarget(Target::none);
+  velmora::setStoreTarget(Target::none);
   enter();
   EXPECT_FALSE(element("parentscircle.png").isVisible);
   EXPECT_FLOAT_EQ(element("settingsbutton.png").x, 240);
@@ -630,7 +620,7 @@ TEST_F(TitleScreen, EveryStoreTargetHasItsLayout) {
                         Case{Target::nook, "nook", true, 407, 35, 34, 34},
                         Case{Target::windows, "windows", true, 407, 35, 34, 34},
                         Case{Target::none, "none", false, 185, 240, 240, 240}}) {
-    setTarget(c.target);
+    velmora::setStoreTarget(c.target);
     enter();
     driver::stepFrames(20);  // the banner's fade-in is over
     EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, c.banner ? 1 : 0) << c.name;
