@@ -4,7 +4,7 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 

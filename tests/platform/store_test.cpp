@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 

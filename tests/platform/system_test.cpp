@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
