@@ -1,3 +1,6 @@
+// The credits screen: the credit lines and the links out of the app, for parents. Its controls
+// share one press control; what each one does is the switch in act().
+
 #include "credits/credits.h"
 
 #include <array>
