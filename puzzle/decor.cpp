@@ -409,7 +409,12 @@ std::vector<platform::DisplayObjectPtr> Decor::characters() const {
   return parts;
 }
 
-void Decor::revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
+void Decor::reveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
+  raiseForReveal(sceneGroup, backdrop);
+  showForReveal(backdrop);
+}
+
+void Decor::raiseForReveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
   Impl& d = *impl_;
   if (backdrop) sceneGroup.insert(backdrop);
   for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {
@@ -430,7 +435,7 @@ void Decor::revealRaise(platform::Group& sceneGroup, const platform::DisplayObje
   }
 }
 
-void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
+void Decor::showForReveal(const platform::DisplayObjectPtr& backdrop) {
   Impl& d = *impl_;
   const Token alive = d.alive;
   if (d.on(E::martiansaucer)) {
@@ -454,6 +459,11 @@ void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
   if (backdrop) backdrop->isVisible = true;
 }
 
+void Decor::step() {
+  launchStep();
+  driftAndRoll();
+}
+
 void Decor::launchStep() {
   Impl& d = *impl_;
   if (!d.rocketLaunch || !d.rocket) return;
@@ -465,7 +475,7 @@ void Decor::launchStep() {
   }
 }
 
-void Decor::frameStep() {
+void Decor::driftAndRoll() {
   Impl& d = *impl_;
   if (d.rocket) {
     const Impl::Element& el = d.at(*d.rocket);

@@ -32,18 +32,14 @@ class Decor {
   std::vector<platform::DisplayObjectPtr> cometAndPlanets() const;
   std::vector<platform::DisplayObjectPtr> characters() const;
 
-  // Reveal, raising half: the backdrop to the top, then the comet and planets (made visible),
-  // then the other parts and the exhaust group in reveal order. The backdrop stays hidden.
-  void revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
-  // Reveal, showing half: parts shown and behaviours started; the backdrop shown last.
-  void revealShow(const platform::DisplayObjectPtr& backdrop);
+  // The reveal: the backdrop to the top, then the comet and planets, then the other parts and
+  // the exhaust group in reveal order; then every part shown and its behaviours started, the
+  // backdrop shown last.
+  void reveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
 
-  // Celebration frame, before the frame overlay and back button are raised: the rocket
-  // launch step (only under rocketLaunch).
-  void launchStep();
-  // Celebration frame, after that raise: rocket drift, decor drifts, idle rolls, the alien's
-  // motion, the comet's drift.
-  void frameStep();
+  // One celebration frame: the rocket's launch (only under rocketLaunch), its drift, the decor
+  // drifts, the idle rolls, the alien's motion, the comet's drift.
+  void step();
 
   // The parts of an element from bottom to top (empty when it is off); for tests. A rocket's
   // part is its image (its exhaust is exhaustGroup()'s one child). Parts are named
@@ -55,6 +51,11 @@ class Decor {
   struct Impl;
 
  private:
+  void raiseForReveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
+  void showForReveal(const platform::DisplayObjectPtr& backdrop);
+  void launchStep();
+  void driftAndRoll();
+
   std::unique_ptr<Impl> impl_;
 };
 

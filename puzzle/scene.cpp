@@ -144,10 +144,9 @@ void randomizeFadeCheck(SceneState& s) {
 void celebrationStart(SceneState& s) {
   auto& group = *s.group.lock();
   s.completed = true;
-  s.decor->revealRaise(group, s.backdrop);
+  s.decor->reveal(group, s.backdrop);
   s.back.element->toFront();
   for (auto& p : s.pieces) p.image->isVisible = false;
-  s.decor->revealShow(s.backdrop);
   s.frameOverlay->toFront();
   s.celebrating = true;
   audio::play(s.applause);
@@ -290,10 +289,9 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
     for (auto& star : s.stars) star.image->toFront();
   }
   if (s.celebrating) {
-    s.decor->launchStep();
+    s.decor->step();
     s.frameOverlay->toFront();
     s.back.element->toFront();
-    s.decor->frameStep();
   }
   for (int i = s.n; i >= 1; --i) {
     PieceState& p = s.piece(i);
@@ -313,26 +311,33 @@ void backPoll(SceneState& s) {
   if (velmora::switchscene) leave(s, 100);
 }
 
-// --- Buttons -------------------------------------------------------------------------------
+// --- Controls ------------------------------------------------------------------------------
 
-enum class Button { randomize, back };
+enum class Control { randomize, back };
 
-void act(SceneState& s, Button button) {
-  switch (button) {
-    case Button::randomize: reshuffleTray(s); break;
-    case Button::back: leave(s, 200); break;
+void act(SceneState& s, Control control) {
+  switch (control) {
+    case Control::randomize: reshuffleTray(s); break;
+    case Control::back: leave(s, 200); break;
   }
 }
 
-bool buttonTouch(const std::weak_ptr<SceneState>& weak, Button button, const TouchEvent& event) {
+velmora::Press& pressOf(SceneState& s, Control control) {
+  return control == Control::randomize ? s.randomize : s.back;
+}
+
+const velmora::PressVariant& variantOf(Control control) {
+  return control == Control::randomize ? velmora::presses::restsAfterActing : velmora::presses::backButton;
+}
+
+bool touch(const std::weak_ptr<SceneState>& weak, Control control, const TouchEvent& event) {
   auto s = live(weak);
   if (!s) return false;
   // Once the fade has begun there is nothing left to reshuffle.
-  if (button == Button::randomize && s->randomizeFaded) return false;
-  velmora::Press& press = button == Button::randomize ? s->randomize : s->back;
-  const velmora::PressVariant& variant =
-      button == Button::randomize ? velmora::presses::restsAfterActing : velmora::presses::backButton;
-  return press.touch(variant, s->button, event, {.act = [&](const TouchEvent&) { act(*s, button); }});
+  if (control == Control::randomize && s->randomizeFaded) return false;
+  return pressOf(*s, control).touch(variantOf(control), s->button, event, {.act = [&](const TouchEvent&) {
+                                      act(*s, control);
+                                    }});
 }
 
 // --- Build ---------------------------------------------------------------------------------
@@ -528,7 +533,7 @@ void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
     // The tear-down has removed the handler for good: a scene left this early stays unarmed.
     if (auto state = live(weak); state && !state->left) {
       state->back.element->setTouchHandler(
-          [weak](const TouchEvent& event) { return buttonTouch(weak, Button::back, event); });
+          [weak](const TouchEvent& event) { return touch(weak, Control::back, event); });
     }
   });
   std::vector<int> order = {4, 3, 2, 1};
@@ -540,7 +545,7 @@ void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
     });
   }
   s.randomize.element->setTouchHandler(
-      [weak](const TouchEvent& event) { return buttonTouch(weak, Button::randomize, event); });
+      [weak](const TouchEvent& event) { return touch(weak, Control::randomize, event); });
   s.frameTickId = platform::runtime::addFrameListener([weak] {
     if (auto state = live(weak)) frameTick(*state, state);
   });

@@ -475,7 +475,7 @@ TEST_P(IdleRollTest, DrawsInOrderAndPlaysWhatComesUp) {
   reveal(false);
   script_.assign(c.draws.begin(), c.draws.end());
   const auto before = platform::random::drawCount();
-  decor_->frameStep();
+  decor_->step();
   EXPECT_EQ(platform::random::drawCount() - before, c.drawsTaken);
   EXPECT_TRUE(script_.empty()) << "every scripted draw is taken";
   EXPECT_EQ(sprite(E::martiansaucer, 1)->isPlaying(), c.saucerEyes);
@@ -523,7 +523,7 @@ TEST_F(DecorTest, MartianArmsEndOnTheirLastFrameAfterAPlay) {
   build(withOnly({E::martian}));
   reveal(false);
   script_ = {hit, no2, no5, yes5};
-  decor_->frameStep();
+  decor_->step();
   const auto arms = sprite(E::martian, 0);
   ASSERT_TRUE(arms->isPlaying());
   platform::driver::stepMs(3 * 1200 + 100);

@@ -138,18 +138,16 @@ class DecorTest : public ::testing::Test {
     for (const auto& part : decor_->characters()) scene_->insert(part);
   }
 
-  // The celebration start's decor steps, with the scene's own between the two halves.
+  // The celebration start's decor step, then the scene's own raise.
   void reveal(bool withTick = true) {
-    decor_->revealRaise(*scene_, backdrop_);
+    decor_->reveal(*scene_, backdrop_);
     scene_->insert(back_);
     board_->isVisible = false;
-    decor_->revealShow(backdrop_);
     if (withTick) {
       tick_ = platform::runtime::addFrameListener([this] {
         platform::particles::update();
-        decor_->launchStep();
+        decor_->step();
         scene_->insert(back_);
-        decor_->frameStep();
       });
     }
   }

@@ -40,8 +40,8 @@ class PressControl : public ::testing::Test {
   void use(const PressVariant& variant) {
     press_.element->setTouchHandler([this, &variant](const platform::TouchEvent& event) {
       return press_.touch(variant, click_, event, {.act = [this](const platform::TouchEvent&) {
-        acts_.push_back(press_.element->alpha);
-      }});
+                            acts_.push_back(press_.element->alpha);
+                          }});
     });
   }
 
@@ -85,7 +85,8 @@ TEST_P(PressVariants, FeedbackAndActionFollowTheVariant) {
   EXPECT_FLOAT_EQ(press_.element->alpha, c.variant->dims ? 0.5f : 1.0f) << c.what;
   EXPECT_TRUE(press_.active) << c.what;
   EXPECT_EQ(clicked(), c.variant->clicks) << c.what;
-  EXPECT_EQ(floorTouches_, c.variant->handled ? 0 : 1) << c.what << ": the touch-down also reaches what lies below";
+  EXPECT_EQ(floorTouches_, c.variant->handled ? 0 : 1)
+      << c.what << ": the touch-down also reaches what lies below";
   driver::touch(TouchPhase::moved, c.moveToX, 100);
   EXPECT_FLOAT_EQ(press_.element->alpha, c.alphaWhileMoved) << c.what;
   driver::touch(c.release, c.releaseX, 100);
@@ -101,21 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PressVariants,
     ::testing::Values(
         // The unscaled bounds count, edges included.
-        Case{"button, released on the edge of its bounds", &presses::button, 110, 120, TouchPhase::ended, 0.5f, 1,
-             1},
-        Case{"button, slid off and released outside", &presses::button, 125, 125, TouchPhase::ended, 1, {}, 1},
+        Case{"button, released on the edge of its bounds", &presses::button, 110, 120, TouchPhase::ended,
+             0.5f, 1, 1},
+        Case{
+            "button, slid off and released outside", &presses::button, 125, 125, TouchPhase::ended, 1, {}, 1},
         Case{"button, slid off and back", &presses::button, 125, 105, TouchPhase::ended, 1, 1, 1},
         Case{"button, cancelled", &presses::button, 105, 105, TouchPhase::cancelled, 0.5f, {}, 1},
         Case{"back button stays dimmed", &presses::backButton, 105, 105, TouchPhase::ended, 0.5f, 0.5f, 0.5f},
         Case{"rests after acting", &presses::restsAfterActing, 105, 105, TouchPhase::ended, 0.5f, 0.5f, 1},
         Case{"handled button", &presses::handledButton, 105, 105, TouchPhase::ended, 0.5f, 1, 1},
-        Case{"thumbnail stays dimmed as it moves", &presses::thumbnail, 300, 300, TouchPhase::ended, 0.5f, 0.5f,
-             0.5f},
+        Case{"thumbnail stays dimmed as it moves", &presses::thumbnail, 300, 300, TouchPhase::ended, 0.5f,
+             0.5f, 0.5f},
         Case{"thumbnail, cancelled", &presses::thumbnail, 300, 300, TouchPhase::cancelled, 0.5f, {}, 1},
         Case{"panel button acts wherever it is released", &presses::panelButton, 300, 300, TouchPhase::ended,
              0.5f, 0.5f, 1},
-        Case{"panel button, a cancel completes it", &presses::panelButton, 105, 105, TouchPhase::cancelled, 0.5f,
-             0.5f, 1},
+        Case{"panel button, a cancel completes it", &presses::panelButton, 105, 105, TouchPhase::cancelled,
+             0.5f, 0.5f, 1},
         Case{"panel tile never dims", &presses::panelTile, 300, 300, TouchPhase::ended, 1, 1, 1},
         Case{"hold, its own press released outside", &presses::hold, 125, 125, TouchPhase::ended, 1, 1, 1},
         Case{"hold, cancelled", &presses::hold, 105, 105, TouchPhase::cancelled, 0.5f, 0.5f, 0.5f}),
@@ -144,12 +146,10 @@ TEST_P(StrangerRelease, CompletesOnlyWhereTheVariantSays) {
   EXPECT_FALSE(press_.active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrangerRelease,
-                         ::testing::Values(Stranger{&presses::button, 100, false},
-                                           Stranger{&presses::thumbnail, 100, false},
-                                           Stranger{&presses::panelButton, 130, true},
-                                           Stranger{&presses::panelTile, 130, true},
-                                           Stranger{&presses::hold, 100, true},
-                                           Stranger{&presses::hold, 130, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrangerRelease,
+    ::testing::Values(Stranger{&presses::button, 100, false}, Stranger{&presses::thumbnail, 100, false},
+                      Stranger{&presses::panelButton, 130, true}, Stranger{&presses::panelTile, 130, true},
+                      Stranger{&presses::hold, 100, true}, Stranger{&presses::hold, 130, false}));
 
 }  // namespace
