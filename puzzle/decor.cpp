@@ -375,8 +375,7 @@ std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
     files.emplace_back(std::move(file), platform::FileChoice::byDensity);
   };
   for (const auto& [element, sheet] : elementSheets) {
-    // Looked up without load(): listing a sheet is not loading it.
-    if (switchedOn(record, element)) add(spacesprites::all().at(static_cast<std::size_t>(sheet))->image);
+    if (switchedOn(record, element)) add(spacesprites::load(sheet).image);
   }
   if (switchedOn(record, E::flyingsaucer)) add(sparksFile);
   if (switchedOn(record, E::alien)) add(alienWheelFile);

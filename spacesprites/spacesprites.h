@@ -24,15 +24,11 @@ struct SheetModule {
 // The six sheets, in the order of all().
 enum class Sheet { martiansaucer, flyingsaucer, blueastronaut, redastronaut, martian, alien };
 
-// The module of a sheet, recording that it was loaded.
+// The module of a sheet.
 const SheetModule& load(Sheet sheet);
-// Looks a module up by its name and records that it was loaded; nullptr for an unknown name.
+// Looks a module up by its name; nullptr for an unknown name.
 const SheetModule* load(const std::string& moduleName);
-// Every module by name, without recording a load (tools and tests).
+// Every module, in the order of Sheet.
 const std::vector<const SheetModule*>& all();
-
-// What load() was asked for, in order, since the last clear (tests).
-const std::vector<std::string>& loadLog();
-void clearLoadLog();
 
 }  // namespace spacesprites

@@ -25,6 +25,7 @@
 #include "puzzles/puzzles.h"
 #include "spacesprites/spacesprites.h"
 #include "tests/support/game.h"
+#include "tests/support/sheets.h"
 
 namespace decor_test {
 
@@ -101,7 +102,6 @@ class DecorTest : public ::testing::Test {
       script_.pop_front();
       return u;
     });
-    spacesprites::clearLoadLog();
   }
 
   void TearDown() override {

@@ -31,6 +31,7 @@
 #include "services/globals.h"
 #include "spacesprites/spacesprites.h"
 #include "tests/puzzle/touching.h"
+#include "tests/support/sheets.h"
 #include "tests/support/tree.h"
 
 namespace records_test {
@@ -100,7 +101,6 @@ class RecordsTest : public ::testing::Test {
     box.store("outline", true);
     box.store("margin", 40.0);
     ASSERT_TRUE(box.save());
-    spacesprites::clearLoadLog();
     platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), platform::scenes::Effect::none);
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);

@@ -581,7 +581,7 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
 
   // Plays the puzzle to its end and checks the first `checkpoints` rows of its table.
   void run(const RecordCase& c, std::size_t checkpoints) {
-    EXPECT_EQ(spacesprites::loadLog(), c.sheets)
+    EXPECT_EQ(velmora::testing::sheetsLoaded(), c.sheets)
         << "only the sheet modules of switched-on elements are loaded";
 
     // Before the last snap nothing of the decor shows, the sparks are transparent and the

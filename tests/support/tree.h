@@ -11,15 +11,18 @@
 
 namespace velmora::testing {
 
-// The file an image was asked for, without the density suffix; "" for what is not an image.
-inline std::string plainFile(const platform::DisplayObject& element) {
-  const auto* image = dynamic_cast<const platform::Image*>(&element);
-  if (!image) return {};
-  std::string file = image->file();
+// A loaded file's name as the game asked for it, without the density suffix.
+inline std::string withoutDensity(std::string file) {
   for (const char* suffix : {"@2x", "@4x"}) {
     if (auto at = file.find(suffix); at != std::string::npos) file.erase(at, 3);
   }
   return file;
+}
+
+// The file an image was asked for; "" for what is not an image.
+inline std::string plainFile(const platform::DisplayObject& element) {
+  const auto* image = dynamic_cast<const platform::Image*>(&element);
+  return image ? withoutDensity(image->file()) : std::string();
 }
 
 inline bool shows(const platform::DisplayObject& element, const std::string& what) {
