@@ -24,9 +24,9 @@
 #include "platform/store.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "startup/launch.h"
-#include "tests/faults/game_driver.h"
+#include "tools/drive/drive.h"
 
 #ifndef VELMORA_ASSET_DIR
 #define VELMORA_ASSET_DIR "assets"
@@ -165,7 +165,7 @@ int busiestPuzzle() {
     int best = 1;
     std::size_t most = 0;
     for (int n = 1; n <= 12; ++n) {
-      platform::scenes::gotoScene("puzzle" + std::to_string(n), "none");
+      platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
       if (!celebrate()) continue;
       driver::stepFrames(60);
       drawNow();
@@ -191,7 +191,7 @@ void buildPuzzle(benchmark::State& state, bool firstFrame) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    platform::scenes::gotoScene(name, "none");
+    platform::scenes::gotoScene(name, platform::scenes::Effect::none);
     if (firstFrame) {
       platform::stepFrame();
       drawNow();  // masks applied, every texture of the scene made
@@ -285,7 +285,7 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   const int n = busiestPuzzle();
   startPuzzles(dense);
-  platform::scenes::gotoScene("puzzle" + std::to_string(n), "none");
+  platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
   if (!celebrate()) {
     state.SkipWithError("the puzzle could not be completed");
     platform::shutdown();
@@ -405,7 +405,7 @@ void BM_Game_PeakTextureMemory24PiecesAt4x(benchmark::State& state) {
   for (auto _ : state) {
     startPuzzles(true);
     const double empty = mib();
-    platform::scenes::gotoScene("puzzle" + std::to_string(n), "none");
+    platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
     built = mib() - empty;
     peak = std::max(peak, mib() - empty);
     // Drawn, played to the end and celebrated, sampled on every drawn frame.

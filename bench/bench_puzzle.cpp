@@ -22,7 +22,7 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzles/puzzles.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 #ifndef VELMORA_ASSET_DIR
 #define VELMORA_ASSET_DIR "assets"
@@ -85,7 +85,7 @@ void buildScene(benchmark::State& state, bool drawFirstFrame) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    platform::scenes::gotoScene("puzzle1", "none");
+    platform::scenes::gotoScene("puzzle1", platform::scenes::Effect::none);
     if (drawFirstFrame) frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
@@ -134,7 +134,7 @@ BENCHMARK(BM_BuildSceneAndFirstFrame)
 void BM_FrameInPlay(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   start(24, dense);
-  platform::scenes::gotoScene("puzzle1", "none");
+  platform::scenes::gotoScene("puzzle1", platform::scenes::Effect::none);
   auto scene = puzzle::access::current();
   platform::driver::stepFrames(2);
   double total = 0;
@@ -191,7 +191,7 @@ const puzzles::PuzzleDecor& busiestRecord() {
 void BM_FrameCelebration(benchmark::State& state) {
   start(9, state.range(0) != 0);
   platform::scenes::registerScene("busiest", [] { return puzzle::new_(busiestRecord()); });
-  platform::scenes::gotoScene("busiest", "none");
+  platform::scenes::gotoScene("busiest", platform::scenes::Effect::none);
   auto scene = puzzle::access::current();
   for (auto& p : scene->pieces) {
     p.image->x = p.targetX;

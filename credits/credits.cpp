@@ -1,3 +1,6 @@
+// The credits screen: the credit lines and the links out of the app, for parents. Its controls
+// share one press control; what each one does is the switch in act().
+
 #include "credits/credits.h"
 
 #include <array>
@@ -11,15 +14,19 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "services/placement.h"
+#include "services/press.h"
+#include "services/scenenames.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace credits {
 
 using platform::DisplayObjectPtr;
 using platform::TouchEvent;
-using platform::TouchPhase;
+using velmora::placeImage;
 
 namespace {
 
@@ -57,23 +64,21 @@ constexpr std::array<BannerPlace, bannerCount> bannerPlaces{{{"ad1pic2.png", 38,
                                                              {"ad7pic2.png", 438, 83},
                                                              {"ad8pic2.png", 458, 160}}};
 
-struct Control {
-  DisplayObjectPtr element;
-  bool active = false;
-};
-
-enum class Action { moreApps, moreArt, rate, website, banner, back };
+// The controls; a banner is one of six.
+enum class Control { moreApps, moreArt, rate, website, banner, back };
 
 struct CreditsScene {
   platform::audio::Sound click;
-  Control moreApps, moreArt, rate, website, back;
-  std::array<Control, bannerCount> banners;
+  velmora::Press moreApps, moreArt, rate, website, back;
+  std::array<velmora::Press, bannerCount> banners;
   std::optional<platform::runtime::ListenerId> poll;
   bool leaving = false;
 
   void tearDown();
 };
 
+// Its own handlers first, then every running fade, then its sounds: nothing of the screen
+// runs once it has decided to leave.
 void CreditsScene::tearDown() {
   leaving = true;
   if (poll) platform::runtime::removeFrameListener(*poll);
@@ -93,12 +98,12 @@ void CreditsScene::tearDown() {
 
 void leave(CreditsScene& scene) {
   scene.tearDown();
-  platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene("title", "crossfade"); });
+  platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
 }
 
-void perform(CreditsScene& scene, Action action, int banner) {
-  switch (action) {
-    case Action::moreApps:
+void act(CreditsScene& scene, Control control, int banner) {
+  switch (control) {
+    case Control::moreApps:
       if (velmora::nookapp) {
         // A second press starts the fades again from where the banners are.
         for (auto& each : scene.banners) platform::transition::to(each.element, {.alpha = 1, .timeMs = 600});
@@ -106,62 +111,48 @@ void perform(CreditsScene& scene, Action action, int banner) {
         velmora::links::open(velmora::links::makersApps());
       }
       break;
-    case Action::moreArt: velmora::links::open(velmora::links::illustratorSite()); break;
-    case Action::rate: velmora::links::open(velmora::links::reviewPage()); break;
-    case Action::website: velmora::links::open(velmora::links::makersSite()); break;
-    case Action::banner:
+    case Control::moreArt: velmora::links::open(velmora::links::illustratorSite()); break;
+    case Control::rate: velmora::links::open(velmora::links::reviewPage()); break;
+    case Control::website: velmora::links::open(velmora::links::makersSite()); break;
+    case Control::banner:
       platform::system::showStorePopup(velmora::links::nookProducts().at(static_cast<std::size_t>(banner)));
       break;
-    case Action::back: leave(scene); break;
+    case Control::back: leave(scene); break;
   }
 }
 
-Control& controlOf(CreditsScene& scene, Action action, int banner) {
-  switch (action) {
-    case Action::moreApps: return scene.moreApps;
-    case Action::moreArt: return scene.moreArt;
-    case Action::rate: return scene.rate;
-    case Action::website: return scene.website;
-    case Action::banner: return scene.banners[static_cast<std::size_t>(banner)];
-    case Action::back: return scene.back;
+velmora::Press& pressOf(CreditsScene& scene, Control control, int banner) {
+  switch (control) {
+    case Control::moreApps: return scene.moreApps;
+    case Control::moreArt: return scene.moreArt;
+    case Control::rate: return scene.rate;
+    case Control::website: return scene.website;
+    case Control::banner: return scene.banners[static_cast<std::size_t>(banner)];
+    case Control::back: return scene.back;
   }
   return scene.back;
 }
 
-bool pressTouch(const std::weak_ptr<CreditsScene>& weak, Action action, int banner, const TouchEvent& event) {
-  auto scene = weak.lock();
-  const bool handled = action == Action::rate;
-  if (!scene || scene->leaving) return handled;
-  Control& control = controlOf(*scene, action, banner);
-  const auto& element = control.element;
-  if (event.phase == TouchPhase::began) {
-    element->alpha = 0.5f;
-    control.active = true;
-    platform::input::setFocus(element);
-    platform::audio::play(scene->click);
-  } else if (event.phase == TouchPhase::moved && control.active) {
-    element->alpha = platform::inCreatedBounds(*element, event.x, event.y) ? 0.5f : 1.0f;
-  } else {
-    platform::input::setFocus(nullptr);
+const velmora::PressVariant& variantOf(Control control) {
+  switch (control) {
+    case Control::back: return velmora::presses::backButton;
+    case Control::rate: return velmora::presses::handledButton;
+    default: return velmora::presses::button;
   }
-  if (event.phase == TouchPhase::ended && control.active) {
-    control.active = false;
-    if (platform::inCreatedBounds(*element, event.x, event.y)) {
-      // The back button stays dimmed while the screen fades out.
-      if (action != Action::back) element->alpha = 1;
-      perform(*scene, action, banner);
-    }
-  } else if (event.phase == TouchPhase::cancelled && control.active) {
-    // A press the system took away leaves the control at rest.
-    control.active = false;
-    element->alpha = 1;
-  }
-  return handled;
 }
 
-void attach(CreditsScene& scene, const std::weak_ptr<CreditsScene>& weak, Action action, int banner = 0) {
-  controlOf(scene, action, banner).element->setTouchHandler([weak, action, banner](const TouchEvent& event) {
-    return pressTouch(weak, action, banner, event);
+bool touch(const std::weak_ptr<CreditsScene>& weak, Control control, int banner, const TouchEvent& event) {
+  auto scene = weak.lock();
+  const velmora::PressVariant& variant = variantOf(control);
+  if (!scene || scene->leaving) return variant.handled;
+  return pressOf(*scene, control, banner).touch(variant, scene->click, event, {.act = [&](const TouchEvent&) {
+                                                  act(*scene, control, banner);
+                                                }});
+}
+
+void attach(CreditsScene& scene, const std::weak_ptr<CreditsScene>& weak, Control control, int banner = 0) {
+  pressOf(scene, control, banner).element->setTouchHandler([weak, control, banner](const TouchEvent& event) {
+    return touch(weak, control, banner, event);
   });
 }
 
@@ -170,16 +161,6 @@ std::shared_ptr<platform::Text> label(const std::string& key, const std::string&
   auto line = platform::newText(nullptr, text::tr(key), x, y, font, size);
   line->setFillColor(colour);
   return line;
-}
-
-std::shared_ptr<platform::Image> image(const std::string& file, float width, float height, float x, float y,
-                                       float scale, float alpha) {
-  auto element = platform::newImageRect(nullptr, file, width, height);
-  element->x = x;
-  element->y = y;
-  element->xScale = element->yScale = scale;
-  element->alpha = alpha;
-  return element;
 }
 
 // The back-key poll of one visit: leaves for the title on the first frame of a back press.
@@ -194,7 +175,7 @@ void listenforback(const std::weak_ptr<CreditsScene>& weak) {
 platform::GroupPtr new_() {
   auto scene = std::make_shared<CreditsScene>();
   std::weak_ptr<CreditsScene> weak = scene;
-  const std::string& language = velmora::language;
+  const std::string& language = text::language;
   const Sizes sizes = sizesFor(language);
   const float textfactor = velmora::textfactor;
   const bool nook = velmora::nookapp;
@@ -203,11 +184,9 @@ platform::GroupPtr new_() {
   auto group = platform::newGroup(nullptr);
   group->removeSelf();
 
-  auto background = image("titlepage.jpg", 693, 360, 0, 0, 1, 1);
-  background->anchorX = background->anchorY = 0;
-  background->x = -106.5f;
-  background->y = -20;
-  auto bannerPanel = image("morebanners.png", 345, 81, 244, 156, 1, 1);
+  auto background =
+      placeImage(nullptr, "titlepage.jpg", {693, 360}, {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
+  auto bannerPanel = placeImage(nullptr, "morebanners.png", {345, 81}, {.x = 244, .y = 156});
   auto moreApps =
       label("More apps from Halvenor", "CoolveticaRg-Regular", sizes.moreApps, 245, 130 + textfactor, paper);
   auto moreArt =
@@ -215,7 +194,7 @@ platform::GroupPtr new_() {
   const float rateY = (nook ? 20.0f : 80.0f) + textfactor;
   DisplayObjectPtr rate;
   if (language == "en") {
-    rate = image("ratebutton.png", 355, 58, 253, rateY, 0.95f, 1);
+    rate = placeImage(nullptr, "ratebutton.png", {355, 58}, {.x = 253, .y = rateY, .scale = 0.95f});
   } else {
     rate = label("Please Rate this App", "CoolveticaRg-Regular", sizes.rate, 253, rateY, white);
   }
@@ -227,9 +206,9 @@ platform::GroupPtr new_() {
   for (int i = 0; i < bannerCount; ++i) {
     const auto& place = bannerPlaces[static_cast<std::size_t>(i)];
     scene->banners[static_cast<std::size_t>(i)].element =
-        image(place.file, 105, 88, place.x, place.y, 0.8f, 0);
+        placeImage(nullptr, place.file, {105, 88}, {.x = place.x, .y = place.y, .scale = 0.8f, .alpha = 0});
   }
-  auto back = image("backbutton.png", 63, 63, 38, nook ? 154.0f : 155.0f, 1, 1);
+  auto back = placeImage(nullptr, "backbutton.png", {63, 63}, {.x = 38, .y = nook ? 154.0f : 155.0f});
 
   scene->moreApps.element = moreApps;
   scene->moreArt.element = moreArt;
@@ -247,14 +226,14 @@ platform::GroupPtr new_() {
 
   scene->poll = platform::runtime::addFrameListener([weak] { listenforback(weak); });
   platform::timer::performWithDelay(300, [weak] {
-    if (auto s = weak.lock(); s && !s->leaving) attach(*s, weak, Action::back);
+    if (auto s = weak.lock(); s && !s->leaving) attach(*s, weak, Control::back);
   });
-  attach(*scene, weak, Action::rate);
-  attach(*scene, weak, Action::website);
-  attach(*scene, weak, Action::moreApps);
-  attach(*scene, weak, Action::moreArt);
+  attach(*scene, weak, Control::rate);
+  attach(*scene, weak, Control::website);
+  attach(*scene, weak, Control::moreApps);
+  attach(*scene, weak, Control::moreArt);
   if (nook) {
-    for (int i = 0; i < bannerCount; ++i) attach(*scene, weak, Action::banner, i);
+    for (int i = 0; i < bannerCount; ++i) attach(*scene, weak, Control::banner, i);
   }
 
   group->keep(scene);
@@ -262,7 +241,7 @@ platform::GroupPtr new_() {
 }
 
 void registerCreditsScene() {
-  platform::scenes::registerScene("credits2", new_);
+  platform::scenes::registerScene(velmora::scenenames::credits, new_);
 }
 
 }  // namespace credits

@@ -88,6 +88,7 @@ const std::vector<Piece>& none() {
 Layout makeLayout(int count, int factor) {
   Layout l;
   l.name = std::to_string(count) + "piece" + (factor == 1 ? std::string() : std::to_string(factor) + "x");
+  l.count = count;
   l.factor = factor;
   for (const Piece& p : table(count)) {
     platform::SheetFrame f;
@@ -156,6 +157,13 @@ const Layout* layout(const std::string& name) {
   const auto& all = layouts();
   auto it = all.find(name);
   return it == all.end() ? nullptr : &it->second;
+}
+
+const Layout* layout(int count, int factor) {
+  for (const auto& [name, each] : layouts()) {
+    if (each.count == count && each.factor == factor) return &each;
+  }
+  return nullptr;
 }
 
 }  // namespace pieces

@@ -3,6 +3,7 @@
 // The jigsaw cut of the picture for each piece count, held once in base units (the plain
 // 385 x 320 picture), and the piece layouts derived from it for each resolution tier.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 
 namespace pieces {
 
-inline constexpr int counts[] = {9, 12, 16, 20, 24};
+// The piece counts a puzzle can be cut into, in the order the settings panel steps through.
+inline constexpr std::array<int, 5> counts{9, 12, 16, 20, 24};
 
 // The plain picture; the 2x and 4x pictures are this times the tier factor.
 inline constexpr int pictureWidth = 385;
@@ -39,12 +41,15 @@ inline std::string maskStem(int count, int piece) {
 // A piece layout: the frames that cut the picture of one tier into pieces.
 struct Layout {
   std::string name;  // "9piece2x", ... "24piece4x"; the base tier "9piece" ...
-  int factor;        // 1, 2 or 4
+  int count;
+  int factor;  // 1, 2 or 4
   platform::SheetOptions sheet;
   const platform::SheetOptions& getSheet() const { return sheet; }
 };
 
 // nullptr for an unknown name.
 const Layout* layout(const std::string& name);
+// The layout of a count at a tier factor (1, 2 or 4); nullptr for an unknown pair.
+const Layout* layout(int count, int factor);
 
 }  // namespace pieces

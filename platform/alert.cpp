@@ -9,6 +9,7 @@
 #include "platform/content.h"
 #include "platform/fonts.h"
 #include "platform/internal.h"
+#include "platform/platform.h"
 #include "platform/render.h"
 #include "platform/system.h"
 
@@ -23,8 +24,10 @@ constexpr float titleSize = 17;
 constexpr float messageSize = 13;
 constexpr float buttonSize = 16;
 constexpr float buttonHeight = 42;
-const char* const titleFont = "CoolveticaRg-Regular";
-const char* const bodyFont = "CoolveticaRg-Regular";
+// The game names the alerts' font; titles, messages and buttons share it.
+const std::string& font() {
+  return platform::options().alertFont;
+}
 constexpr Color ink{0.08f, 0.08f, 0.1f, 1};
 constexpr Color messageInk{0.25f, 0.25f, 0.28f, 1};
 constexpr Color buttonInk{0.0f, 0.4f, 0.85f, 1};  // 5.4:1 on the white panel
@@ -174,6 +177,94 @@ std::shared_ptr<Rect> addRect(Group& group, float x, float y, float w, float h, 
   return rect;
 }
 
+// Where everything of an alert goes: its wrapped lines, how its buttons stand and the panel's
+// size and place.
+struct Layout {
+  std::vector<std::string> titleLines, messageLines;
+  float titleLine = titleSize * 1.3f, messageLine = messageSize * 1.35f;
+  bool row = true;  // buttons side by side when they fit, else one above the other
+  float buttonsHeight = 0;
+  float panelHeight = 0, left = 0, top = 0;
+};
+
+Layout measureLayout(const Shown& shown) {
+  Layout l;
+  const float textWidth = panelWidth - 2 * padding;
+  if (!shown.title.empty()) l.titleLines = wrap(shown.title, font(), titleSize, textWidth);
+  if (!shown.message.empty()) l.messageLines = wrap(shown.message, font(), messageSize, textWidth);
+  const std::size_t n = shown.buttons.size();
+  l.row = n <= 2;
+  for (const auto& label : shown.buttons) {
+    if (n > 0 && measure(label, font(), buttonSize) > panelWidth / static_cast<float>(n) - 12) l.row = false;
+  }
+  l.buttonsHeight = n == 0 ? 0 : l.row ? buttonHeight : buttonHeight * static_cast<float>(n);
+  const float textHeight = static_cast<float>(l.titleLines.size()) * l.titleLine +
+                           (l.titleLines.empty() || l.messageLines.empty() ? 0 : 4) +
+                           static_cast<float>(l.messageLines.size()) * l.messageLine;
+  l.panelHeight = padding + 4 + textHeight + padding + 4 + l.buttonsHeight;
+  l.left = content::width / 2 - panelWidth / 2;
+  l.top = content::height / 2 - l.panelHeight / 2;
+  return l;
+}
+
+void addTexts(Group& g, const Layout& l) {
+  float y = l.top + padding + 4;
+  for (const auto& line : l.titleLines) {
+    addText(g, line, content::width / 2, y + l.titleLine / 2, font(), titleSize, ink);
+    y += l.titleLine;
+  }
+  if (!l.titleLines.empty() && !l.messageLines.empty()) y += 4;
+  for (const auto& line : l.messageLines) {
+    addText(g, line, content::width / 2, y + l.messageLine / 2, font(), messageSize, messageInk);
+    y += l.messageLine;
+  }
+}
+
+// The pressed shade is cut from the panel's own shape, so it keeps the rounded corners.
+DisplayObjectPtr addPressedShade(Group& g, const Layout& l, const std::shared_ptr<Texture>& texture,
+                                 const Box& box) {
+  if (!texture) return addRect(g, box.x, box.y + 0.6f, box.w, box.h - 0.6f, pressedFill);
+  const float sx = static_cast<float>(texture->width()) / panelWidth;
+  const float sy = static_cast<float>(texture->height()) / l.panelHeight;
+  auto shade = std::make_shared<Image>(texture, (box.x - l.left) * sx, (box.y + 0.6f - l.top) * sy,
+                                       box.w * sx, (box.h - 0.6f) * sy, box.w, box.h - 0.6f);
+  shade->anchorX = shade->anchorY = 0;
+  shade->x = box.x;
+  shade->y = box.y + 0.6f;
+  shade->tint = pressedFill;
+  g.insert(shade);
+  return shade;
+}
+
+void addButtons(Alert& alert, Group& g, const Layout& l, const std::shared_ptr<Texture>& texture) {
+  const auto& shown = alert.shown;
+  const std::size_t n = shown.buttons.size();
+  // Right-to-left alerts put the first button on the right.
+  const bool rtl = platform::detail::fonts::isRightToLeft(shown.title + shown.message);
+  const float buttonsTop = l.top + l.panelHeight - l.buttonsHeight;
+  std::vector<std::shared_ptr<Rect>> lines;
+  if (n > 0) lines.push_back(addRect(g, l.left, buttonsTop, panelWidth, 0.6f, separator));
+  for (std::size_t i = 0; i < n; ++i) {
+    Box box;
+    if (l.row) {
+      const float w = panelWidth / static_cast<float>(n);
+      const std::size_t slot = rtl ? n - 1 - i : i;
+      box = {l.left + w * static_cast<float>(slot), buttonsTop, w, buttonHeight};
+      if (slot > 0) lines.push_back(addRect(g, box.x, buttonsTop, 0.6f, buttonHeight, separator));
+    } else {
+      box = {l.left, buttonsTop + buttonHeight * static_cast<float>(i), panelWidth, buttonHeight};
+      if (i > 0) lines.push_back(addRect(g, l.left, box.y, panelWidth, 0.6f, separator));
+    }
+    DisplayObjectPtr highlight = addPressedShade(g, l, texture, box);
+    highlight->isVisible = false;
+    alert.highlights.push_back(highlight);
+    alert.buttonBoxes.push_back(box);
+    addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, font(), buttonSize, buttonInk);
+  }
+  for (const auto& line : lines) line->toFront();  // above the pressed shades
+}
+
+// Built again only when the window's size has changed since it was last built.
 void layout(Alert& alert) {
   const float ppu = pixelsPerUnit();
   const int windowWidth = content::windowWidth(), windowHeight = content::windowHeight();
@@ -186,93 +277,24 @@ void layout(Alert& alert) {
   alert.buttonBoxes.clear();
   alert.highlights.clear();
   Group& g = *alert.overlay;
-  const auto& shown = alert.shown;
 
   // The backdrop dims the whole screen, letterbox bands included.
   addRect(g, content::screenOriginX(), content::screenOriginY(), content::actualContentWidth(),
           content::actualContentHeight(), Color{0, 0, 0, 0.4f});
 
-  const float textWidth = panelWidth - 2 * padding;
-  const auto titleLines =
-      shown.title.empty() ? std::vector<std::string>{} : wrap(shown.title, titleFont, titleSize, textWidth);
-  const auto messageLines = shown.message.empty() ? std::vector<std::string>{}
-                                                  : wrap(shown.message, bodyFont, messageSize, textWidth);
-  const float titleLine = titleSize * 1.3f, messageLine = messageSize * 1.35f;
-
-  // Buttons side by side when they fit, else one above the other.
-  const std::size_t n = shown.buttons.size();
-  bool row = n <= 2;
-  for (const auto& label : shown.buttons) {
-    if (n > 0 && measure(label, bodyFont, buttonSize) > panelWidth / static_cast<float>(n) - 12) row = false;
-  }
-  const float buttonsHeight = n == 0 ? 0 : row ? buttonHeight : buttonHeight * static_cast<float>(n);
-  const float textHeight = static_cast<float>(titleLines.size()) * titleLine +
-                           (titleLines.empty() || messageLines.empty() ? 0 : 4) +
-                           static_cast<float>(messageLines.size()) * messageLine;
-  const float panelHeight = padding + 4 + textHeight + padding + 4 + buttonsHeight;
-  const float left = content::width / 2 - panelWidth / 2;
-  const float top = content::height / 2 - panelHeight / 2;
-
-  const auto texture = roundedPanel(panelWidth, panelHeight, ppu);
+  const Layout l = measureLayout(alert.shown);
+  const auto texture = roundedPanel(panelWidth, l.panelHeight, ppu);
   if (texture) {
     auto panel = std::make_shared<Image>(texture, 0.f, 0.f, static_cast<float>(texture->width()),
-                                         static_cast<float>(texture->height()), panelWidth, panelHeight);
+                                         static_cast<float>(texture->height()), panelWidth, l.panelHeight);
     panel->x = content::width / 2;
     panel->y = content::height / 2;
     g.insert(panel);
   } else {
-    addRect(g, left, top, panelWidth, panelHeight, Color{1, 1, 1, 1});
+    addRect(g, l.left, l.top, panelWidth, l.panelHeight, Color{1, 1, 1, 1});
   }
-
-  float y = top + padding + 4;
-  for (const auto& line : titleLines) {
-    addText(g, line, content::width / 2, y + titleLine / 2, titleFont, titleSize, ink);
-    y += titleLine;
-  }
-  if (!titleLines.empty() && !messageLines.empty()) y += 4;
-  for (const auto& line : messageLines) {
-    addText(g, line, content::width / 2, y + messageLine / 2, bodyFont, messageSize, messageInk);
-    y += messageLine;
-  }
-
-  // Right-to-left alerts put the first button on the right.
-  const bool rtl = platform::detail::fonts::isRightToLeft(shown.title + shown.message);
-  const float buttonsTop = top + panelHeight - buttonsHeight;
-  std::vector<std::shared_ptr<Rect>> lines;
-  if (n > 0) lines.push_back(addRect(g, left, buttonsTop, panelWidth, 0.6f, separator));
-  for (std::size_t i = 0; i < n; ++i) {
-    Box box;
-    if (row) {
-      const float w = panelWidth / static_cast<float>(n);
-      const std::size_t slot = rtl ? n - 1 - i : i;
-      box = {left + w * static_cast<float>(slot), buttonsTop, w, buttonHeight};
-      if (slot > 0) lines.push_back(addRect(g, box.x, buttonsTop, 0.6f, buttonHeight, separator));
-    } else {
-      box = {left, buttonsTop + buttonHeight * static_cast<float>(i), panelWidth, buttonHeight};
-      if (i > 0) lines.push_back(addRect(g, left, box.y, panelWidth, 0.6f, separator));
-    }
-    // The pressed shade is cut from the panel's own shape, so it keeps the rounded corners.
-    DisplayObjectPtr highlight;
-    if (texture) {
-      const float sx = static_cast<float>(texture->width()) / panelWidth;
-      const float sy = static_cast<float>(texture->height()) / panelHeight;
-      auto shade = std::make_shared<Image>(texture, (box.x - left) * sx, (box.y + 0.6f - top) * sy,
-                                           box.w * sx, (box.h - 0.6f) * sy, box.w, box.h - 0.6f);
-      shade->anchorX = shade->anchorY = 0;
-      shade->x = box.x;
-      shade->y = box.y + 0.6f;
-      shade->tint = pressedFill;
-      g.insert(shade);
-      highlight = shade;
-    } else {
-      highlight = addRect(g, box.x, box.y + 0.6f, box.w, box.h - 0.6f, pressedFill);
-    }
-    highlight->isVisible = false;
-    alert.highlights.push_back(highlight);
-    alert.buttonBoxes.push_back(box);
-    addText(g, shown.buttons[i], box.x + box.w / 2, box.y + box.h / 2, bodyFont, buttonSize, buttonInk);
-  }
-  for (const auto& line : lines) line->toFront();  // above the pressed shades
+  addTexts(g, l);
+  addButtons(alert, g, l, texture);
 }
 
 int buttonAt(Alert& alert, float x, float y) {

@@ -91,8 +91,9 @@ void removeStrayTemporaries(const std::filesystem::path& dir) {
   }
 }
 
-std::filesystem::path defaultFolder() {
-  if (char* pref = SDL_GetPrefPath("Halvenor", "Velmora")) {
+std::filesystem::path defaultFolder(const Options& options) {
+  if (char* pref =
+          options.app.empty() ? nullptr : SDL_GetPrefPath(options.maker.c_str(), options.app.c_str())) {
     std::filesystem::path path(pref);
     SDL_free(pref);
     return path;
@@ -200,7 +201,7 @@ namespace platform::detail {
 void filesInit(const Options& options) {
   files::setInterruptBeforeRename(false);
   files::setBeforeRename(nullptr);
-  files::setFolder(options.prefsDir.empty() ? files::defaultFolder() : options.prefsDir);
+  files::setFolder(options.prefsDir.empty() ? files::defaultFolder(options) : options.prefsDir);
   // Saves that a crash or a kill cut short leave their temporary file; nothing else would
   // ever remove it.
   files::removeStrayTemporaries(files::folder());

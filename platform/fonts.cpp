@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/fonts.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 
 namespace platform::detail::fonts {
@@ -45,9 +46,11 @@ std::map<std::string, FontFile> files_;                        // by lookup key
 std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
 
 Family familyOf(const std::string& font) {
-  // The game's font names map to free fonts with the same spirit.
-  if (font == "PrintBold") return {"Comic Neue", FC_WEIGHT_BOLD};
-  if (font == "CoolveticaRg-Regular") return {"Quicksand", FC_WEIGHT_BOLD};
+  // The game names the free fonts that stand in for its own.
+  const auto& aliases = platform::options().fontAliases;
+  if (auto alias = aliases.find(font); alias != aliases.end()) {
+    return {alias->second.family, alias->second.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR};
+  }
   // A narrow face whose letters sit low in their line: the hints must fit short stretches of
   // the banner and stand close under the thumbnails and the panel's labels.
   if (font == "system" || font.empty()) return {"PT Sans Narrow", FC_WEIGHT_REGULAR};
@@ -114,8 +117,10 @@ Script scriptOf(const std::string& text) {
   if (hangul) return {"ko", "Hang", false};
   if (kana) return {"ja", "Kana", false};
   if (han) {
-    // Han alone does not tell the script; the device's locale does.
-    const std::string& id = platform::system::info().localeIdentifier;
+    // Han alone does not tell the script; the language of the game's texts does, and the
+    // device's locale until the game has chosen one.
+    const std::string& language = platform::system::textLanguage();
+    const std::string& id = language.empty() ? platform::system::info().localeIdentifier : language;
     // Japanese and Korean write some words in Han alone; they keep their own letter forms.
     if (id.starts_with("ja")) return {"ja", "Hani", false};
     if (id.starts_with("ko")) return {"ko", "Hani", false};
@@ -251,11 +256,11 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 }
 }  // namespace
 
-// The game's rounded and print fonts are narrow ones; the faces that stand in for them are
-// wider, and the labels' places were made for the narrow ones.
+// An alias draws its face narrower where that face is wider than the font it stands in for.
 float widthFactor(const std::string& font) {
-  if (font == "CoolveticaRg-Regular") return 0.84f;
-  return font == "PrintBold" ? 0.92f : 1.0f;
+  const auto& aliases = platform::options().fontAliases;
+  auto alias = aliases.find(font);
+  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
 }
 
 // The font file a text in this font is drawn with ("" when there is none).

@@ -32,16 +32,18 @@ PlatformState& ps() {
   return s;
 }
 
-// Beside the executable, or where an installed game keeps them (prefix/bin/velmora reads
-// prefix/share/velmora/assets), so that the game runs from any folder.
-std::filesystem::path defaultAssetDir() {
+// Beside the executable, or where an installed game keeps them (prefix/bin/NAME reads
+// prefix/share/NAME/assets), so that the game runs from any folder.
+std::filesystem::path defaultAssetDir(const std::string& installName) {
   char* base = SDL_GetBasePath();
   if (!base) return "assets";
   std::filesystem::path dir(base);
   SDL_free(base);
   if (!dir.has_filename()) dir = dir.parent_path();  // SDL ends the folder with a slash
   const std::filesystem::path beside = dir / "assets";
-  for (const auto& candidate : {beside, dir.parent_path() / "share" / "velmora" / "assets"}) {
+  std::vector<std::filesystem::path> candidates{beside};
+  if (!installName.empty()) candidates.push_back(dir.parent_path() / "share" / installName / "assets");
+  for (const auto& candidate : candidates) {
     std::error_code error;
     if (std::filesystem::is_directory(candidate, error)) return candidate;
   }
@@ -75,7 +77,7 @@ void detail::drawFrame() {
 void init(const Options& options) {
   if (ps().up) shutdown();
   Options o = options;
-  if (o.assetDir.empty()) o.assetDir = defaultAssetDir();
+  if (o.assetDir.empty()) o.assetDir = defaultAssetDir(o.installName);
   if (o.windowWidth <= 0) o.windowWidth = 960;
   if (o.windowHeight <= 0) o.windowHeight = 640;
 
@@ -182,7 +184,7 @@ void stepFrame() {
 
 std::filesystem::path assetPath(const std::string& file) {
   const auto& dir = ps().options.assetDir;
-  return (dir.empty() ? defaultAssetDir() : dir) / file;
+  return (dir.empty() ? defaultAssetDir(ps().options.installName) : dir) / file;
 }
 
 bool assetExists(const std::string& file) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,14 +17,29 @@
 
 namespace platform {
 
+// A font name that is not an installed family: the family drawn for it, and how much narrower
+// than that family the name's own font is (the places of its labels were made for it).
+struct FontAlias {
+  std::string family;
+  bool bold = false;
+  float widthFactor = 1;
+};
+
+// What the platform is told of the game it runs: nothing of it is built in.
 struct Options {
   bool headless = false;  // offscreen software target, virtual clock, no window shown
   int windowWidth = 960;  // device pixels; sets the density tier
   int windowHeight = 640;
-  std::filesystem::path assetDir;  // where generated assets live; default: next to the executable
+  std::filesystem::path assetDir;  // where generated assets live; default: next to the executable,
+                                   // or prefix/share/<installName>/assets for an installed game
   std::filesystem::path prefsDir;  // settings and documents; default: SDL's preferences folder
+                                   // of maker and app
   bool audio = true;               // false: no audio device is opened (every sound call is a no-op)
-  std::string title = "Velmora";
+  std::string title;               // of the window
+  std::string maker, app;
+  std::string installName;
+  std::map<std::string, FontAlias> fontAliases;  // by the font name texts are drawn with
+  std::string alertFont = "system";              // the alerts' titles, messages and buttons
 };
 
 // Starts every facility. Throws std::runtime_error when SDL cannot start.

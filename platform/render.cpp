@@ -228,6 +228,15 @@ std::size_t Texture::liveCount() {
   return liveTextures().size();
 }
 
+std::vector<std::string> Texture::liveFiles() {
+  std::vector<std::string> files;
+  for (const Texture* t : liveTextures()) {
+    if (t->texture_) files.push_back(t->file_);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 // --- Preloading ---------------------------------------------------------------------------
 
 PreloadedImages::~PreloadedImages() {

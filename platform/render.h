@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/geometry.h"
@@ -45,6 +46,8 @@ class Texture {
   static std::size_t liveBytes();
   // Textures alive now.
   static std::size_t liveCount();
+  // The files of the textures alive now, as loaded (density suffix included), sorted.
+  static std::vector<std::string> liveFiles();
 
  private:
   SDL_Texture* texture_;

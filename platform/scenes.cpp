@@ -99,7 +99,7 @@ bool isRegistered(const std::string& name) {
   return state().constructors.contains(name);
 }
 
-void gotoScene(const std::string& name, const std::string& effect) {
+void gotoScene(const std::string& name, Effect effect) {
   auto& s = state();
   if (s.changing) return;  // one change at a time; later asks are dropped
   const auto it = s.constructors.find(name);
@@ -137,7 +137,7 @@ void gotoScene(const std::string& name, const std::string& effect) {
   if (s.view) s.view->insert(group);
   gatherStrays(group);
 
-  if (effect == "none") {
+  if (effect == Effect::none) {
     finishChange();
     return;
   }

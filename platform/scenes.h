@@ -22,8 +22,10 @@ using Constructor = std::function<GroupPtr()>;
 void registerScene(const std::string& name, Constructor constructor);
 bool isRegistered(const std::string& name);
 
-// effect: "crossfade" (the only one the game uses) or "none" (immediate, for tests).
-void gotoScene(const std::string& name, const std::string& effect = "crossfade");
+// How a change shows: the cross-fade (the only one the game uses), or at once (for tests).
+enum class Effect { crossfade, none };
+
+void gotoScene(const std::string& name, Effect effect = Effect::crossfade);
 
 // From the start of the change to the scene until the end of the change away from it.
 bool isLoaded(const std::string& name);

@@ -14,6 +14,7 @@ namespace platform::system {
 
 namespace {
 Info info_;
+std::string textLanguage_;
 std::vector<std::string> urls_, popups_;
 int reviews_ = 0;
 bool exit_ = false;
@@ -70,6 +71,14 @@ const Info& info() {
 }
 void setInfo(Info info) {
   info_ = std::move(info);
+}
+
+void setTextLanguage(std::string code) {
+  textLanguage_ = std::move(code);
+}
+
+const std::string& textLanguage() {
+  return textLanguage_;
 }
 
 std::string mobileLocaleIdentifier(const std::string& language, const std::string& country) {
@@ -180,6 +189,7 @@ namespace platform::detail {
 
 void systemInit() {
   platform::system::info_ = platform::system::desktopInfo();
+  platform::system::textLanguage_.clear();
   platform::system::clearRecords();
   platform::system::exit_ = false;
   platform::system::setDiagnosticOutput(true);

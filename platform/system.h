@@ -20,6 +20,10 @@ struct Info {
 // The desktop's values (locale from SDL's preferred locales) unless set.
 const Info& info();
 void setInfo(Info info);
+// The language the game shows its texts in ("zh-Hant", "ja", ...): a text in Han alone is
+// drawn in that language's letter forms. Until it is set (each start clears it), the locale's.
+void setTextLanguage(std::string code);
+const std::string& textLanguage();
 // SDL's preferred locale ("zh", "TW") in the mobile identifier form.
 std::string mobileLocaleIdentifier(const std::string& language, const std::string& country);
 

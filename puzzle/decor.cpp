@@ -25,7 +25,6 @@ using Weak = std::weak_ptr<platform::DisplayObject>;
 using Token = std::weak_ptr<void>;
 
 constexpr int elementSlots = static_cast<int>(E::uranus) + 1;
-constexpr const char* exhaustEmitter = "E6";
 
 constexpr double bobSwingMs = 2200;
 constexpr float bobDepth = 5;
@@ -71,20 +70,20 @@ constexpr std::array<Still, 5> stills{{{E::comet, "spacesprites/comet.png", 326,
                                        {E::saturnplanet, "spacesprites/saturnplanet.png", 218, 116},
                                        {E::uranus, "spacesprites/uranus.png", 138, 137}}};
 
-// The sprite sheet module each sheet-drawn element loads.
-constexpr std::array<std::pair<E, const char*>, 6> sheetModules{
-    {{E::martiansaucer, "spacesprites.martiansaucer"},
-     {E::flyingsaucer, "spacesprites.flyingsaucer"},
-     {E::blueastronaut, "spacesprites.blueastronaut"},
-     {E::redastronaut, "spacesprites.redastronaut"},
-     {E::martian, "spacesprites.martian"},
-     {E::alien, "spacesprites.alien"}}};
+// The sprite sheet each sheet-drawn element is drawn from.
+constexpr std::array<std::pair<E, spacesprites::Sheet>, 6> elementSheets{
+    {{E::martiansaucer, spacesprites::Sheet::martiansaucer},
+     {E::flyingsaucer, spacesprites::Sheet::flyingsaucer},
+     {E::blueastronaut, spacesprites::Sheet::blueastronaut},
+     {E::redastronaut, spacesprites::Sheet::redastronaut},
+     {E::martian, spacesprites::Sheet::martian},
+     {E::alien, spacesprites::Sheet::alien}}};
 
-const char* sheetModule(E element) {
-  for (const auto& [e, module] : sheetModules) {
-    if (e == element) return module;
+spacesprites::Sheet sheetOf(E element) {
+  for (const auto& [e, sheet] : elementSheets) {
+    if (e == element) return sheet;
   }
-  return "";
+  throw platform::LoadError(std::string("no sprite sheet for ") + puzzles::nameOf(element));
 }
 
 // The saucer bob: the ship drives the chain. It is started last so that, on the frame all
@@ -184,10 +183,9 @@ struct Decor::Impl {
 
 namespace {
 
-std::shared_ptr<platform::ImageSheet> loadSheet(const std::string& moduleName) {
-  const spacesprites::SheetModule* module = spacesprites::load(moduleName);
-  if (!module) throw platform::LoadError("no sprite sheet module " + moduleName);
-  return platform::ImageSheet::load(module->image, module->getSheet(), platform::FileChoice::byDensity);
+std::shared_ptr<platform::ImageSheet> loadSheet(E element) {
+  const spacesprites::SheetModule& module = spacesprites::load(sheetOf(element));
+  return platform::ImageSheet::load(module.image, module.getSheet(), platform::FileChoice::byDensity);
 }
 
 std::shared_ptr<platform::Sprite> newPart(const std::shared_ptr<platform::ImageSheet>& sheet,
@@ -221,132 +219,141 @@ void placeBeside(platform::DisplayObject& part, const platform::DisplayObject& a
 
 }  // namespace
 
-Decor::Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup)
-    : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// The builders, one per character: each makes its element's parts on the stage, placed, in
+// their order bottom to top.
+using Element = Decor::Impl::Element;
+
+Element& begin(Decor::Impl& d, const puzzles::PuzzleDecor& record, E element) {
+  Element& el = d.at(element);
+  el.on = true;
+  if (auto it = record.drift.find(element); it != record.drift.end()) el.drift = it->second;
+  return el;
+}
+
+void buildMartianSaucer(Decor::Impl& d, const puzzles::PuzzleDecor& record) {
+  Element& el = begin(d, record, E::martiansaucer);
+  auto sheet = loadSheet(E::martiansaucer);
+  d.saucerBody = newPart(sheet, "martiansaucer.body", {"body", {2}, 0, 0});
+  d.saucerEyes = newPart(sheet, "martiansaucer.eyes", {"eyes", {3, 4, 3}, 300, 1});
+  d.saucerShip = newPart(sheet, "martiansaucer.ship", {"ship", {1}, 0, 0});
+  placeAnchor(*d.saucerShip, record.placement.at(E::martiansaucer), false);
+  placeBeside(*d.saucerBody, *d.saucerShip, 0, 0);
+  placeBeside(*d.saucerEyes, *d.saucerShip, 0, 0);
+  el.parts = {d.saucerBody, d.saucerEyes, d.saucerShip};
+}
+
+void buildFlyingSaucer(Decor::Impl& d, const puzzles::PuzzleDecor& record) {
+  Element& el = begin(d, record, E::flyingsaucer);
+  auto sheet = loadSheet(E::flyingsaucer);
+  auto ship = newPart(sheet, "flyingsaucer.ship", {"ship", {4}, 0, 0});
+  d.lights = newPart(sheet, "flyingsaucer.lights", {"body", {1, 2, 3}, 2000, 0});
+  d.sparks = newPart(sparksFile, 97, 49, "flyingsaucer.sparks");
+  placeAnchor(*ship, record.placement.at(E::flyingsaucer), false);
+  placeBeside(*d.lights, *ship, 0, -20);
+  placeBeside(*d.sparks, *ship, 0, -110);
+  el.parts = {ship, d.lights, d.sparks};
+}
+
+// The exhaust exists in every puzzle; it is placed, shown and started only with a rocket.
+void buildExhaust(Decor::Impl& d, const puzzles::PuzzleDecor& record) {
+  namespace particles = platform::particles;
+  const float rocketRotation = d.rocket ? record.placement.at(*d.rocket).rotation : 0.0f;
+  float angle = std::fmod(rocketRotation + 180.0f, 360.0f);
+  if (angle < 0) angle += 360.0f;
+  particles::createEmitter(emitters::exhaust, 0, 0, 0, false, true);
+  particles::createParticleType(particletypes::flame, flameParticles(record));
+  particles::createParticleType(particletypes::smoke, smokeParticles(record));
+  particles::attachParticleType(emitters::exhaust, particletypes::flame, 3, 99999, 0);
+  particles::attachParticleType(emitters::exhaust, particletypes::smoke, 2, 99999, 0);
+  particles::setEmitterScale(emitters::exhaust, 0.5f);
+  d.exhaust = platform::newGroup(nullptr);
+  d.exhaust->name = "exhaust";
+  d.exhaustObject = particles::getEmitter(emitters::exhaust);
+  d.exhaustObject->rotation = angle;
+  d.exhaust->insert(d.exhaustObject);
+}
+
+void buildRocket(Decor::Impl& d, const puzzles::PuzzleDecor& record, E which) {
+  Element& el = begin(d, record, which);
+  auto image = newPart(rocketFile(which), 385, 320, puzzles::nameOf(which));
+  placeAnchor(*image, record.placement.at(which), true);
+  el.parts = {image};
+  // The horizontal offset is not scaled: the records were tuned that way.
+  const puzzles::ExhaustOffset offset = record.exhaustOffset.value_or(puzzles::ExhaustOffset{});
+  d.exhaustObject->x = image->x + offset.dx;
+  d.exhaustObject->y = image->y + offset.dy * image->yScale;
+  d.exhaustObject->xScale = image->xScale;
+  d.exhaustObject->yScale = image->yScale;
+}
+
+void buildAstronaut(Decor::Impl& d, const puzzles::PuzzleDecor& record, E element, const char* character) {
+  Element& el = begin(d, record, element);
+  auto sprite = newPart(loadSheet(element), character, {"ship", {1, 2}, 500, 0});
+  placeAnchor(*sprite, record.placement.at(element), false);
+  el.parts = {sprite};
+}
+
+void buildMartian(Decor::Impl& d, const puzzles::PuzzleDecor& record) {
+  Element& el = begin(d, record, E::martian);
+  auto sheet = loadSheet(E::martian);
+  d.martianArms = newPart(sheet, "martian.arms", {"arms", {1, 3, 4, 3, 1, 2}, 1200, 3});
+  d.martianEars = newPart(sheet, "martian.ears", {"ears", {6, 8, 9, 8, 7, 6}, 800, 2});
+  auto body = newPart(sheet, "martian.body", {"body", {11}, 0, 0});
+  d.martianEyes = newPart(sheet, "martian.eyes", {"eyes", {10, 5, 10}, 400, 1});
+  placeAnchor(*d.martianArms, record.placement.at(E::martian), false);
+  placeBeside(*d.martianEars, *d.martianArms, 0, 0);
+  placeBeside(*body, *d.martianArms, 0, 0);
+  placeBeside(*d.martianEyes, *d.martianArms, 0, 0);
+  el.parts = {d.martianArms, d.martianEars, body, d.martianEyes};
+}
+
+void buildAlien(Decor::Impl& d, const puzzles::PuzzleDecor& record) {
+  Element& el = begin(d, record, E::alien);
+  auto sheet = loadSheet(E::alien);
+  d.alienArms = newPart(sheet, "alien.arms", {"arms", {1, 2, 1, 2, 1}, 800, 1});
+  static constexpr std::array<std::array<float, 2>, 3> wheelOffsets{{{-51, 86}, {-2, 86}, {45, 86}}};
+  for (std::size_t i = 0; i < d.wheels.size(); ++i) {
+    d.wheels[i] = newPart(alienWheelFile, 54, 50, "alien.wheel" + std::to_string(i + 1));
+  }
+  auto body = newPart(sheet, "alien.body", {"body", {7}, 0, 0});
+  d.alienEyes = newPart(sheet, "alien.eyes", {"eyes", {6, 5, 6}, 400, 1});
+  placeAnchor(*body, record.placement.at(E::alien), false);
+  placeBeside(*d.alienArms, *body, 0, 0);
+  for (std::size_t i = 0; i < d.wheels.size(); ++i) {
+    placeBeside(*d.wheels[i], *body, wheelOffsets[i][0], wheelOffsets[i][1]);
+  }
+  placeBeside(*d.alienEyes, *body, 0, 0);
+  el.parts = {d.alienArms, d.wheels[0], d.wheels[1], d.wheels[2], body, d.alienEyes};
+}
+
+void buildStill(Decor::Impl& d, const puzzles::PuzzleDecor& record, const Still& still) {
+  Element& el = begin(d, record, still.element);
+  auto image = newPart(still.file, still.width, still.height, puzzles::nameOf(still.element));
+  placeAnchor(*image, record.placement.at(still.element), false);
+  el.parts = {image};
+}
+
+}  // namespace
+
+Decor::Decor(const puzzles::PuzzleDecor& record) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.rocket = puzzles::rocketOf(record);
   d.rocketLaunch = record.rocketLaunch;
   d.flyingSaucerAboveRocket = record.flyingSaucerAboveRocket;
   d.rocketRock = record.rocketRock;
 
-  auto switchedOn = [&](E element) { return puzzle::switchedOn(record, element); };
-  auto begin = [&](E element) -> Impl::Element& {
-    Impl::Element& el = d.at(element);
-    el.on = true;
-    if (auto it = record.drift.find(element); it != record.drift.end()) el.drift = it->second;
-    return el;
-  };
-  auto placementOf = [&](E element) { return record.placement.at(element); };
-
-  if (switchedOn(E::martiansaucer)) {
-    Impl::Element& el = begin(E::martiansaucer);
-    auto sheet = loadSheet(sheetModule(E::martiansaucer));
-    d.saucerBody = newPart(sheet, "martiansaucer.body", {"body", {2}, 0, 0});
-    d.saucerEyes = newPart(sheet, "martiansaucer.eyes", {"eyes", {3, 4, 3}, 300, 1});
-    d.saucerShip = newPart(sheet, "martiansaucer.ship", {"ship", {1}, 0, 0});
-    placeAnchor(*d.saucerShip, placementOf(E::martiansaucer), false);
-    placeBeside(*d.saucerBody, *d.saucerShip, 0, 0);
-    placeBeside(*d.saucerEyes, *d.saucerShip, 0, 0);
-    el.parts = {d.saucerBody, d.saucerEyes, d.saucerShip};
-  }
-
-  if (switchedOn(E::flyingsaucer)) {
-    Impl::Element& el = begin(E::flyingsaucer);
-    auto sheet = loadSheet(sheetModule(E::flyingsaucer));
-    auto ship = newPart(sheet, "flyingsaucer.ship", {"ship", {4}, 0, 0});
-    d.lights = newPart(sheet, "flyingsaucer.lights", {"body", {1, 2, 3}, 2000, 0});
-    d.sparks = newPart(sparksFile, 97, 49, "flyingsaucer.sparks");
-    placeAnchor(*ship, placementOf(E::flyingsaucer), false);
-    placeBeside(*d.lights, *ship, 0, -20);
-    placeBeside(*d.sparks, *ship, 0, -110);
-    el.parts = {ship, d.lights, d.sparks};
-  }
-
-  // The exhaust exists in every puzzle; it is placed, shown and started only with a rocket.
-  {
-    namespace particles = platform::particles;
-    const float rocketRotation = d.rocket ? placementOf(*d.rocket).rotation : 0.0f;
-    float angle = std::fmod(rocketRotation + 180.0f, 360.0f);
-    if (angle < 0) angle += 360.0f;
-    particles::createEmitter(exhaustEmitter, 0, 0, 0, false, true);
-    particles::createParticleType("FireParticles", flameParticles(record));
-    particles::createParticleType("SmokeParticles2", smokeParticles(record));
-    particles::attachParticleType(exhaustEmitter, "FireParticles", 3, 99999, 0);
-    particles::attachParticleType(exhaustEmitter, "SmokeParticles2", 2, 99999, 0);
-    particles::setEmitterScale(exhaustEmitter, 0.5f);
-    d.exhaust = platform::newGroup(nullptr);
-    d.exhaust->name = "exhaust";
-    d.exhaustObject = particles::getEmitter(exhaustEmitter);
-    d.exhaustObject->rotation = angle;
-    d.exhaust->insert(d.exhaustObject);
-    sceneGroup.insert(0, d.exhaust);
-  }
-
-  if (d.rocket) {
-    const E which = *d.rocket;
-    Impl::Element& el = begin(which);
-    const std::string name = puzzles::nameOf(which);
-    auto image = newPart(rocketFile(which), 385, 320, name);
-    const puzzles::DecorPlacement p = placementOf(which);
-    placeAnchor(*image, p, true);
-    el.parts = {image};
-    // The horizontal offset is not scaled: the records were tuned that way.
-    const puzzles::ExhaustOffset offset = record.exhaustOffset.value_or(puzzles::ExhaustOffset{});
-    d.exhaustObject->x = image->x + offset.dx;
-    d.exhaustObject->y = image->y + offset.dy * image->yScale;
-    d.exhaustObject->xScale = image->xScale;
-    d.exhaustObject->yScale = image->yScale;
-  }
-
-  auto astronaut = [&](E element, const char* character) {
-    Impl::Element& el = begin(element);
-    auto sheet = loadSheet(sheetModule(element));
-    auto sprite = newPart(sheet, character, {"ship", {1, 2}, 500, 0});
-    placeAnchor(*sprite, placementOf(element), false);
-    el.parts = {sprite};
-  };
-  if (switchedOn(E::blueastronaut)) astronaut(E::blueastronaut, "blueastronaut");
-  if (switchedOn(E::redastronaut)) astronaut(E::redastronaut, "redastronaut");
-
-  if (switchedOn(E::martian)) {
-    Impl::Element& el = begin(E::martian);
-    auto sheet = loadSheet(sheetModule(E::martian));
-    d.martianArms = newPart(sheet, "martian.arms", {"arms", {1, 3, 4, 3, 1, 2}, 1200, 3});
-    d.martianEars = newPart(sheet, "martian.ears", {"ears", {6, 8, 9, 8, 7, 6}, 800, 2});
-    auto body = newPart(sheet, "martian.body", {"body", {11}, 0, 0});
-    d.martianEyes = newPart(sheet, "martian.eyes", {"eyes", {10, 5, 10}, 400, 1});
-    placeAnchor(*d.martianArms, placementOf(E::martian), false);
-    placeBeside(*d.martianEars, *d.martianArms, 0, 0);
-    placeBeside(*body, *d.martianArms, 0, 0);
-    placeBeside(*d.martianEyes, *d.martianArms, 0, 0);
-    el.parts = {d.martianArms, d.martianEars, body, d.martianEyes};
-  }
-
-  if (switchedOn(E::alien)) {
-    Impl::Element& el = begin(E::alien);
-    auto sheet = loadSheet(sheetModule(E::alien));
-    d.alienArms = newPart(sheet, "alien.arms", {"arms", {1, 2, 1, 2, 1}, 800, 1});
-    static constexpr std::array<std::array<float, 2>, 3> wheelOffsets{{{-51, 86}, {-2, 86}, {45, 86}}};
-    for (std::size_t i = 0; i < d.wheels.size(); ++i) {
-      d.wheels[i] = newPart(alienWheelFile, 54, 50, "alien.wheel" + std::to_string(i + 1));
-    }
-    auto body = newPart(sheet, "alien.body", {"body", {7}, 0, 0});
-    d.alienEyes = newPart(sheet, "alien.eyes", {"eyes", {6, 5, 6}, 400, 1});
-    placeAnchor(*body, placementOf(E::alien), false);
-    placeBeside(*d.alienArms, *body, 0, 0);
-    for (std::size_t i = 0; i < d.wheels.size(); ++i) {
-      placeBeside(*d.wheels[i], *body, wheelOffsets[i][0], wheelOffsets[i][1]);
-    }
-    placeBeside(*d.alienEyes, *body, 0, 0);
-    el.parts = {d.alienArms, d.wheels[0], d.wheels[1], d.wheels[2], body, d.alienEyes};
-  }
-
-  for (const Still& s : stills) {
-    if (!switchedOn(s.element)) continue;
-    Impl::Element& el = begin(s.element);
-    auto image = newPart(s.file, s.width, s.height, puzzles::nameOf(s.element));
-    placeAnchor(*image, placementOf(s.element), false);
-    el.parts = {image};
+  if (switchedOn(record, E::martiansaucer)) buildMartianSaucer(d, record);
+  if (switchedOn(record, E::flyingsaucer)) buildFlyingSaucer(d, record);
+  buildExhaust(d, record);
+  if (d.rocket) buildRocket(d, record, *d.rocket);
+  if (switchedOn(record, E::blueastronaut)) buildAstronaut(d, record, E::blueastronaut, "blueastronaut");
+  if (switchedOn(record, E::redastronaut)) buildAstronaut(d, record, E::redastronaut, "redastronaut");
+  if (switchedOn(record, E::martian)) buildMartian(d, record);
+  if (switchedOn(record, E::alien)) buildAlien(d, record);
+  for (const Still& still : stills) {
+    if (switchedOn(record, still.element)) buildStill(d, record, still);
   }
 
   for (Impl::Element& el : d.elements) {
@@ -367,12 +374,8 @@ std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
   const auto add = [&files](std::string file) {
     files.emplace_back(std::move(file), platform::FileChoice::byDensity);
   };
-  for (const auto& [element, moduleName] : sheetModules) {
-    if (!switchedOn(record, element)) continue;
-    // Looked up without load(): listing a sheet is not loading it.
-    for (const spacesprites::SheetModule* module : spacesprites::all()) {
-      if (module->name == moduleName) add(module->image);
-    }
+  for (const auto& [element, sheet] : elementSheets) {
+    if (switchedOn(record, element)) add(spacesprites::load(sheet).image);
   }
   if (switchedOn(record, E::flyingsaucer)) add(sparksFile);
   if (switchedOn(record, E::alien)) add(alienWheelFile);
@@ -383,22 +386,34 @@ std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
   return files;
 }
 
-void Decor::insertCometAndPlanets(platform::Group& sceneGroup) {
+std::vector<platform::DisplayObjectPtr> Decor::cometAndPlanets() const {
+  std::vector<DisplayObjectPtr> parts;
   for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {
-    raise(sceneGroup, impl_->at(element).parts);
+    const auto& own = impl_->at(element).parts;
+    parts.insert(parts.end(), own.begin(), own.end());
   }
+  return parts;
 }
 
-void Decor::insertCharacters(platform::Group& sceneGroup) {
-  Impl& d = *impl_;
-  raise(sceneGroup, d.at(E::martiansaucer).parts);
-  if (d.rocket) raise(sceneGroup, d.at(*d.rocket).parts);
-  for (E element : {E::blueastronaut, E::alien, E::martian, E::redastronaut, E::flyingsaucer}) {
-    raise(sceneGroup, d.at(element).parts);
+std::vector<platform::DisplayObjectPtr> Decor::characters() const {
+  const Impl& d = *impl_;
+  std::vector<E> order{E::martiansaucer};
+  if (d.rocket) order.push_back(*d.rocket);
+  order.insert(order.end(), {E::blueastronaut, E::alien, E::martian, E::redastronaut, E::flyingsaucer});
+  std::vector<DisplayObjectPtr> parts;
+  for (E element : order) {
+    const auto& own = d.at(element).parts;
+    parts.insert(parts.end(), own.begin(), own.end());
   }
+  return parts;
 }
 
-void Decor::revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
+void Decor::reveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
+  raiseForReveal(sceneGroup, backdrop);
+  showForReveal(backdrop);
+}
+
+void Decor::raiseForReveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop) {
   Impl& d = *impl_;
   if (backdrop) sceneGroup.insert(backdrop);
   for (E element : {E::uranus, E::saturnplanet, E::mars, E::earthplanet, E::comet}) {
@@ -419,7 +434,7 @@ void Decor::revealRaise(platform::Group& sceneGroup, const platform::DisplayObje
   }
 }
 
-void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
+void Decor::showForReveal(const platform::DisplayObjectPtr& backdrop) {
   Impl& d = *impl_;
   const Token alive = d.alive;
   if (d.on(E::martiansaucer)) {
@@ -429,7 +444,7 @@ void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
   if (d.rocket) {
     show(d.at(*d.rocket).parts);
     d.exhaustObject->isVisible = true;
-    if (!d.rocketLaunch) platform::particles::startEmitter(exhaustEmitter);
+    if (!d.rocketLaunch) platform::particles::startEmitter(emitters::exhaust);
     if (d.rocketRock) rockSwing(alive, d.rocketImage(), d.rocketRock->swing, d.rocketRock->swingTime);
   }
   for (E element : {E::blueastronaut, E::martian, E::alien, E::redastronaut}) show(d.at(element).parts);
@@ -443,18 +458,23 @@ void Decor::revealShow(const platform::DisplayObjectPtr& backdrop) {
   if (backdrop) backdrop->isVisible = true;
 }
 
+void Decor::step() {
+  launchStep();
+  driftAndRoll();
+}
+
 void Decor::launchStep() {
   Impl& d = *impl_;
   if (!d.rocketLaunch || !d.rocket) return;
   ++d.celebrationFrames;
-  if (d.celebrationFrames == launchExhaustFrame) platform::particles::startEmitter(exhaustEmitter);
+  if (d.celebrationFrames == launchExhaustFrame) platform::particles::startEmitter(emitters::exhaust);
   if (d.celebrationFrames > launchStillUntil) {
     d.exhaustObject->y -= launchClimb;
     d.rocketImage()->y -= launchClimb;
   }
 }
 
-void Decor::frameStep() {
+void Decor::driftAndRoll() {
   Impl& d = *impl_;
   if (d.rocket) {
     const Impl::Element& el = d.at(*d.rocket);

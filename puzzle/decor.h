@@ -15,11 +15,10 @@ namespace puzzle {
 
 class Decor {
  public:
-  // Build: the switched-on elements are created hidden on the stage (outside the scene
-  // group); emitter "E6" with its two particle types and the exhaust group are made, and the
-  // exhaust group becomes the scene group's first element; the sparks pulse and the saucer
-  // bob are prepared, not started.
-  Decor(const puzzles::PuzzleDecor& record, platform::Group& sceneGroup);
+  // Build: the switched-on elements are created hidden on the stage; the exhaust emitter with
+  // its two particle types and the exhaust group are made; the sparks pulse and the saucer
+  // bob are prepared, not started. The scene places the parts in its drawing order.
+  explicit Decor(const puzzles::PuzzleDecor& record);
   ~Decor();
   Decor(const Decor&) = delete;
   Decor& operator=(const Decor&) = delete;
@@ -28,23 +27,19 @@ class Decor {
   static std::vector<std::pair<std::string, platform::FileChoice>> imageFiles(
       const puzzles::PuzzleDecor& record);
 
-  // Initial layering: the comet and planets (uranus, saturnplanet, mars, earthplanet, comet).
-  void insertCometAndPlanets(platform::Group& sceneGroup);
-  // Initial layering: every other element with its parts, in element order.
-  void insertCharacters(platform::Group& sceneGroup);
+  // The parts in their drawing order as built, bottom to top: the comet and planets (uranus,
+  // saturnplanet, mars, earthplanet, comet), and every other element with its parts.
+  std::vector<platform::DisplayObjectPtr> cometAndPlanets() const;
+  std::vector<platform::DisplayObjectPtr> characters() const;
 
-  // Reveal, raising half: the backdrop to the top, then the comet and planets (made visible),
-  // then the other parts and the exhaust group in reveal order. The backdrop stays hidden.
-  void revealRaise(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
-  // Reveal, showing half: parts shown and behaviours started; the backdrop shown last.
-  void revealShow(const platform::DisplayObjectPtr& backdrop);
+  // The reveal: the backdrop to the top, then the comet and planets, then the other parts and
+  // the exhaust group in reveal order; then every part shown and its behaviours started, the
+  // backdrop shown last.
+  void reveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
 
-  // Celebration frame, before the frame overlay and back button are raised: the rocket
-  // launch step (only under rocketLaunch).
-  void launchStep();
-  // Celebration frame, after that raise: rocket drift, decor drifts, idle rolls, the alien's
-  // motion, the comet's drift.
-  void frameStep();
+  // One celebration frame: the rocket's launch (only under rocketLaunch), its drift, the decor
+  // drifts, the idle rolls, the alien's motion, the comet's drift.
+  void step();
 
   // The parts of an element from bottom to top (empty when it is off); for tests. A rocket's
   // part is its image (its exhaust is exhaustGroup()'s one child). Parts are named
@@ -53,8 +48,14 @@ class Decor {
   platform::GroupPtr exhaustGroup() const;
   int celebrationFrames() const;
 
- private:
   struct Impl;
+
+ private:
+  void raiseForReveal(platform::Group& sceneGroup, const platform::DisplayObjectPtr& backdrop);
+  void showForReveal(const platform::DisplayObjectPtr& backdrop);
+  void launchStep();
+  void driftAndRoll();
+
   std::unique_ptr<Impl> impl_;
 };
 

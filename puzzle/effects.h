@@ -10,9 +10,22 @@
 
 namespace puzzle {
 
-platform::particles::ParticleType fairyDust();  // "FairyDust", emitter "E1"
-platform::particles::ParticleType bigSplat();   // "BigSplat", emitter "E3"
-platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& record);  // "FireParticles"
-platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& record);  // "SmokeParticles2"
+// The emitters the scene and its decor create, and the names their types are created under.
+namespace emitters {
+inline constexpr const char* sparkle = "E1";    // at a snapped piece
+inline constexpr const char* starBurst = "E3";  // at a touched star
+inline constexpr const char* exhaust = "E6";    // under the rocket
+}  // namespace emitters
+namespace particletypes {
+inline constexpr const char* fairyDust = "FairyDust";
+inline constexpr const char* bigSplat = "BigSplat";
+inline constexpr const char* flame = "FireParticles";
+inline constexpr const char* smoke = "SmokeParticles2";
+}  // namespace particletypes
+
+platform::particles::ParticleType fairyDust();
+platform::particles::ParticleType bigSplat();
+platform::particles::ParticleType flameParticles(const puzzles::PuzzleDecor& record);
+platform::particles::ParticleType smokeParticles(const puzzles::PuzzleDecor& record);
 
 }  // namespace puzzle

@@ -1,4 +1,7 @@
 // The puzzle scene: its build, play on the tray and board, the celebration, and the way out.
+//
+// One visit's state is a SceneState that the scene group keeps; every handler, timer and
+// per-frame step holds it weakly and does nothing once the group is gone.
 
 #include <algorithm>
 #include <memory>
@@ -20,8 +23,11 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "services/globals.h"
+#include "services/placement.h"
+#include "services/press.h"
+#include "services/scenenames.h"
+#include "services/settings.h"
 
 namespace puzzle {
 
@@ -29,6 +35,7 @@ namespace {
 
 using platform::TouchEvent;
 using platform::TouchPhase;
+using velmora::placeImage;
 namespace audio = platform::audio;
 namespace particles = platform::particles;
 
@@ -39,360 +46,317 @@ std::weak_ptr<SceneState> bound_;
 // even one of fewer than 240 pixels across, gets the 2x pictures.
 constexpr float denseContentScale = 0.35f;
 
+// The scene of a handler, timer or per-frame step, while its group lives.
+std::shared_ptr<SceneState> live(const std::weak_ptr<SceneState>& weak) {
+  auto state = weak.lock();
+  return state && !state->group.expired() ? state : nullptr;
+}
+
 void setScale(platform::DisplayObject& element, float scale) {
   element.xScale = scale;
   element.yScale = scale;
 }
 
-void playSound(const audio::Sound& sound) {
-  if (sound) audio::play(sound);
+// --- Tray ----------------------------------------------------------------------------------
+
+void dealTray(SceneState& s) {
+  while (s.dealtCount < s.trayFill) {
+    const int r = platform::random::integer(1, s.n);
+    PieceState& p = s.piece(r);
+    if (p.picked) continue;
+    for (std::size_t slot = 0; slot < s.slotTaken.size(); ++slot) {
+      if (s.slotTaken[slot]) continue;
+      p.homeX = traySlotPositions[slot].x;
+      p.homeY = traySlotPositions[slot].y;
+      s.slotTaken[slot] = true;
+      ++s.dealtCount;
+      p.picked = true;
+      break;
+    }
+  }
 }
 
-class Scene {
- public:
-  explicit Scene(std::shared_ptr<SceneState> state) : s_(std::move(state)) {}
-
-  platform::Group& group() const { return *s_->group.lock(); }
-
-  // --- Tray -------------------------------------------------------------------------------
-
-  void dealTray() {
-    while (s_->dealtCount < s_->trayFill) {
-      const int r = platform::random::integer(1, s_->n);
-      PieceState& p = s_->piece(r);
-      if (p.picked) continue;
-      for (std::size_t slot = 0; slot < s_->slotTaken.size(); ++slot) {
-        if (s_->slotTaken[slot]) continue;
-        p.homeX = traySlotPositions[slot].x;
-        p.homeY = traySlotPositions[slot].y;
-        s_->slotTaken[slot] = true;
-        ++s_->dealtCount;
-        p.picked = true;
-        break;
-      }
-    }
+void hideOffTrayPieces(SceneState& s) {
+  for (auto& p : s.pieces) {
+    if (p.picked) continue;
+    p.image->isVisible = false;
+    p.homeX = 0;
+    p.homeY = 0;
   }
+}
 
-  void hideOffTrayPieces() {
-    for (auto& p : s_->pieces) {
-      if (p.picked) continue;
-      p.image->isVisible = false;
-      p.homeX = 0;
-      p.homeY = 0;
-    }
+void showTrayPieces(SceneState& s) {
+  for (auto& p : s.pieces) {
+    if (p.picked) p.image->isVisible = true;
   }
+}
 
-  void showTrayPieces() {
-    for (auto& p : s_->pieces) {
-      if (p.picked) p.image->isVisible = true;
-    }
+void initialDeal(SceneState& s) {
+  dealTray(s);
+  hideOffTrayPieces(s);
+  for (auto& p : s.pieces) {
+    p.image->x = p.homeX;
+    p.image->y = p.homeY;
   }
+}
 
-  void initialDeal() {
-    dealTray();
-    hideOffTrayPieces();
-    for (auto& p : s_->pieces) {
-      p.image->x = p.homeX;
-      p.image->y = p.homeY;
-    }
+void refillSlot(SceneState& s) {
+  if (s.n - s.placedCount <= 11) return;
+  int r = platform::random::integer(1, s.n);
+  while (s.piece(r).picked) r = r % s.n + 1;
+  PieceState& p = s.piece(r);
+  p.homeX = s.freedX;
+  p.homeY = s.freedY;
+  p.image->x = s.freedX;
+  p.image->y = s.freedY;
+  p.picked = true;
+  p.image->isVisible = true;
+}
+
+void reshuffleTray(SceneState& s) {
+  int unplaced = 0;
+  for (const auto& p : s.pieces) unplaced += p.placed ? 0 : 1;
+  if (unplaced <= traySlots) return;
+  s.dealtCount = 0;
+  s.slotTaken.fill(false);
+  for (auto& p : s.pieces) {
+    if (!p.placed) p.picked = false;
   }
-
-  void refillSlot() {
-    if (s_->n - s_->placedCount <= 11) return;
-    int r = platform::random::integer(1, s_->n);
-    while (s_->piece(r).picked) r = r % s_->n + 1;
-    PieceState& p = s_->piece(r);
-    p.homeX = s_->freedX;
-    p.homeY = s_->freedY;
-    p.image->x = s_->freedX;
-    p.image->y = s_->freedY;
-    p.picked = true;
-    p.image->isVisible = true;
+  dealTray(s);
+  showTrayPieces(s);
+  hideOffTrayPieces(s);
+  for (auto& p : s.pieces) {
+    if (p.placed) continue;
+    p.image->x = p.homeX;
+    p.image->y = p.homeY;
   }
+}
 
-  void reshuffleTray() {
-    int unplaced = 0;
-    for (const auto& p : s_->pieces) unplaced += p.placed ? 0 : 1;
-    if (unplaced <= traySlots) return;
-    s_->dealtCount = 0;
-    s_->slotTaken.fill(false);
-    for (auto& p : s_->pieces) {
-      if (!p.placed) p.picked = false;
-    }
-    dealTray();
-    showTrayPieces();
-    hideOffTrayPieces();
-    for (auto& p : s_->pieces) {
-      if (p.placed) continue;
-      p.image->x = p.homeX;
-      p.image->y = p.homeY;
-    }
+void randomizeFadeCheck(SceneState& s) {
+  if (s.n - s.placedCount < 13 && !s.randomizeFaded) {
+    platform::transition::to(s.randomize.element, {.alpha = 0.0f, .timeMs = 400});
+    s.randomizeFaded = true;
   }
+}
 
-  void randomizeFadeCheck() {
-    if (s_->n - s_->placedCount < 13 && !s_->randomizeFaded) {
-      platform::transition::to(s_->randomize.image, {.alpha = 0.0f, .timeMs = 400});
-      s_->randomizeFaded = true;
-    }
+// --- Completion and celebration ------------------------------------------------------------
+
+void celebrationStart(SceneState& s) {
+  auto& group = *s.group.lock();
+  s.completed = true;
+  s.decor->reveal(group, s.backdrop);
+  s.back.element->toFront();
+  for (auto& p : s.pieces) p.image->isVisible = false;
+  s.frameOverlay->toFront();
+  s.celebrating = true;
+  audio::play(s.applause);
+}
+
+void completionCheck(SceneState& s) {
+  for (const auto& p : s.pieces) {
+    if (!p.placed) return;
   }
+  celebrationStart(s);
+}
 
-  // --- Pieces -----------------------------------------------------------------------------
-
-  bool snapTest(const PieceState& p) const {
-    const auto m = static_cast<float>(s_->margin);
-    const float x = p.image->x, y = p.image->y;
-    return p.targetX - m < x && x < p.targetX + m && p.targetY - m < y && y < p.targetY + m;
+bool starBurst(const std::weak_ptr<SceneState>& weakState, const std::weak_ptr<platform::Image>& weakStar,
+               const TouchEvent& event) {
+  auto state = weakState.lock();
+  auto star = weakStar.lock();
+  if (!state || !star) return true;
+  if (event.phase == TouchPhase::began) {
+    state->starBurst->rotation = static_cast<float>(platform::random::real() * 360.0);
+    state->starBurst->x = event.x;
+    state->starBurst->y = event.y;
+    star->isVisible = false;
+    particles::startEmitter(emitters::starBurst, true);
   }
+  return true;
+}
 
-  void snap(PieceState& p) {
-    p.image->x = p.targetX;
-    p.image->y = p.targetY;
-    // A piece dropped before it has grown would leave a hole in the picture.
-    setScale(*p.image, s_->fullSize());
-    s_->sparkle->x = p.targetX;
-    s_->sparkle->y = p.targetY;
-    s_->back.image->toFront();
-    playSound(s_->chime);
-    particles::startEmitter("E1");
-    p.image->clearTouchHandler();
-    p.placed = true;
-    ++s_->placedCount;
-    randomizeFadeCheck();
-    s_->freedX = p.homeX;
-    s_->freedY = p.homeY;
-    refillSlot();
-    completionCheck();
-  }
+void starSpawner(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  if (s.starsMade >= maxStars) return;
+  if (platform::random::integer(1, 10) != 7) return;
+  Star star;
+  star.image = platform::newImageRect(s.group.lock().get(), "star.png", 32, 32);
+  star.image->x = static_cast<float>(platform::random::integer(103, 400));
+  star.image->y = -20;
+  star.image->rotation = 0;
+  star.image->setTouchHandler(
+      [weakState = std::weak_ptr<SceneState>(self), weakStar = std::weak_ptr<platform::Image>(star.image)](
+          const TouchEvent& event) { return starBurst(weakState, weakStar, event); });
+  star.fallSpeed = static_cast<float>(platform::random::integer(5, 10)) * 0.1f;
+  const float direction = platform::random::integer(1, 2) == 2 ? 1.0f : -1.0f;
+  platform::transition::to(star.image, {.rotation = star.fallSpeed * 1000 * direction, .timeMs = 20000});
+  s.stars.push_back(std::move(star));
+  ++s.starsMade;
+}
 
-  void missedDrop(PieceState& p) {
-    p.held = false;
-    playSound(s_->returnSound);
-  }
+// --- Pieces --------------------------------------------------------------------------------
 
-  bool pieceTouch(int number, const TouchEvent& event) {
-    PieceState& p = s_->piece(number);
-    auto& image = *p.image;
-    if (event.phase == TouchPhase::began || (event.phase == TouchPhase::moved && s_->handFree)) {
-      s_->handFree = false;
-      image.toFront();
-      platform::input::setFocus(p.image);
-      p.held = true;
-      playSound(s_->boing);
-      p.isFocus = true;
-      p.x0 = event.x - image.x;
-      p.y0 = event.y - image.y;
-    } else if (p.isFocus) {
-      if (event.phase == TouchPhase::moved) {
-        image.x = event.x - p.x0;
-        image.y = event.y - p.y0;
-      } else if (event.phase == TouchPhase::ended || event.phase == TouchPhase::cancelled) {
-        platform::input::setFocus(nullptr);
-        p.isFocus = false;
-        s_->handFree = true;
-      }
-    }
-    if (event.phase == TouchPhase::ended) {
-      if (snapTest(p)) {
-        snap(p);
-      } else {
-        missedDrop(p);
-      }
-    }
-    return true;
-  }
+bool snapTest(const SceneState& s, const PieceState& p) {
+  const auto m = static_cast<float>(s.margin);
+  const float x = p.image->x, y = p.image->y;
+  return p.targetX - m < x && x < p.targetX + m && p.targetY - m < y && y < p.targetY + m;
+}
 
-  void animatePiece(PieceState& p) {
-    auto& image = *p.image;
-    const float full = s_->fullSize(), tray = s_->traySize(), inverse = s_->tierInverse;
-    if (p.held) {
-      if (image.xScale < full) setScale(image, std::min(image.xScale + 0.2f * inverse, full));
-      return;
-    }
-    if (image.xScale > tray) setScale(image, std::max(image.xScale - 0.1f * inverse, tray));
-    // Eight tests, each on the offset the tests before it have left.
-    const auto dx = [&] { return image.x - p.homeX; };
-    const auto dy = [&] { return image.y - p.homeY; };
-    if (dx() > 15) image.x -= 15;
-    if (dx() > 1 && dx() <= 15) image.x -= 1;
-    if (dy() > 15) image.y -= 15;
-    if (dy() > 1 && dy() <= 15) image.y -= 1;
-    if (dx() < -15) image.x += 15;
-    if (dx() >= -15 && dx() < -1) image.x += 1;
-    if (dy() < -15) image.y += 15;
-    if (dy() >= -15 && dy() < -1) image.y += 1;
-  }
+void snap(SceneState& s, PieceState& p) {
+  p.image->x = p.targetX;
+  p.image->y = p.targetY;
+  // A piece dropped before it has grown would leave a hole in the picture.
+  setScale(*p.image, s.fullSize());
+  s.sparkle->x = p.targetX;
+  s.sparkle->y = p.targetY;
+  s.back.element->toFront();
+  audio::play(s.chime);
+  particles::startEmitter(emitters::sparkle);
+  p.image->clearTouchHandler();
+  p.placed = true;
+  ++s.placedCount;
+  randomizeFadeCheck(s);
+  s.freedX = p.homeX;
+  s.freedY = p.homeY;
+  refillSlot(s);
+  completionCheck(s);
+}
 
-  // --- Completion and celebration ---------------------------------------------------------
+void missedDrop(SceneState& s, PieceState& p) {
+  p.held = false;
+  audio::play(s.returnSound);
+}
 
-  void completionCheck() {
-    for (const auto& p : s_->pieces) {
-      if (!p.placed) return;
-    }
-    celebrationStart();
-  }
-
-  void celebrationStart() {
-    auto& g = group();
-    s_->completed = true;
-    s_->decor->revealRaise(g, s_->backdrop);
-    s_->back.image->toFront();
-    for (auto& p : s_->pieces) p.image->isVisible = false;
-    s_->decor->revealShow(s_->backdrop);
-    s_->frameOverlay->toFront();
-    s_->celebrating = true;
-    playSound(s_->applause);
-  }
-
-  void starSpawner() {
-    if (s_->starsMade >= maxStars) return;
-    if (platform::random::integer(1, 10) != 7) return;
-    Star star;
-    star.image = platform::newImageRect(&group(), "star.png", 32, 32);
-    star.image->x = static_cast<float>(platform::random::integer(103, 400));
-    star.image->y = -20;
-    star.image->rotation = 0;
-    star.image->setTouchHandler(starBurstHandler(star.image));
-    star.fallSpeed = static_cast<float>(platform::random::integer(5, 10)) * 0.1f;
-    const float direction = platform::random::integer(1, 2) == 2 ? 1.0f : -1.0f;
-    platform::transition::to(star.image, {.rotation = star.fallSpeed * 1000 * direction, .timeMs = 20000});
-    s_->stars.push_back(std::move(star));
-    ++s_->starsMade;
-  }
-
-  platform::TouchHandler starBurstHandler(const std::shared_ptr<platform::Image>& image) {
-    std::weak_ptr<SceneState> weakState = s_;
-    std::weak_ptr<platform::Image> weakStar = image;
-    return [weakState, weakStar](const TouchEvent& event) {
-      auto state = weakState.lock();
-      auto star = weakStar.lock();
-      if (!state || !star) return true;
-      if (event.phase == TouchPhase::began) {
-        state->starBurst->rotation = static_cast<float>(platform::random::real() * 360.0);
-        state->starBurst->x = event.x;
-        state->starBurst->y = event.y;
-        star->isVisible = false;
-        particles::startEmitter("E3", true);
-      }
-      return true;
-    };
-  }
-
-  void frameTick() {
-    particles::update();
-    if (s_->completed) {
-      starSpawner();
-      for (auto& star : s_->stars) star.image->y += star.fallSpeed;
-      for (auto& star : s_->stars) star.image->toFront();
-    }
-    if (s_->celebrating) {
-      s_->decor->launchStep();
-      s_->frameOverlay->toFront();
-      s_->back.image->toFront();
-      s_->decor->frameStep();
-    }
-    for (int i = s_->n; i >= 1; --i) {
-      PieceState& p = s_->piece(i);
-      if (!p.placed) animatePiece(p);
-    }
-  }
-
-  // --- Buttons ----------------------------------------------------------------------------
-
-  // The press feedback of the back and randomize buttons; true when a press completes
-  // inside the button's unscaled bounds.
-  static bool pressFeedback(Button& button, const TouchEvent& event, const audio::Sound& click) {
-    auto& image = *button.image;
-    if (event.phase == TouchPhase::began) {
-      image.alpha = 0.5f;
-      button.active = true;
-      platform::input::setFocus(button.image);
-      playSound(click);
-    } else if (event.phase == TouchPhase::moved && button.active) {
-      image.alpha = platform::inCreatedBounds(image, event.x, event.y) ? 0.5f : 1.0f;
-    } else {
+bool pieceTouch(SceneState& s, int number, const TouchEvent& event) {
+  PieceState& p = s.piece(number);
+  auto& image = *p.image;
+  // A touch that slides onto a piece with no piece in hand picks it up as a touch-down would.
+  if (event.phase == TouchPhase::began || (event.phase == TouchPhase::moved && s.handFree)) {
+    s.handFree = false;
+    image.toFront();
+    platform::input::setFocus(p.image);
+    p.held = true;
+    audio::play(s.boing);
+    p.isFocus = true;
+    p.x0 = event.x - image.x;
+    p.y0 = event.y - image.y;
+  } else if (p.isFocus) {
+    if (event.phase == TouchPhase::moved) {
+      image.x = event.x - p.x0;
+      image.y = event.y - p.y0;
+    } else if (event.phase == TouchPhase::ended || event.phase == TouchPhase::cancelled) {
       platform::input::setFocus(nullptr);
-    }
-    // A press the platform ends must not leave the button dimmed and armed.
-    if (event.phase == TouchPhase::cancelled && button.active) {
-      button.active = false;
-      image.alpha = 1;
-    }
-    if (event.phase == TouchPhase::ended && button.active) {
-      button.active = false;
-      return platform::inCreatedBounds(image, event.x, event.y);
-    }
-    return false;
-  }
-
-  void randomizeTouch(const TouchEvent& event) {
-    // Once the fade has begun there is nothing left to reshuffle.
-    if (s_->randomizeFaded) return;
-    if (pressFeedback(s_->randomize, event, s_->button)) {
-      reshuffleTray();
-      s_->randomize.image->alpha = 1;
+      p.isFocus = false;
+      s.handFree = true;
     }
   }
-
-  void backTouch(const TouchEvent& event) {
-    if (pressFeedback(s_->back, event, s_->button)) leaveScene(200);
-  }
-
-  void backPoll() {
-    if (velmora::switchscene) leaveScene(100);
-  }
-
-  // --- Leaving ----------------------------------------------------------------------------
-
-  void releaseResources() {
-    audio::stopAll();
-    for (auto* sound : {&s_->chime, &s_->applause, &s_->boing, &s_->returnSound, &s_->button, &s_->pop}) {
-      if (*sound) audio::dispose(*sound);
+  if (event.phase == TouchPhase::ended) {
+    if (snapTest(s, p)) {
+      snap(s, p);
+    } else {
+      missedDrop(s, p);
     }
-    s_->settings.save();
-    particles::cleanUp();
   }
-
-  void detachListeners() {
-    for (int i = static_cast<int>(s_->pieces.size()); i >= 1; --i) {
-      PieceState& p = s_->piece(i);
-      if (!p.placed) p.image->clearTouchHandler();
-    }
-    if (s_->completed) {
-      for (auto& star : s_->stars) star.image->clearTouchHandler();
-    }
-    s_->randomize.image->clearTouchHandler();
-    platform::runtime::removeFrameListener(s_->frameTickId);
-    s_->back.image->clearTouchHandler();
-    if (s_->celebrating) platform::transition::cancelAll();
-    platform::runtime::removeFrameListener(s_->backPollId);
-  }
-
-  void leaveScene(double delayMs) {
-    if (s_->left) return;
-    s_->left = true;
-    releaseResources();
-    detachListeners();
-    platform::timer::performWithDelay(delayMs, [] { platform::scenes::gotoScene("title", "crossfade"); });
-  }
-
- private:
-  std::shared_ptr<SceneState> s_;
-};
-
-// Runs a step on the scene if it still lives.
-template <typename Step>
-auto withScene(const std::weak_ptr<SceneState>& weak, Step step) {
-  return [weak, step](auto&&... args) {
-    if (auto state = weak.lock(); state && !state->group.expired()) {
-      Scene scene(std::move(state));
-      return step(scene, std::forward<decltype(args)>(args)...);
-    }
-    using Result = decltype(step(std::declval<Scene&>(), std::forward<decltype(args)>(args)...));
-    if constexpr (!std::is_void_v<Result>) return Result{};
-  };
+  return true;
 }
 
-// --- Build -------------------------------------------------------------------------------
+void animatePiece(const SceneState& s, PieceState& p) {
+  auto& image = *p.image;
+  const float full = s.fullSize(), tray = s.traySize(), inverse = s.tierInverse;
+  if (p.held) {
+    if (image.xScale < full) setScale(image, std::min(image.xScale + 0.2f * inverse, full));
+    return;
+  }
+  if (image.xScale > tray) setScale(image, std::max(image.xScale - 0.1f * inverse, tray));
+  // Eight tests, each on the offset the tests before it have left.
+  const auto dx = [&] { return image.x - p.homeX; };
+  const auto dy = [&] { return image.y - p.homeY; };
+  if (dx() > 15) image.x -= 15;
+  if (dx() > 1 && dx() <= 15) image.x -= 1;
+  if (dy() > 15) image.y -= 15;
+  if (dy() > 1 && dy() <= 15) image.y -= 1;
+  if (dx() < -15) image.x += 15;
+  if (dx() >= -15 && dx() < -1) image.x += 1;
+  if (dy() < -15) image.y += 15;
+  if (dy() >= -15 && dy() < -1) image.y += 1;
+}
+
+// The particles, then the stars, then the celebration's raise and decor, and the pieces last,
+// from the highest number down.
+void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  particles::update();
+  if (s.completed) {
+    starSpawner(s, self);
+    for (auto& star : s.stars) star.image->y += star.fallSpeed;
+    for (auto& star : s.stars) star.image->toFront();
+  }
+  if (s.celebrating) {
+    s.decor->step();
+    s.frameOverlay->toFront();
+    s.back.element->toFront();
+  }
+  for (int i = s.n; i >= 1; --i) {
+    PieceState& p = s.piece(i);
+    if (!p.placed) animatePiece(s, p);
+  }
+}
+
+// --- Leaving -------------------------------------------------------------------------------
+
+void leave(SceneState& s, double delayMs) {
+  if (s.left) return;
+  s.tearDown();
+  platform::timer::performWithDelay(delayMs, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
+}
+
+void backPoll(SceneState& s) {
+  if (velmora::switchscene) leave(s, 100);
+}
+
+// --- Controls ------------------------------------------------------------------------------
+
+enum class Control { randomize, back };
+
+void act(SceneState& s, Control control) {
+  switch (control) {
+    case Control::randomize: reshuffleTray(s); break;
+    case Control::back: leave(s, 200); break;
+  }
+}
+
+velmora::Press& pressOf(SceneState& s, Control control) {
+  return control == Control::randomize ? s.randomize : s.back;
+}
+
+const velmora::PressVariant& variantOf(Control control) {
+  return control == Control::randomize ? velmora::presses::restsAfterActing : velmora::presses::backButton;
+}
+
+bool touch(const std::weak_ptr<SceneState>& weak, Control control, const TouchEvent& event) {
+  auto s = live(weak);
+  if (!s) return false;
+  // Once the fade has begun there is nothing left to reshuffle.
+  if (control == Control::randomize && s->randomizeFaded) return false;
+  return pressOf(*s, control).touch(variantOf(control), s->button, event, {.act = [&](const TouchEvent&) {
+                                      act(*s, control);
+                                    }});
+}
+
+// --- Build ---------------------------------------------------------------------------------
+
+void loadSounds(SceneState& s) {
+  s.chime = audio::loadSound("chime.wav");
+  s.applause = audio::loadSound("applause.wav");
+  s.boing = audio::loadSound("boing2.wav");
+  s.returnSound = audio::loadSound("return1.wav");
+  s.button = audio::loadSound("button.wav");
+}
+
+void readSettings(SceneState& s) {
+  s.settings = velmora::settings::open();
+  s.n = velmora::settings::numberofpieces(s.settings);
+  s.backhelp = velmora::settings::backhelp(s.settings);
+  s.outline = velmora::settings::outline(s.settings);
+  s.margin = velmora::settings::margin(s.settings);
+}
 
 bool denseTier(const SceneState& s) {
   return s.contentScale <= denseContentScale;
@@ -404,10 +368,9 @@ std::string tierSuffixOf(const SceneState& s) {
 
 void chooseTier(SceneState& s) {
   const bool dense = denseTier(s);
-  const std::string tier = dense ? "4x" : "2x";
-  s.layout = pieces::layout(std::to_string(s.n) + "piece" + tier);
-  if (!s.layout) throw platform::LoadError("no piece layout " + std::to_string(s.n) + "piece" + tier);
   s.tierFactor = dense ? 4 : 2;
+  s.layout = pieces::layout(s.n, s.tierFactor);
+  if (!s.layout) throw platform::LoadError("no piece layout for " + std::to_string(s.n) + " pieces");
   s.tierInverse = dense ? 0.25f : 0.5f;
   s.tierSuffix = tierSuffixOf(s);
   s.pictureSheet =
@@ -467,34 +430,154 @@ std::vector<std::pair<std::string, platform::FileChoice>> buildImages(const Scen
   return files;
 }
 
-std::shared_ptr<platform::Image> furniture(platform::Group* parent, const std::string& file, float width,
-                                           float height, float x, float y, const char* name) {
-  auto image = platform::newImageRect(parent, file, width, height);
-  image->x = x;
-  image->y = y;
-  image->name = name;
-  return image;
+// The furniture drawn over the board; the build places it in the layer order below.
+void buildFurniture(SceneState& s) {
+  const puzzles::PuzzleDecor& record = *s.record;
+  if (s.backhelp) {
+    s.backhelpPicture = placeImage(nullptr, record.pictureName + ".jpg", {385, 320},
+                                   {.x = 288, .y = 160, .alpha = 0.3f, .name = "backhelp"});
+  }
+  if (s.outline) {
+    s.outlinePicture = placeImage(nullptr, std::to_string(s.n) + "outline.png", {388, 320},
+                                  {.x = 290, .y = 160, .name = "outline"});
+  }
+  s.randomize.element =
+      placeImage(nullptr, "randomize.png", {36, 33},
+                 {.x = 43, .y = 306, .scale = 0.8f, .alpha = s.n < 13 ? 0.0f : 1.0f, .name = "randomize"});
+  s.back.element =
+      placeImage(nullptr, "backbutton.png", {63, 63}, {.x = 443, .y = 295, .scale = 0.7f, .name = "back"});
+  s.backdrop =
+      placeImage(nullptr, record.backdropImage, {385, 320}, {.x = 287.5f, .y = 160, .name = "backdrop"});
+  s.backdrop->isVisible = false;
 }
 
 void setUpEmitters(SceneState& s) {
-  particles::createEmitter("E1", 0, 0, 0, false, false);
-  particles::createParticleType("FairyDust", fairyDust());
-  particles::attachParticleType("E1", "FairyDust", 15, 500, 0);
-  s.sparkle = particles::getEmitter("E1");
+  particles::createEmitter(emitters::sparkle, 0, 0, 0, false, false);
+  particles::createParticleType(particletypes::fairyDust, fairyDust());
+  particles::attachParticleType(emitters::sparkle, particletypes::fairyDust, 15, 500, 0);
+  s.sparkle = particles::getEmitter(emitters::sparkle);
 
-  particles::createEmitter("E3", 0, 0, 0, false, false);
+  particles::createEmitter(emitters::starBurst, 0, 0, 0, false, false);
   s.pop = audio::loadSound("pop.wav");
-  particles::setEmitterSound("E3", s.pop);
-  particles::createParticleType("BigSplat", bigSplat());
-  particles::attachParticleType("E3", "BigSplat", 6, 500, 0);
-  particles::setEmitterScale("E3", 0.45f);
-  s.starBurst = particles::getEmitter("E3");
+  particles::setEmitterSound(emitters::starBurst, s.pop);
+  particles::createParticleType(particletypes::bigSplat, bigSplat());
+  particles::attachParticleType(emitters::starBurst, particletypes::bigSplat, 6, 500, 0);
+  particles::setEmitterScale(emitters::starBurst, 0.45f);
+  s.starBurst = particles::getEmitter(emitters::starBurst);
+}
+
+// The scene's drawing order as built, bottom to top. The randomize button is in none of
+// them: it stays on the stage and lands on top when the scene manager gathers it.
+enum class Layer {
+  exhaust,
+  background,
+  frameOverlay,
+  pieces,
+  backhelp,
+  outline,
+  backdrop,
+  sparkle,
+  starBurst,
+  cometAndPlanets,
+  backButton,
+  characters
+};
+constexpr Layer layerOrder[] = {Layer::exhaust,         Layer::background, Layer::frameOverlay,
+                                Layer::pieces,          Layer::backhelp,   Layer::outline,
+                                Layer::backdrop,        Layer::sparkle,    Layer::starBurst,
+                                Layer::cometAndPlanets, Layer::backButton, Layer::characters};
+
+std::vector<platform::DisplayObjectPtr> elementsOf(const SceneState& s, Layer layer) {
+  switch (layer) {
+    case Layer::exhaust: return {s.decor->exhaustGroup()};
+    case Layer::background: return {s.background};
+    case Layer::frameOverlay: return {s.frameOverlay};
+    case Layer::pieces: {
+      std::vector<platform::DisplayObjectPtr> images;
+      for (const auto& p : s.pieces) images.push_back(p.image);
+      return images;
+    }
+    case Layer::backhelp:
+      return s.backhelpPicture ? std::vector<platform::DisplayObjectPtr>{s.backhelpPicture}
+                               : std::vector<platform::DisplayObjectPtr>{};
+    case Layer::outline:
+      return s.outlinePicture ? std::vector<platform::DisplayObjectPtr>{s.outlinePicture}
+                              : std::vector<platform::DisplayObjectPtr>{};
+    case Layer::backdrop: return {s.backdrop};
+    case Layer::sparkle: return {s.sparkle};
+    case Layer::starBurst: return {s.starBurst};
+    case Layer::cometAndPlanets: return s.decor->cometAndPlanets();
+    case Layer::backButton: return {s.back.element};
+    case Layer::characters: return s.decor->characters();
+  }
+  return {};
+}
+
+void layer(const SceneState& s, platform::Group& group) {
+  for (Layer each : layerOrder) {
+    for (const auto& element : elementsOf(s, each)) group.insert(element);
+  }
+}
+
+// The handlers and per-frame steps of the visit. The back-key poll is registered first so that
+// it runs before the frame tick on every frame: a back press leaves before the frame moves
+// anything. The back button answers only from 300 ms after the build. The pieces' handlers
+// are set in the order the game has always set them (4 down to 1, then 5 up); a touch finds
+// its piece by the drawing order, not by this.
+void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  const std::weak_ptr<SceneState> weak = self;
+  s.backPollId = platform::runtime::addFrameListener([weak] {
+    if (auto state = live(weak)) backPoll(*state);
+  });
+  platform::timer::performWithDelay(300, [weak] {
+    // The tear-down has removed the handler for good: a scene left this early stays unarmed.
+    if (auto state = live(weak); state && !state->left) {
+      state->back.element->setTouchHandler(
+          [weak](const TouchEvent& event) { return touch(weak, Control::back, event); });
+    }
+  });
+  std::vector<int> order = {4, 3, 2, 1};
+  for (int i = 5; i <= s.n; ++i) order.push_back(i);
+  for (int i : order) {
+    s.piece(i).image->setTouchHandler([weak, i](const TouchEvent& event) {
+      auto state = live(weak);
+      return state ? pieceTouch(*state, i, event) : false;
+    });
+  }
+  s.randomize.element->setTouchHandler(
+      [weak](const TouchEvent& event) { return touch(weak, Control::randomize, event); });
+  s.frameTickId = platform::runtime::addFrameListener([weak] {
+    if (auto state = live(weak)) frameTick(*state, state);
+  });
 }
 
 }  // namespace
 
+// Sounds out, settings written, particles cleared, then every handler and listener of the
+// visit (and, once the celebration runs, every transition).
+void SceneState::tearDown() {
+  left = true;
+  audio::stopAll();
+  for (auto* sound : {&chime, &applause, &boing, &returnSound, &button, &pop}) {
+    if (*sound) audio::dispose(*sound);
+  }
+  settings.save();
+  particles::cleanUp();
+  for (int i = static_cast<int>(pieces.size()); i >= 1; --i) {
+    PieceState& p = piece(i);
+    if (!p.placed) p.image->clearTouchHandler();
+  }
+  if (completed) {
+    for (auto& star : stars) star.image->clearTouchHandler();
+  }
+  randomize.element->clearTouchHandler();
+  platform::runtime::removeFrameListener(frameTickId);
+  back.element->clearTouchHandler();
+  if (celebrating) platform::transition::cancelAll();
+  platform::runtime::removeFrameListener(backPollId);
+}
+
 platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
-  // 1. The scene group, and the state it keeps.
   auto group = std::make_shared<platform::Group>();
   auto state = std::make_shared<SceneState>();
   SceneState& s = *state;
@@ -502,130 +585,47 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   s.group = group;
   group->keep(state);
 
-  // 2. Sounds.
-  s.chime = audio::loadSound("chime.wav");
-  s.applause = audio::loadSound("applause.wav");
-  s.boing = audio::loadSound("boing2.wav");
-  s.returnSound = audio::loadSound("return1.wav");
-  s.button = audio::loadSound("button.wav");
-
-  // 3. Settings.
-  s.settings = platform::store::open(velmora::settings::boxName);
-  s.n = velmora::settings::numberofpieces(s.settings);
-  s.backhelp = velmora::settings::backhelp(s.settings);
-  s.outline = velmora::settings::outline(s.settings);
-  s.margin = velmora::settings::margin(s.settings);
-
-  // 4. Initial values and the display's content scale.
-  s.placedCount = 0;
-  s.randomizeFaded = false;
-  s.tierFactor = 1;
-  s.tierInverse = 1;
-  s.tierSuffix.clear();
+  loadSounds(s);
+  readSettings(s);
   s.contentScale = platform::content::scaleX();
 
   // Decoding is nearly all of the build's time and every file is known by now; what no load
   // takes is freed when the build ends, and a file that cannot be read fails at its own load.
   const platform::PreloadedImages preloaded = platform::preloadImages(buildImages(s));
 
-  // 5. Decor, hidden; its exhaust group becomes the group's lowest element.
-  s.decor = std::make_unique<Decor>(record, *group);
-
-  // 6. Resolution tier.
+  s.decor = std::make_unique<Decor>(record);
   chooseTier(s);
-
-  // 7. Tray scale.
   s.trayScale = trayScaleFor(s.n);
 
-  // 8. Play state; every random draw of the scene comes after this reseed.
-  s.freedX = s.freedY = 0;
-  s.stars.clear();
-  s.starsMade = 0;
-  s.completed = s.celebrating = false;
+  // Every build reseeds from the clock, as start-up does; the first draws after a clock seed
+  // change little from one second to the next, so two are thrown away.
   platform::random::seed(platform::random::clockSeconds());
   platform::random::real();
   platform::random::real();
-  s.slotTaken.fill(false);
-  s.handFree = true;
 
-  // 9. Board background and frame overlay.
-  s.background = furniture(group.get(), "back.jpg", 387, 322, 94 + 387 / 2.0f, 322 / 2.0f, "background");
-  s.frameOverlay = furniture(group.get(), "puzzleback2.png", 693, 360, -106.5f + 693 / 2.0f, -20 + 360 / 2.0f,
-                             "frameoverlay");
-
-  // 10. Pieces.
+  s.background = placeImage(group.get(), "back.jpg", {387, 322},
+                            {.x = 94 + 387 / 2.0f, .y = 322 / 2.0f, .name = "background"});
+  s.frameOverlay = placeImage(group.get(), "puzzleback2.png", {693, 360},
+                              {.x = -106.5f + 693 / 2.0f, .y = -20 + 360 / 2.0f, .name = "frameoverlay"});
   buildPieces(s, *group);
-
-  // 11. Tray.
-  s.dealtCount = 0;
   s.trayFill = s.n == 9 ? 9 : 12;
-  Scene(state).initialDeal();
-
-  // 12. Furniture made outside the group.
-  if (s.backhelp) {
-    s.backhelpPicture = furniture(nullptr, record.pictureName + ".jpg", 385, 320, 288, 160, "backhelp");
-    s.backhelpPicture->alpha = 0.3f;
-  }
-  if (s.outline) {
-    s.outlinePicture = furniture(nullptr, std::to_string(s.n) + "outline.png", 388, 320, 290, 160, "outline");
-  }
-  s.randomize.image = furniture(nullptr, "randomize.png", 36, 33, 43, 306, "randomize");
-  setScale(*s.randomize.image, 0.8f);
-  s.randomize.image->alpha = s.n < 13 ? 0.0f : 1.0f;
-  s.back.image = furniture(nullptr, "backbutton.png", 63, 63, 443, 295, "back");
-  setScale(*s.back.image, 0.7f);
-  s.backdrop = furniture(nullptr, record.backdropImage, 385, 320, 287.5f, 160, "backdrop");
-  s.backdrop->isVisible = false;
-
-  // 13. Emitters.
+  initialDeal(s);
+  buildFurniture(s);
   setUpEmitters(s);
+  layer(s, *group);
 
-  // 14. Initial layering; the randomize button stays out, and lands on top when the scene
-  // manager gathers it.
-  if (s.backhelpPicture) group->insert(s.backhelpPicture);
-  if (s.outlinePicture) group->insert(s.outlinePicture);
-  group->insert(s.backdrop);
-  group->insert(s.sparkle);
-  group->insert(s.starBurst);
-  s.decor->insertCometAndPlanets(*group);
-  group->insert(s.back.image);
-  s.decor->insertCharacters(*group);
-
-  // 16. Listeners.
-  std::weak_ptr<SceneState> weak = state;
   bound_ = state;
-  s.backPollId = platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.backPoll(); }));
-  platform::timer::performWithDelay(300, [weak] {
-    // The tear-down has removed the handler for good: a scene left this early stays unarmed.
-    if (auto st = weak.lock(); st && !st->group.expired() && !st->left) {
-      st->back.image->setTouchHandler(withScene(weak, [](Scene& scene, const TouchEvent& event) {
-        scene.backTouch(event);
-        return false;
-      }));
-    }
-  });
-  std::vector<int> order = {4, 3, 2, 1};
-  for (int i = 5; i <= s.n; ++i) order.push_back(i);
-  for (int i : order) {
-    s.piece(i).image->setTouchHandler(
-        withScene(weak, [i](Scene& scene, const TouchEvent& event) { return scene.pieceTouch(i, event); }));
-  }
-  s.randomize.image->setTouchHandler(withScene(weak, [](Scene& scene, const TouchEvent& event) {
-    scene.randomizeTouch(event);
-    return false;
-  }));
-  s.frameTickId =
-      platform::runtime::addFrameListener(withScene(weak, [](Scene& scene) { scene.frameTick(); }));
+  listen(s, state);
   return group;
 }
 
 void listenforback() {
-  if (auto state = bound_.lock(); state && !state->group.expired() && !state->left) Scene(state).backPoll();
+  if (auto state = live(bound_); state && !state->left) backPoll(*state);
 }
 
 void registerPuzzleScenes() {
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
-    platform::scenes::registerScene("puzzle" + std::to_string(number),
+    platform::scenes::registerScene(velmora::scenenames::puzzle(number),
                                     [number] { return new_(puzzles::record(number)); });
   }
 }
@@ -633,9 +633,7 @@ void registerPuzzleScenes() {
 namespace access {
 
 std::shared_ptr<SceneState> current() {
-  auto state = bound_.lock();
-  if (!state || state->group.expired()) return nullptr;
-  return state;
+  return live(bound_);
 }
 
 }  // namespace access

@@ -18,6 +18,8 @@
 #include "platform/transition.h"
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
+#include "services/press.h"
+#include "services/settings.h"
 
 namespace puzzle {
 
@@ -61,18 +63,13 @@ struct Star {
   float fallSpeed = 0;
 };
 
-struct Button {
-  std::shared_ptr<platform::Image> image;
-  bool active = false;
-};
-
 struct SceneState {
   const puzzles::PuzzleDecor* record = nullptr;
   std::weak_ptr<platform::Group> group;
 
   platform::audio::Sound chime, applause, boing, returnSound, button, pop;
 
-  platform::store::Box settings{"settings"};
+  platform::store::Box settings{velmora::settings::boxName};
   int n = 9;
   bool backhelp = true, outline = true;
   double margin = 40;
@@ -105,11 +102,14 @@ struct SceneState {
 
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;
-  Button randomize, back;
-  platform::DisplayObjectPtr sparkle, starBurst;  // display objects of "E1" and "E3"
+  velmora::Press randomize, back;
+  platform::DisplayObjectPtr sparkle, starBurst;  // display objects of the sparkle and star-burst emitters
 
   platform::runtime::ListenerId backPollId = 0, frameTickId = 0;
   bool left = false;
+
+  // Everything the visit runs is stopped and its resources released; the scene then leaves.
+  void tearDown();
 
   PieceState& piece(int number) { return pieces[static_cast<std::size_t>(number - 1)]; }
   const PieceState& piece(int number) const { return pieces[static_cast<std::size_t>(number - 1)]; }

@@ -102,11 +102,6 @@ const std::vector<SheetModule>& modules() {
   return list;
 }
 
-std::vector<std::string>& log() {
-  static std::vector<std::string> entries;
-  return entries;
-}
-
 }  // namespace
 
 std::optional<int> SheetModule::getFrameIndex(const std::string& frameName) const {
@@ -124,20 +119,15 @@ const std::vector<const SheetModule*>& all() {
   return pointers;
 }
 
+const SheetModule& load(Sheet sheet) {
+  return modules().at(static_cast<std::size_t>(sheet));
+}
+
 const SheetModule* load(const std::string& moduleName) {
-  log().push_back(moduleName);
   for (const SheetModule* m : all()) {
     if (m->name == moduleName) return m;
   }
   return nullptr;
-}
-
-const std::vector<std::string>& loadLog() {
-  return log();
-}
-
-void clearLoadLog() {
-  log().clear();
 }
 
 }  // namespace spacesprites

@@ -21,13 +21,14 @@ struct SheetModule {
   std::optional<int> getFrameIndex(const std::string& frameName) const;
 };
 
-// Looks a module up by its name and records that it was loaded; nullptr for an unknown name.
-const SheetModule* load(const std::string& moduleName);
-// Every module by name, without recording a load (tools and tests).
-const std::vector<const SheetModule*>& all();
+// The six sheets, in the order of all().
+enum class Sheet { martiansaucer, flyingsaucer, blueastronaut, redastronaut, martian, alien };
 
-// What load() was asked for, in order, since the last clear (tests).
-const std::vector<std::string>& loadLog();
-void clearLoadLog();
+// The module of a sheet.
+const SheetModule& load(Sheet sheet);
+// Looks a module up by its name; nullptr for an unknown name.
+const SheetModule* load(const std::string& moduleName);
+// Every module, in the order of Sheet.
+const std::vector<const SheetModule*>& all();
 
 }  // namespace spacesprites

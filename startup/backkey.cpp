@@ -3,13 +3,14 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
+#include "services/scenenames.h"
 
 namespace velmora {
 
 bool onKeyEvent(const platform::input::KeyEvent& event) {
   if (event.keyName != "back" || event.phase != platform::input::KeyPhase::down) return false;
-  if (platform::scenes::isLoaded("title")) {
+  if (platform::scenes::isLoaded(velmora::scenenames::title)) {
     // Always English: this text is not looked up.
     platform::alert::show("Exit App", "Would you like to leave the app?", {"NO", "YES"}, onLeaveAlert);
   } else {

@@ -3,12 +3,13 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/links.h"
+#include "services/scenenames.h"
+#include "services/settings.h"
 #include "startup/backkey.h"
-#include "startup/language.h"
-#include "startup/links.h"
 #include "startup/rating.h"
-#include "startup/settings.h"
 #include "startup/splash.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace velmora {
@@ -18,7 +19,7 @@ void handOver() {
   // Before the splash goes: an alert it raises stays up while the title fades in beneath it.
   rating::ratingStep();
   splash::clear();
-  platform::scenes::gotoScene("title", "crossfade");
+  platform::scenes::gotoScene(scenenames::title);
 }
 
 void launch() {
@@ -26,11 +27,13 @@ void launch() {
   // The shipped app prints nothing: not before the facilities start, nor after.
   platform::system::setDiagnosticOutput(false);
   text::translations();
-  chooseLanguage();
+  text::chooseLanguage();
   splash::build();
   // The scene manager, the store and the particle facility are ready once the platform is.
   setUpStoreTarget();
   platform::system::setDiagnosticOutput(false);
+  // The first draws after a clock seed change little from one second to the next, so two are
+  // thrown away; every puzzle build does the same.
   platform::random::seed(platform::random::clockSeconds());
   platform::random::real();
   platform::random::real();

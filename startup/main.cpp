@@ -8,6 +8,7 @@
 
 #include "buildconfig.h"
 #include "platform/platform.h"
+#include "services/gamefacts.h"
 #include "startup/launch.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    platform::init({.windowWidth = 960, .windowHeight = 640});
+    platform::init(velmora::platformOptions());
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;

@@ -4,8 +4,8 @@
 
 #include "platform/store.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
 #include "text/translations.h"
 
 namespace velmora::rating {

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "buildconfig.h"
-#include "startup/globals.h"
+#include "text/language.h"
 
 namespace text {
 namespace {
@@ -214,7 +214,7 @@ const std::string& tr(const std::string& key) {
   const auto& table = translations();
   const auto entry = table.find(key);
   if (entry == table.end()) return none;
-  const auto text = entry->second.find(velmora::language);
+  const auto text = entry->second.find(language);
   return text == entry->second.end() ? none : text->second;
 }
 

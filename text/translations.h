@@ -14,7 +14,7 @@ using Table = std::map<std::string, Entry>;
 // The 18 columns, in table order.
 const std::vector<std::string>& languageCodes();
 const Table& translations();
-// translations()[key][velmora::language]; an unknown key or column gives "" (never happens
+// translations()[key][language]; an unknown key or column gives "" (never happens
 // for the keys in use: a test checks every key in every column).
 const std::string& tr(const std::string& key);
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// The title screen's state for one visit. The scene group keeps it alive; every handler,
-// timer and per-frame step holds it weakly, so nothing of a visit outlives its group.
+// The title screen's state for one visit, and the builders that make its elements. The scene
+// group keeps the state alive; every handler, timer and per-frame step holds it weakly, so
+// nothing of a visit outlives its group. The builders only make and place elements; every
+// behaviour is in title.cpp.
 
 #include <array>
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -15,6 +16,8 @@
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/transition.h"
+#include "services/press.h"
+#include "services/settings.h"
 
 namespace title {
 
@@ -26,51 +29,44 @@ inline constexpr float stripRightBound = 100;
 
 // A control that acts once it has been held for about three seconds.
 struct Hold {
-  platform::DisplayObjectPtr control;
+  velmora::Press press;
   platform::DisplayObjectPtr label;  // dims with the control (the parents label)
   platform::DisplayObjectPtr hint;
-  bool active = false;
   bool holding = false;  // counting
   int counter = 0;
   std::optional<platform::runtime::ListenerId> step;  // banner holds count in their own step
 };
 
-// A control with press feedback: dims while pressed and acts on release.
-struct Press {
-  platform::DisplayObjectPtr element;
-  bool active = false;
-};
-
 struct TitleScene {
   std::weak_ptr<platform::Group> group;
-  platform::store::Box box{"settings"};
+  platform::store::Box box{velmora::settings::boxName};
   platform::audio::Sound click;
   bool bannerShown = false;
   bool bannerRemoved = false;
   bool tornDown = false;
 
   // The puzzle strip.
+  float firstThumbnailX = 100;
   float anchorX = 0;
   float dx = 0;
   float pressX = 0;
   bool dragging = false;
   std::shared_ptr<platform::Image> background;
   std::shared_ptr<platform::Image> lettering;
-  std::array<Press, thumbnailCount> thumbnails;
+  std::array<velmora::Press, thumbnailCount> thumbnails;
 
   // The parents gate and the promotion banner.
   Hold gate;
   Hold picture;
   Hold close;
   std::shared_ptr<platform::Image> bannerPlate, bannerText;
-  platform::DisplayObjectPtr pictureHint, closeHint;
 
   // The puzzle settings panel.
   bool panelOpen = false;
   int pieceCount = 9;
   bool backhelp = true;
   bool outline = true;
-  Press settingsButton, saveArrow, countTile, backgroundTile, outlineTile;
+  velmora::Press settingsButton, saveArrow, countTile, backgroundTile, outlineTile;
   std::array<std::shared_ptr<platform::Image>, 5> countOverlays;
   std::shared_ptr<platform::Image> backgroundTilePicture, outlineTilePicture;
   platform::GroupPtr settingsLabel;
@@ -85,23 +81,20 @@ struct TitleScene {
 
   void fade(const platform::DisplayObjectPtr& element, float alpha, double ms);
   void setAlpha(const platform::DisplayObjectPtr& element, float alpha);
-  void moveStrip(float by);
   void tearDown();
 };
 
-// An image of the screen at its place, size, scale and alpha, created on the stage (the build
-// inserts it into the scene group in the drawing order).
-std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x,
-                                             float y, float xScale, float yScale, float alpha);
-
-// Parts of the screen, built into the one scene.
+// The builders, in the order the screen is built; each makes its elements on the stage (the
+// strip in the group), placed and at their first alpha.
 void buildGateAndBanner(TitleScene& scene);
-void startGateStep(TitleScene& scene, const std::weak_ptr<TitleScene>& self);
-void armBanner(TitleScene& scene, const std::weak_ptr<TitleScene>& self);
-void armGate(TitleScene& scene, const std::weak_ptr<TitleScene>& self);
+void buildStrip(TitleScene& scene, platform::Group& group);
 void buildPanel(TitleScene& scene);
-void armPanel(TitleScene& scene, const std::weak_ptr<TitleScene>& self);
-void attachStripHandlers(TitleScene& scene, const std::weak_ptr<TitleScene>& self);
-void detachStripHandlers(TitleScene& scene);
+// The drawing order, bottom to top, that the restack loop keeps.
+std::vector<platform::DisplayObjectPtr> drawingOrder(const TitleScene& scene);
+
+// The index of a piece count among pieces::counts (0 for one that is not).
+std::size_t countIndex(int count);
+// The panel's "On" or "Off".
+const std::string& onOff(bool on);
 
 }  // namespace title

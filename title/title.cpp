@@ -1,11 +1,19 @@
+// The title screen: the puzzle strip, the parents gate, the promotion banner and the puzzle
+// settings panel. Its controls share one press control; what each one does is the switch in
+// act(); the holds count on every frame in their steps.
+
 #include "title/title.h"
 
 #include <string>
 
+#include "pieces/pieces.h"
 #include "platform/input.h"
 #include "platform/scenes.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "platform/system.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "services/scenenames.h"
+#include "services/settings.h"
 #include "title/scene.h"
 
 namespace title {
@@ -13,17 +21,7 @@ namespace title {
 using platform::DisplayObjectPtr;
 using platform::TouchEvent;
 using platform::TouchPhase;
-
-std::shared_ptr<platform::Image> placedImage(const std::string& file, float width, float height, float x,
-                                             float y, float xScale, float yScale, float alpha) {
-  auto element = platform::newImageRect(nullptr, file, width, height);
-  element->x = x;
-  element->y = y;
-  element->xScale = xScale;
-  element->yScale = yScale;
-  element->alpha = alpha;
-  return element;
-}
+namespace settings = velmora::settings;
 
 void TitleScene::fade(const DisplayObjectPtr& element, float alpha, double ms) {
   if (auto running = fades.find(element.get()); running != fades.end())
@@ -39,20 +37,14 @@ void TitleScene::setAlpha(const DisplayObjectPtr& element, float alpha) {
   element->alpha = alpha;
 }
 
-// A move that would take thumbnail 1 to a bound or past it is dropped whole, never clamped.
-void TitleScene::moveStrip(float by) {
-  const float first = thumbnails[0].element->x + by;
-  if (first < stripRightBound && first > stripLeftBound) {
-    for (auto& thumbnail : thumbnails) thumbnail.element->x += by;
-  }
-}
-
+// The sound, every handler and step, then the strip's place and the settings written: the
+// next visit finds the strip where this one left it.
 void TitleScene::tearDown() {
   if (tornDown) return;
   tornDown = true;
   platform::audio::dispose(click);
   for (auto* hold : {&picture, &close, &gate}) {
-    hold->control->clearTouchHandler();
+    hold->press.element->clearTouchHandler();
     // A banner hold's counting step must not outlive the screen.
     if (hold->step) platform::runtime::removeFrameListener(*hold->step);
     hold->step.reset();
@@ -67,56 +59,44 @@ void TitleScene::tearDown() {
   if (restackLoop) platform::runtime::removeFrameListener(*restackLoop);
   gateStep.reset();
   restackLoop.reset();
-  box.store("puzzleplace", static_cast<double>(thumbnails[0].element->x));
+  settings::storePuzzleplace(box, thumbnails[0].element->x);
   box.save();
 }
 
 namespace {
 
+using Weak = std::weak_ptr<TitleScene>;
+
+// The controls; a thumbnail is one of twelve.
+enum class Control {
+  thumbnail,
+  settingsButton,
+  saveArrow,
+  countTile,
+  backgroundTile,
+  outlineTile,
+  gate,
+  bannerPicture,
+  bannerClose
+};
+
+// --- The strip ------------------------------------------------------------------------------
+
+// A move that would take thumbnail 1 to a bound or past it is dropped whole, never clamped.
+void moveStrip(TitleScene& scene, float by) {
+  const float first = scene.thumbnails[0].element->x + by;
+  if (first < stripRightBound && first > stripLeftBound) {
+    for (auto& thumbnail : scene.thumbnails) thumbnail.element->x += by;
+  }
+}
+
 void openPuzzle(TitleScene& scene, int number) {
   scene.tearDown();
-  const std::string name = "puzzle" + std::to_string(number);
-  platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name, "crossfade"); });
+  const std::string name = velmora::scenenames::puzzle(number);
+  platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name); });
 }
 
-bool thumbnailTouch(const std::weak_ptr<TitleScene>& weak, int index, const TouchEvent& event) {
-  auto scene = weak.lock();
-  if (!scene || scene->tornDown) return false;
-  Press& thumb = scene->thumbnails[index];
-  if (event.phase == TouchPhase::began) {
-    scene->setAlpha(thumb.element, 0.5f);
-    thumb.active = true;
-    platform::input::setFocus(thumb.element);
-    scene->dx = 0;
-    scene->pressX = event.x;
-    scene->anchorX = event.x;
-    scene->dragging = true;
-  } else if (event.phase == TouchPhase::moved && thumb.active) {
-    scene->setAlpha(thumb.element, 0.5f);
-    scene->dx = event.x - scene->anchorX;
-    scene->anchorX = event.x;
-    scene->moveStrip(scene->dx);
-  } else {
-    platform::input::setFocus(nullptr);
-  }
-  if (event.phase == TouchPhase::ended && thumb.active) {
-    scene->dragging = false;
-    thumb.active = false;
-    if (scene->pressX > event.x - tapThreshold && scene->pressX < event.x + tapThreshold) {
-      openPuzzle(*scene, index + 1);  // stays dimmed while the screen goes
-    } else {
-      scene->setAlpha(thumb.element, 1);
-    }
-  } else if (event.phase == TouchPhase::cancelled && thumb.active) {
-    // A press the system took away leaves the thumbnail at rest, not dimmed for good.
-    scene->dragging = false;
-    thumb.active = false;
-    scene->setAlpha(thumb.element, 1);
-  }
-  return false;
-}
-
-bool backgroundDrag(const std::weak_ptr<TitleScene>& weak, const TouchEvent& event) {
+bool backgroundDrag(const Weak& weak, const TouchEvent& event) {
   auto scene = weak.lock();
   if (!scene || scene->tornDown) return true;
   switch (event.phase) {
@@ -134,7 +114,7 @@ bool backgroundDrag(const std::weak_ptr<TitleScene>& weak, const TouchEvent& eve
       }
       scene->dx = 1.25f * (event.x - scene->anchorX);
       scene->anchorX = event.x;
-      scene->moveStrip(scene->dx);
+      moveStrip(*scene, scene->dx);
       break;
     case TouchPhase::ended:
     case TouchPhase::cancelled: scene->dragging = false; break;
@@ -142,125 +122,419 @@ bool backgroundDrag(const std::weak_ptr<TitleScene>& weak, const TouchEvent& eve
   return true;
 }
 
+bool thumbnailTouch(TitleScene& scene, int index, const TouchEvent& event) {
+  velmora::Press& thumb = scene.thumbnails[static_cast<std::size_t>(index)];
+  return thumb.touch(velmora::presses::thumbnail, scene.click, event,
+                     {.began =
+                          [&](const TouchEvent& e) {
+                            scene.dx = 0;
+                            scene.pressX = e.x;
+                            scene.anchorX = e.x;
+                            scene.dragging = true;
+                          },
+                      .moved =
+                          [&](const TouchEvent& e, bool) {
+                            scene.dx = e.x - scene.anchorX;
+                            scene.anchorX = e.x;
+                            moveStrip(scene, scene.dx);
+                          },
+                      .finished = [&] { scene.dragging = false; },
+                      .act =
+                          [&](const TouchEvent& e) {
+                            if (scene.pressX > e.x - tapThreshold && scene.pressX < e.x + tapThreshold) {
+                              openPuzzle(scene, index + 1);  // stays dimmed while the screen goes
+                            } else {
+                              scene.setAlpha(thumb.element, 1);
+                            }
+                          },
+                      .show = [&](float alpha) { scene.setAlpha(thumb.element, alpha); }});
+}
+
+// The strip answers only while the panel is closed.
+void attachStrip(TitleScene& scene, const Weak& weak);
+
+void detachStrip(TitleScene& scene) {
+  scene.background->clearTouchHandler();
+  for (auto& thumbnail : scene.thumbnails) thumbnail.element->clearTouchHandler();
+}
+
+// --- The panel ------------------------------------------------------------------------------
+
+// The elements that show while the panel is open, faded together.
+std::vector<DisplayObjectPtr> panelElements(TitleScene& scene) {
+  return {scene.saveLabel,
+          scene.outlineValue,
+          scene.backgroundValue,
+          scene.countTile.element,
+          scene.backgroundTile.element,
+          scene.outlineTile.element,
+          scene.piecesLabel,
+          scene.countText,
+          scene.backgroundLabel,
+          scene.outlineLabel,
+          scene.saveArrow.element,
+          scene.countOverlays[countIndex(scene.pieceCount)]};
+}
+
+std::vector<DisplayObjectPtr> stripElements(TitleScene& scene) {
+  std::vector<DisplayObjectPtr> elements;
+  for (auto& thumbnail : scene.thumbnails) elements.push_back(thumbnail.element);
+  elements.push_back(scene.settingsButton.element);
+  elements.push_back(scene.settingsLabel);
+  return elements;
+}
+
+void stepPieceCount(TitleScene& scene) {
+  const std::size_t old = countIndex(scene.pieceCount);
+  const std::size_t next = (old + 1) % pieces::counts.size();
+  scene.setAlpha(scene.countOverlays[old], 0);
+  scene.setAlpha(scene.countOverlays[next], 1);
+  scene.pieceCount = pieces::counts[next];
+  scene.countText->setText(std::to_string(scene.pieceCount));
+  settings::storeNumberofpieces(scene.box, scene.pieceCount);
+}
+
+void toggleBackhelp(TitleScene& scene) {
+  scene.backhelp = !scene.backhelp;
+  scene.setAlpha(scene.backgroundTilePicture, scene.backhelp ? 0.3f : 0);
+  scene.backgroundValue->setText(onOff(scene.backhelp));
+  settings::storeBackhelp(scene.box, scene.backhelp);
+}
+
+void toggleOutline(TitleScene& scene) {
+  scene.outline = !scene.outline;
+  scene.outlineValue->setText(onOff(scene.outline));
+  scene.setAlpha(scene.outlineTilePicture, scene.outline ? 1.0f : 0);
+  settings::storeOutline(scene.box, scene.outline);
+}
+
+void attach(TitleScene& scene, const Weak& weak, Control control, int index = 0);
+
+void openPanel(TitleScene& scene) {
+  scene.panelOpen = true;
+  scene.settingsButton.element->alpha = 1;
+  for (const auto& element : stripElements(scene)) scene.fade(element, 0, 600);
+  for (const auto& element : panelElements(scene)) scene.fade(element, 1, 600);
+  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0.3f, 600);
+  if (scene.outline) scene.fade(scene.outlineTilePicture, 1, 600);
+  detachStrip(scene);
+  scene.settingsButton.element->clearTouchHandler();
+}
+
+void closePanel(TitleScene& scene, const Weak& weak) {
+  scene.panelOpen = false;
+  scene.box.save();
+  scene.saveArrow.element->alpha = 1;
+  for (const auto& element : stripElements(scene)) scene.fade(element, 1, 600);
+  for (const auto& element : panelElements(scene)) scene.fade(element, 0, 600);
+  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0, 600);
+  if (scene.outline) scene.fade(scene.outlineTilePicture, 0, 600);
+  attachStrip(scene, weak);
+  attach(scene, weak, Control::settingsButton);
+}
+
+// --- The gate and the banner ----------------------------------------------------------------
+
+Hold& holdOf(TitleScene& scene, Control control) {
+  switch (control) {
+    case Control::bannerPicture: return scene.picture;
+    case Control::bannerClose: return scene.close;
+    default: return scene.gate;
+  }
+}
+
+// The banner close button comes back to rest only while the banner is shown.
+void rest(TitleScene& scene, Hold& hold) {
+  if (&hold == &scene.close && !scene.bannerShown) return;
+  scene.setAlpha(hold.press.element, 1);
+  if (hold.label) scene.setAlpha(hold.label, 1);
+}
+
+void dim(TitleScene& scene, Hold& hold) {
+  scene.setAlpha(hold.press.element, 0.5f);
+  if (hold.label) scene.setAlpha(hold.label, 0.5f);
+}
+
+void stopHold(Hold& hold) {
+  hold.holding = false;
+  hold.counter = 0;
+  if (hold.step) platform::runtime::removeFrameListener(*hold.step);
+  hold.step.reset();
+}
+
+// The first store target that is on decides: Nook opens nothing, Google the sister product,
+// every other store the maker's apps.
+void openPromotedApp() {
+  if (velmora::nookapp) return;
+  if (velmora::googleapp) {
+    velmora::links::open(velmora::links::sisterProduct());
+  } else if (!velmora::otherapp) {
+    velmora::links::open(velmora::links::makersApps());
+  }
+}
+
+// The held control lets go of a touch that goes on: the background drag must take it up
+// afresh, not from where it began under the control.
+void releaseHeldTouch(TitleScene& scene) {
+  platform::input::setFocus(nullptr);
+  scene.dragging = false;
+}
+
+void completePictureHold(TitleScene& scene) {
+  stopHold(scene.picture);
+  scene.fade(scene.picture.hint, 0, 100);
+  scene.setAlpha(scene.picture.press.element, 1);
+  releaseHeldTouch(scene);
+  openPromotedApp();
+}
+
+void completeCloseHold(TitleScene& scene) {
+  releaseHeldTouch(scene);
+  for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+           scene.picture.press.element, scene.bannerText, scene.bannerPlate, scene.close.press.element,
+           scene.close.hint}) {
+    scene.fade(element, 0, 600);
+  }
+  settings::storeAdsactive3(scene.box, false);
+  scene.box.save();
+  scene.bannerShown = false;
+  scene.bannerRemoved = true;
+  stopHold(scene.close);
+}
+
+void completeGate(TitleScene& scene) {
+  scene.tearDown();
+  scene.gate.counter = 0;
+  platform::input::setFocus(nullptr);
+  platform::scenes::gotoScene(velmora::scenenames::credits);
+}
+
+// A hold counts only while its touch still reaches its control. The touch can end where no
+// handler of this screen hears it (an alert takes every touch while it shows); the hold then
+// stops as if the finger had been lifted, so it never completes by itself.
+bool touchGone(const Hold& hold) {
+  return platform::input::focus() != hold.press.element || platform::alert::isShowing();
+}
+
+void dropHold(TitleScene& scene, Hold& hold) {
+  hold.press.active = false;
+  scene.dragging = false;
+  scene.fade(hold.hint, 0, 100);
+  stopHold(hold);
+  rest(scene, hold);
+}
+
+// One frame of a hold's count; the gate counts in the screen's gate step, each banner hold in
+// a step of its own while it is held.
+void countHold(TitleScene& scene, Control control) {
+  Hold& hold = holdOf(scene, control);
+  if (touchGone(hold)) {
+    dropHold(scene, hold);
+    return;
+  }
+  if (++hold.counter <= holdFrames) return;
+  switch (control) {
+    case Control::bannerPicture: completePictureHold(scene); break;
+    case Control::bannerClose: completeCloseHold(scene); break;
+    default: completeGate(scene); break;
+  }
+}
+
+void startHold(TitleScene& scene, const Weak& weak, Control control) {
+  Hold& hold = holdOf(scene, control);
+  hold.holding = true;
+  // At most one counting step per banner hold, however the touches come.
+  if (control != Control::gate && !hold.step) {
+    hold.step = platform::runtime::addFrameListener([weak, control] {
+      if (auto s = weak.lock(); s && !s->tornDown) countHold(*s, control);
+    });
+  }
+}
+
+bool holdTouch(TitleScene& scene, const Weak& weak, Control control, const TouchEvent& event) {
+  // A removed banner stays removed: its controls no longer answer.
+  if (control != Control::gate && scene.bannerRemoved) return false;
+  Hold& hold = holdOf(scene, control);
+  return hold.press.touch(
+      velmora::presses::hold, scene.click, event,
+      {.began =
+           [&](const TouchEvent&) {
+             scene.fade(hold.hint, 1, 100);
+             startHold(scene, weak, control);
+           },
+       .moved =
+           [&](const TouchEvent&, bool inside) {
+             if (inside || !hold.holding) return;
+             scene.fade(hold.hint, 0, 100);
+             stopHold(hold);
+           },
+       .finished = [&] { scene.dragging = false; },  // the touch is over, wherever it went
+       .act =
+           [&](const TouchEvent&) {
+             if (hold.holding || hold.counter > 0) scene.fade(hold.hint, 0, 100);
+             stopHold(hold);
+             rest(scene, hold);
+           },
+       .show =
+           [&](float alpha) {
+             if (alpha < 1) {
+               dim(scene, hold);
+             } else {
+               rest(scene, hold);
+             }
+           }});
+}
+
+// --- Every control --------------------------------------------------------------------------
+
+velmora::Press& pressOf(TitleScene& scene, Control control, int index) {
+  switch (control) {
+    case Control::thumbnail: return scene.thumbnails[static_cast<std::size_t>(index)];
+    case Control::settingsButton: return scene.settingsButton;
+    case Control::saveArrow: return scene.saveArrow;
+    case Control::countTile: return scene.countTile;
+    case Control::backgroundTile: return scene.backgroundTile;
+    case Control::outlineTile: return scene.outlineTile;
+    case Control::gate:
+    case Control::bannerPicture:
+    case Control::bannerClose: return holdOf(scene, control).press;
+  }
+  return scene.settingsButton;
+}
+
+// What a panel control does. The tiles change nothing once the panel is closing, where no one
+// would see it.
+void act(TitleScene& scene, const Weak& weak, Control control) {
+  switch (control) {
+    case Control::settingsButton: openPanel(scene); break;
+    case Control::saveArrow: closePanel(scene, weak); break;
+    case Control::countTile:
+      if (scene.panelOpen) stepPieceCount(scene);
+      break;
+    case Control::backgroundTile:
+      if (scene.panelOpen) toggleBackhelp(scene);
+      break;
+    case Control::outlineTile:
+      if (scene.panelOpen) toggleOutline(scene);
+      break;
+    default: break;
+  }
+}
+
+bool touch(const Weak& weak, Control control, int index, const TouchEvent& event) {
+  auto scene = weak.lock();
+  if (!scene || scene->tornDown) return false;
+  switch (control) {
+    case Control::thumbnail: return thumbnailTouch(*scene, index, event);
+    case Control::gate:
+    case Control::bannerPicture:
+    case Control::bannerClose: return holdTouch(*scene, weak, control, event);
+    default: break;
+  }
+  velmora::Press& press = pressOf(*scene, control, index);
+  const bool tile =
+      control == Control::countTile || control == Control::backgroundTile || control == Control::outlineTile;
+  return press.touch(tile ? velmora::presses::panelTile : velmora::presses::panelButton, scene->click, event,
+                     {.finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
+                      .act = [&](const TouchEvent&) { act(*scene, weak, control); },
+                      .show = [&](float alpha) { scene->setAlpha(press.element, alpha); }});
+}
+
+void attach(TitleScene& scene, const Weak& weak, Control control, int index) {
+  pressOf(scene, control, index).element->setTouchHandler([weak, control, index](const TouchEvent& event) {
+    return touch(weak, control, index, event);
+  });
+}
+
+void attachStrip(TitleScene& scene, const Weak& weak) {
+  for (int i = 0; i < thumbnailCount; ++i) attach(scene, weak, Control::thumbnail, i);
+  scene.background->setTouchHandler([weak](const TouchEvent& event) { return backgroundDrag(weak, event); });
+}
+
+// The fixed drawing order, put back on every frame from the arming on (the first element,
+// the background, stays lowest).
 void restack(TitleScene& scene) {
   auto group = scene.group.lock();
   if (!group) return;
   for (std::size_t i = 1; i < scene.drawingOrder.size(); ++i) group->insert(scene.drawingOrder[i]);
 }
 
-void arm(const std::weak_ptr<TitleScene>& weak) {
+// The restack loop, registered here, runs after the gate step on every frame.
+void arm(const Weak& weak) {
   auto scene = weak.lock();
   if (!scene || scene->tornDown) return;
-  armBanner(*scene, weak);
-  attachStripHandlers(*scene, weak);
-  armPanel(*scene, weak);
-  armGate(*scene, weak);
+  attach(*scene, weak, Control::bannerClose);
+  attach(*scene, weak, Control::bannerPicture);
+  attachStrip(*scene, weak);
+  for (Control control : {Control::settingsButton, Control::saveArrow, Control::countTile,
+                          Control::backgroundTile, Control::outlineTile}) {
+    attach(*scene, weak, control);
+  }
+  attach(*scene, weak, Control::gate);
   scene->restackLoop = platform::runtime::addFrameListener([weak] {
     if (auto s = weak.lock()) restack(*s);
   });
   scene->background->setTouchHandler([weak](const TouchEvent& event) { return backgroundDrag(weak, event); });
 }
 
+void readSettings(TitleScene& scene) {
+  scene.box = settings::open();
+  // The target without a store never shows the banner.
+  scene.bannerShown = settings::adsactive3(scene.box) && !velmora::otherapp;
+  scene.pieceCount = settings::numberofpieces(scene.box);
+  scene.backhelp = settings::backhelp(scene.box);
+  scene.outline = settings::outline(scene.box);
+  scene.firstThumbnailX = static_cast<float>(settings::puzzleplace(scene.box));
+}
+
 }  // namespace
-
-void attachStripHandlers(TitleScene& scene, const std::weak_ptr<TitleScene>& self) {
-  for (int i = 0; i < thumbnailCount; ++i) {
-    scene.thumbnails[i].element->setTouchHandler(
-        [self, i](const TouchEvent& event) { return thumbnailTouch(self, i, event); });
-  }
-  scene.background->setTouchHandler([self](const TouchEvent& event) { return backgroundDrag(self, event); });
-}
-
-void detachStripHandlers(TitleScene& scene) {
-  scene.background->clearTouchHandler();
-  for (auto& thumbnail : scene.thumbnails) thumbnail.element->clearTouchHandler();
-}
 
 platform::GroupPtr new_() {
   auto scene = std::make_shared<TitleScene>();
-  std::weak_ptr<TitleScene> weak = scene;
+  const Weak weak = scene;
   auto group = platform::newGroup(nullptr);
   group->removeSelf();  // the scene manager places the group in its view
   scene->group = group;
 
-  // 1. Settings; the target without a store never shows the banner.
-  scene->box = platform::store::open(velmora::settings::boxName);
-  scene->bannerShown = velmora::settings::adsactive3(scene->box) && !velmora::otherapp;
-  scene->pieceCount = velmora::settings::numberofpieces(scene->box);
-  scene->backhelp = velmora::settings::backhelp(scene->box);
-  scene->outline = velmora::settings::outline(scene->box);
-  const float firstThumbnail = static_cast<float>(velmora::settings::puzzleplace(scene->box));
-
-  // 3. The parents gate; 6. the banner (built together, in their own file).
+  readSettings(*scene);
   buildGateAndBanner(*scene);
-
-  // 4. The lettering stays on the stage: the scene manager gathers it on top of everything.
-  scene->lettering = platform::newImageRect(nullptr, "spacesprites/titletext.png", 439, 92);
-  scene->lettering->x = 243;
-  scene->lettering->y = 46;
-
-  // 5. The strip.
-  for (int i = 0; i < thumbnailCount; ++i) {
-    auto thumb = platform::newImageRect(group.get(), "puz" + std::to_string(i + 1) + ".jpg", 182, 138);
-    thumb->x = firstThumbnail + 200.0f * static_cast<float>(i);
-    thumb->y = 161;
-    scene->thumbnails[i].element = thumb;
-  }
-
-  // 7. Background; 8. click sound.
-  scene->background = platform::newImageRect(group.get(), "titlepage.jpg", 693, 360);
-  scene->background->anchorX = 0;
-  scene->background->anchorY = 0;
-  scene->background->x = -106.5f;
-  scene->background->y = -20;
+  buildStrip(*scene, *group);
   scene->click = platform::audio::loadSound("button.wav");
-
-  // 9, 10. The settings button, save arrow, their labels and the panel.
   buildPanel(*scene);
 
-  // 11. The drawing order, bottom to top (the hints and the lettering come later).
-  auto& order = scene->drawingOrder;
-  order = {scene->background,      scene->bannerPlate,  scene->bannerText,
-           scene->picture.control, scene->gate.control, scene->gate.label};
-  for (auto& thumbnail : scene->thumbnails) order.push_back(thumbnail.element);
-  order.push_back(scene->settingsButton.element);
-  order.push_back(scene->countTile.element);
-  order.push_back(scene->backgroundTile.element);
-  order.push_back(scene->outlineTile.element);
-  for (auto& overlay : scene->countOverlays) order.push_back(overlay);
-  order.insert(order.end(), {scene->backgroundTilePicture, scene->outlineTilePicture, scene->gate.hint,
-                             scene->settingsLabel, scene->saveLabel, scene->pictureHint, scene->closeHint,
-                             scene->backgroundValue, scene->outlineValue, scene->piecesLabel,
-                             scene->countText, scene->backgroundLabel, scene->outlineLabel,
-                             scene->saveArrow.element, scene->close.control, scene->lettering});
-  for (const auto& element : order) {
-    if (element != scene->pictureHint && element != scene->closeHint && element != scene->lettering) {
+  // The banner's hints and the lettering wait outside the order: the hints go on top until the
+  // restack loop takes over, the lettering when the scene manager gathers it.
+  scene->drawingOrder = drawingOrder(*scene);
+  for (const auto& element : scene->drawingOrder) {
+    if (element != scene->picture.hint && element != scene->close.hint && element != scene->lettering) {
       group->insert(element);
     }
   }
-
-  // 12. The banner fades in under the cross-fade.
+  // The banner fades in under the cross-fade.
   if (scene->bannerShown) {
-    for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
-             scene->picture.control, scene->bannerText, scene->bannerPlate, scene->close.control}) {
+    for (const DisplayObjectPtr& element :
+         std::initializer_list<DisplayObjectPtr>{scene->picture.press.element, scene->bannerText,
+                                                 scene->bannerPlate, scene->close.press.element}) {
       scene->fade(element, 1, 600);
     }
   }
+  group->insert(scene->picture.hint);
+  group->insert(scene->close.hint);
 
-  // 13. The hints go on top until the restack loop takes over.
-  group->insert(scene->pictureHint);
-  group->insert(scene->closeHint);
+  // The gate step counts the parents gate's hold on every frame of the visit.
+  scene->gateStep = platform::runtime::addFrameListener([weak] {
+    auto s = weak.lock();
+    if (!s || s->tornDown || !s->gate.holding) return;
+    countHold(*s, Control::gate);
+  });
 
-  // 14. The gate step counts the parents gate's hold on every frame of the visit.
-  startGateStep(*scene, weak);
-
-  // 15. Without a store there is no gate, so the credits screen cannot be reached.
+  // Without a store there is no gate, so the credits screen cannot be reached.
   if (velmora::otherapp) {
-    scene->gate.control->isVisible = false;
+    scene->gate.press.element->isVisible = false;
     scene->gate.label->isVisible = false;
   }
 
-  // 16. Touches do nothing until the screen is armed.
+  // Touches do nothing until the screen is armed.
   platform::timer::performWithDelay(300, [weak] { arm(weak); });
 
   group->keep(scene);
@@ -268,7 +542,7 @@ platform::GroupPtr new_() {
 }
 
 void registerTitleScene() {
-  platform::scenes::registerScene("title", new_);
+  platform::scenes::registerScene(velmora::scenenames::title, new_);
 }
 
 }  // namespace title

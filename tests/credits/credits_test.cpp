@@ -13,8 +13,11 @@
 #include "platform/platform.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "tests/support/game.h"
+#include "tests/support/tree.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace {
@@ -22,17 +25,7 @@ namespace {
 using platform::TouchPhase;
 namespace driver = platform::driver;
 
-enum class Target { google, apple, amazon, samsung, nook, windows };
-
-void setTarget(Target target) {
-  velmora::googleapp = target == Target::google;
-  velmora::appleapp = target == Target::apple;
-  velmora::amazonapp = target == Target::amazon;
-  velmora::samsungapp = target == Target::samsung;
-  velmora::nookapp = target == Target::nook;
-  velmora::windowsapp = target == Target::windows;
-  velmora::otherapp = false;
-}
+using Target = velmora::StoreTarget;
 
 const char* nameOf(Target target) {
   static const char* names[] = {"google", "apple", "amazon", "samsung", "nook", "windows"};
@@ -50,27 +43,12 @@ Place rateControl() {
   return {253, velmora::nookapp ? 25.0f : 85.0f};
 }
 
-// The scene's element showing this text, or null.
+// The scene's element showing this text, or this image file, or null.
 platform::DisplayObject* findText(const std::string& text) {
-  for (const auto& child : platform::scenes::currentGroup()->children()) {
-    if (auto* label = dynamic_cast<platform::Text*>(child.get()); label && label->text() == text)
-      return label;
-  }
-  return nullptr;
+  return velmora::testing::find(*platform::scenes::currentGroup(), text);
 }
-
-// The scene's image of this file (without the density suffix), or null.
 platform::DisplayObject* findImage(const std::string& file) {
-  for (const auto& child : platform::scenes::currentGroup()->children()) {
-    if (auto* image = dynamic_cast<platform::Image*>(child.get())) {
-      std::string name = image->file();
-      for (const char* suffix : {"@2x", "@4x"}) {
-        if (auto at = name.find(suffix); at != std::string::npos) name.erase(at, 3);
-      }
-      if (name == file) return image;
-    }
-  }
-  return nullptr;
+  return velmora::testing::find(*platform::scenes::currentGroup(), file);
 }
 
 std::vector<platform::DisplayObject*> nookBanners() {
@@ -85,20 +63,8 @@ std::vector<platform::DisplayObject*> nookBanners() {
 class CreditsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() /
-             (std::string("credits-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(prefs_);
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefs_,
-                    .audio = false});
-    velmora::language = "en";
-    velmora::textfactor = 5;
-    velmora::switchscene = false;
-    setTarget(Target::google);
-    platform::stage().insert(platform::scenes::view());  // where start-up puts it
+    ASSERT_FALSE(prefs_.path().empty());
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path()));
     credits::registerCreditsScene();
     platform::scenes::registerScene("title", [this] {
       ++titleAsked_;
@@ -108,27 +74,24 @@ class CreditsScreen : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
-    platform::shutdown();
-    std::filesystem::remove_all(prefs_);
-  }
+  void TearDown() override { platform::shutdown(); }
 
   void enter() {
     platform::system::clearRecords();
     titleAsked_ = 0;
-    platform::scenes::gotoScene("credits2", "none");
+    platform::scenes::gotoScene("credits2", platform::scenes::Effect::none);
     driver::stepFrames(10);  // the back button is armed after 300 ms
   }
 
   void tap(Place p) { driver::tap(p.x, p.y); }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"screens"};
   int titleAsked_ = 0;
 };
 
 TEST_F(CreditsScreen, EachControlOpensItsLinkOnEveryTarget) {
   for (Target target : allTargets) {
-    setTarget(target);
+    velmora::setStoreTarget(target);
     enter();
     tap(moreArt);
     tap(website);
@@ -148,7 +111,7 @@ TEST_F(CreditsScreen, EachControlOpensItsLinkOnEveryTarget) {
 }
 
 TEST_F(CreditsScreen, NookBannersFadeInAndOpenTheStorePopups) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   // Before the label acts the banners are transparent and take no touches.
   driver::tap(38, 83);
@@ -216,7 +179,7 @@ TEST_F(CreditsScreen, TheBackKeyWhileAControlIsHeldLeavesAndTheControlIsDead) {
 }
 
 TEST_F(CreditsScreen, LeavingDuringTheBannerFadeStopsIt) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   tap(moreApps);
   driver::stepFrames(6);
@@ -253,7 +216,7 @@ TEST_F(CreditsScreen, ACancelledPressReturnsTheControlToRest) {
 }
 
 TEST_F(CreditsScreen, ANookReFadeStartsFromThePresentAlpha) {
-  setTarget(Target::nook);
+  velmora::setStoreTarget(Target::nook);
   enter();
   tap(moreApps);
   driver::stepFrames(9);  // 300 of 600 ms
@@ -271,7 +234,7 @@ TEST_F(CreditsScreen, ANookReFadeStartsFromThePresentAlpha) {
 TEST_F(CreditsScreen, OffNookTheBannersAreNeitherShownNorWired) {
   for (Target target : allTargets) {
     if (target == Target::nook) continue;
-    setTarget(target);
+    velmora::setStoreTarget(target);
     enter();
     tap(moreApps);
     driver::stepFrames(30);
@@ -297,7 +260,7 @@ TEST_F(CreditsScreen, ControlsAreTestedOnTheirUnscaledSize) {
                         Case{"banner just beyond", Target::nook, {38, 83}, 53, false},
                         Case{"rate image on its edge", Target::google, {253, 85}, 177.5f, true},
                         Case{"rate image just beyond", Target::google, {253, 85}, 178, false}}) {
-    setTarget(c.target);
+    velmora::setStoreTarget(c.target);
     enter();
     if (c.target == Target::nook) {
       tap(moreApps);
@@ -313,7 +276,7 @@ TEST_F(CreditsScreen, ControlsAreTestedOnTheirUnscaledSize) {
 
 TEST_F(CreditsScreen, TheBackButtonAnswersOnlyFrom300msAfterTheBuild) {
   platform::system::clearRecords();
-  platform::scenes::gotoScene("credits2", "none");
+  platform::scenes::gotoScene("credits2", platform::scenes::Effect::none);
   driver::stepFrames(8);  // 267 ms
   tap(backButton);
   driver::stepFrames(10);
@@ -338,8 +301,8 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
        {Case{"en", Target::google, 22, 0, 22, 85, 155}, Case{"en", Target::nook, 22, 0, 22, 25, 154},
         Case{"ja", Target::google, 18, 24, 15, 85, 155}, Case{"ja", Target::nook, 18, 24, 15, 25, 154},
         Case{"ru", Target::apple, 16, 18, 13, 85, 155}}) {
-    velmora::language = c.language;
-    setTarget(c.target);
+    text::setLanguage(c.language);
+    velmora::setStoreTarget(c.target);
     enter();
     const auto& children = platform::scenes::currentGroup()->children();
     ASSERT_EQ(children.size(), 16u);
@@ -369,7 +332,7 @@ TEST_F(CreditsScreen, ElementsStandWhereTheLanguageAndTheTargetPutThem) {
 TEST_F(CreditsScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    velmora::language = code;
+    text::setLanguage(code);
     enter();
     for (const auto& child : platform::scenes::currentGroup()->children()) {
       const auto* line = dynamic_cast<const platform::Text*>(child.get());

@@ -92,17 +92,21 @@ TEST(SheetModules, GetFrameIndexKnowsNamesAndNothingElse) {
   EXPECT_EQ(martian->frameIndex, before);
 }
 
-TEST(SheetModules, LoadRecordsEachAskInOrder) {
-  spacesprites::clearLoadLog();
-  EXPECT_NE(spacesprites::load("spacesprites.alien"), nullptr);
+// The typed names and the module names find the same sheet; nothing else is found.
+TEST(SheetModules, EachSheetIsFoundByItsTypeAndByItsName) {
+  using spacesprites::Sheet;
+  const std::pair<Sheet, const char*> sheets[] = {{Sheet::martiansaucer, "spacesprites.martiansaucer"},
+                                                  {Sheet::flyingsaucer, "spacesprites.flyingsaucer"},
+                                                  {Sheet::blueastronaut, "spacesprites.blueastronaut"},
+                                                  {Sheet::redastronaut, "spacesprites.redastronaut"},
+                                                  {Sheet::martian, "spacesprites.martian"},
+                                                  {Sheet::alien, "spacesprites.alien"}};
+  for (const auto& [sheet, name] : sheets) {
+    EXPECT_EQ(spacesprites::load(sheet).name, name);
+    EXPECT_EQ(spacesprites::load(name), &spacesprites::load(sheet)) << name;
+  }
   EXPECT_EQ(spacesprites::load("spacesprites.robot"), nullptr);
-  EXPECT_NE(spacesprites::load("spacesprites.alien"), nullptr);
-  EXPECT_EQ(spacesprites::loadLog(),
-            (std::vector<std::string>{"spacesprites.alien", "spacesprites.robot", "spacesprites.alien"}));
-  (void)spacesprites::all();
-  EXPECT_EQ(spacesprites::loadLog().size(), 3u);
-  spacesprites::clearLoadLog();
-  EXPECT_TRUE(spacesprites::loadLog().empty());
+  EXPECT_EQ(spacesprites::load("martian"), nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using namespace decor_test;
 
 TEST_F(DecorTest, PuzzleOneRevealsBackdropCometAndBlueAstronautThenDrifts) {
   build(puzzles::record(1));
-  EXPECT_EQ(spacesprites::loadLog(), std::vector<std::string>{"spacesprites.blueastronaut"});
+  EXPECT_EQ(velmora::testing::sheetsLoaded(), std::vector<std::string>{"spacesprites.blueastronaut"});
   for (E e : {E::martiansaucer, E::flyingsaucer, E::redrocket, E::redastronaut, E::martian, E::alien}) {
     EXPECT_TRUE(decor_->parts(e).empty()) << puzzles::nameOf(e);
   }
@@ -43,7 +43,7 @@ TEST_F(DecorTest, PuzzleOneRevealsBackdropCometAndBlueAstronautThenDrifts) {
 
 TEST_F(DecorTest, LoadsTheSheetOfEveryCharacterThatIsOnInElementOrder) {
   build(everything());
-  EXPECT_EQ(spacesprites::loadLog(),
+  EXPECT_EQ(velmora::testing::sheetsLoaded(),
             (std::vector<std::string>{"spacesprites.martiansaucer", "spacesprites.flyingsaucer",
                                       "spacesprites.blueastronaut", "spacesprites.redastronaut",
                                       "spacesprites.martian", "spacesprites.alien"}));
@@ -51,7 +51,7 @@ TEST_F(DecorTest, LoadsTheSheetOfEveryCharacterThatIsOnInElementOrder) {
 
 TEST_F(DecorTest, OfTwoRocketsOnlyTheFirstIsBuilt) {
   build(withOnly({E::orangerocket, E::redrocket, E::comet}));
-  EXPECT_TRUE(spacesprites::loadLog().empty()) << "no character is on";
+  EXPECT_TRUE(velmora::testing::sheetsLoaded().empty()) << "no character is on";
   ASSERT_EQ(decor_->parts(E::redrocket).size(), 1u);
   EXPECT_TRUE(decor_->parts(E::orangerocket).empty());
   EXPECT_EQ(platform::findByName(platform::stage(), "orangerocket"), nullptr);
@@ -475,7 +475,7 @@ TEST_P(IdleRollTest, DrawsInOrderAndPlaysWhatComesUp) {
   reveal(false);
   script_.assign(c.draws.begin(), c.draws.end());
   const auto before = platform::random::drawCount();
-  decor_->frameStep();
+  decor_->step();
   EXPECT_EQ(platform::random::drawCount() - before, c.drawsTaken);
   EXPECT_TRUE(script_.empty()) << "every scripted draw is taken";
   EXPECT_EQ(sprite(E::martiansaucer, 1)->isPlaying(), c.saucerEyes);
@@ -523,7 +523,7 @@ TEST_F(DecorTest, MartianArmsEndOnTheirLastFrameAfterAPlay) {
   build(withOnly({E::martian}));
   reveal(false);
   script_ = {hit, no2, no5, yes5};
-  decor_->frameStep();
+  decor_->step();
   const auto arms = sprite(E::martian, 0);
   ASSERT_TRUE(arms->isPlaying());
   platform::driver::stepMs(3 * 1200 + 100);
@@ -615,7 +615,7 @@ TEST_P(EveryRecord, BuildsOnlyItsElementsAndCelebrates) {
   for (E e : {E::martiansaucer, E::flyingsaucer, E::blueastronaut, E::redastronaut, E::martian, E::alien}) {
     if (record.decorSwitches.count(e)) sheets.push_back(std::string("spacesprites.") + puzzles::nameOf(e));
   }
-  EXPECT_EQ(spacesprites::loadLog(), sheets);
+  EXPECT_EQ(velmora::testing::sheetsLoaded(), sheets);
   reveal();
   frames(330);
   for (int e = static_cast<int>(E::martiansaucer); e <= static_cast<int>(E::uranus); ++e) {

@@ -24,6 +24,8 @@
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
 #include "spacesprites/spacesprites.h"
+#include "tests/support/game.h"
+#include "tests/support/sheets.h"
 
 namespace decor_test {
 
@@ -88,20 +90,18 @@ inline puzzles::PuzzleDecor withOnly(std::set<E> switches) {
 }
 
 class DecorTest : public ::testing::Test {
+ private:
+  velmora::testing::ScratchDir prefs_{"decor"};
+
  protected:
   void SetUp() override {
-    platform::Options options;
-    options.headless = true;
-    options.audio = false;
-    options.assetDir = VELMORA_ASSET_DIR;
-    platform::init(options);
+    velmora::testing::startGame(velmora::testing::gameOptions(prefs_.path()));
     platform::random::setSource([this] {
       if (script_.empty()) return 0.99;  // no roll ever comes up
       const double u = script_.front();
       script_.pop_front();
       return u;
     });
-    spacesprites::clearLoadLog();
   }
 
   void TearDown() override {
@@ -123,7 +123,8 @@ class DecorTest : public ::testing::Test {
     record_ = record;
     scene_ = platform::newGroup(nullptr);
     scene_->name = "scene";
-    decor_ = std::make_unique<puzzle::Decor>(record_, *scene_);
+    decor_ = std::make_unique<puzzle::Decor>(record_);
+    scene_->insert(decor_->exhaustGroup());
     board_ = platform::newRect(scene_.get(), 288, 160, 385, 320);
     board_->name = "board";
     backdrop_ = platform::newImageRect(scene_.get(), record_.backdropImage, 385, 320);
@@ -131,24 +132,22 @@ class DecorTest : public ::testing::Test {
     backdrop_->y = 160;
     backdrop_->isVisible = false;
     backdrop_->name = "backdrop";
-    decor_->insertCometAndPlanets(*scene_);
+    for (const auto& part : decor_->cometAndPlanets()) scene_->insert(part);
     back_ = platform::newRect(scene_.get(), 443, 295, 44, 44);
     back_->name = "back";
-    decor_->insertCharacters(*scene_);
+    for (const auto& part : decor_->characters()) scene_->insert(part);
   }
 
-  // The celebration start's decor steps, with the scene's own between the two halves.
+  // The celebration start's decor step, then the scene's own raise.
   void reveal(bool withTick = true) {
-    decor_->revealRaise(*scene_, backdrop_);
+    decor_->reveal(*scene_, backdrop_);
     scene_->insert(back_);
     board_->isVisible = false;
-    decor_->revealShow(backdrop_);
     if (withTick) {
       tick_ = platform::runtime::addFrameListener([this] {
         platform::particles::update();
-        decor_->launchStep();
+        decor_->step();
         scene_->insert(back_);
-        decor_->frameStep();
       });
     }
   }

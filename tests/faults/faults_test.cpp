@@ -21,7 +21,8 @@
 
 #include "platform/audio.h"
 #include "platform/store.h"
-#include "tests/faults/game_driver.h"
+#include "tests/support/headless.h"
+#include "tools/drive/drive.h"
 
 namespace {
 
@@ -56,16 +57,13 @@ const char* const playedBox =
 class GameFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = drive::freshFolder("velmora-faults");
-    ASSERT_FALSE(root_.empty());
+    ASSERT_FALSE(root_.path().empty());
     prefs_ = root_ / "prefs";
     fs::create_directories(prefs_);
   }
   void TearDown() override {
     platform::shutdown();
     for (auto& undo : undo_) undo();
-    std::error_code error;
-    fs::remove_all(root_, error);
   }
 
   void start(platform::Options options = {}) {
@@ -103,7 +101,8 @@ class GameFault : public ::testing::Test {
     EXPECT_FALSE(platform::system::exitRequested());
   }
 
-  fs::path root_, prefs_;
+  velmora::testing::ScratchDir root_{"faults"};
+  fs::path prefs_;
   std::vector<std::function<void()>> undo_;
 };
 
@@ -200,7 +199,7 @@ class UnwritablePrefs : public GameFault, public ::testing::WithParamInterface<U
 TEST_P(UnwritablePrefs, GamePlaysOnAndLeavesTheFolderAsItWas) {
   const Unwritable& c = GetParam();
   if (c.seeded) writeFile(prefs_ / "settings.json", playedBox);
-  const auto how = c.arrange(root_, prefs_, undo_);
+  const auto how = c.arrange(root_.path(), prefs_, undo_);
   if (!how) {
     GTEST_SKIP() << "this machine cannot make a folder unwritable this way";
   }

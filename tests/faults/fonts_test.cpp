@@ -16,8 +16,10 @@
 #include "platform/display.h"
 #include "platform/render.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "tests/faults/game_driver.h"
+#include "services/globals.h"
+#include "tests/support/game.h"
+#include "text/language.h"
+#include "tools/drive/drive.h"
 
 // Each build names its cases after its fault, so that both sit side by side in one test run.
 #ifdef VELMORA_FONT_DIR
@@ -37,8 +39,8 @@ namespace drive = velmora::drive;
 namespace driver = platform::driver;
 
 const fs::path& scratch() {
-  static const fs::path dir = drive::freshFolder("velmora-fonts");
-  return dir;
+  static const velmora::testing::ScratchDir dir{"fonts"};
+  return dir.path();
 }
 
 // A fontconfig setup that knows one folder of fonts, or none.
@@ -55,24 +57,15 @@ const bool configured = [] {
 
 class FONTS_FIXTURE : public ::testing::Test {
  protected:
-  static void TearDownTestSuite() {
-    std::error_code error;
-    fs::remove_all(scratch(), error);
-  }
   void SetUp() override {
     ASSERT_TRUE(configured);
-    prefs_ = drive::freshFolder("velmora-fonts-prefs");
-    platform::init({.headless = true, .assetDir = VELMORA_ASSET_DIR, .prefsDir = prefs_, .audio = false});
+    platform::init(velmora::testing::gameOptions(prefs_.path()));
   }
-  void TearDown() override {
-    platform::shutdown();
-    std::error_code error;
-    fs::remove_all(prefs_, error);
-  }
+  void TearDown() override { platform::shutdown(); }
   // Draws the frame as a screenshot does; false when nothing could be written.
   bool draw(const std::string& name) { return driver::screenshot(prefs_ / (name + ".png")); }
 
-  fs::path prefs_;
+  velmora::testing::ScratchDir prefs_{"fonts-prefs"};
 };
 
 struct Locale {
@@ -92,7 +85,7 @@ TEST_P(FONTS_GAME, TitleAndCreditsDrawWithoutTheirFonts) {
   velmora::switchscene = false;
   velmora::registerScenes();
   velmora::launch();
-  EXPECT_EQ(velmora::language, c.chosen);
+  EXPECT_EQ(text::language, c.chosen);
   ASSERT_TRUE(drive::waitForTitle());
   ASSERT_TRUE(draw("title"));
 

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "startup/links.h"
+#include "services/links.h"
 #include "startup/rating.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/store.h"
-#include "startup/settings.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
+#include "services/gamefacts.h"
+#include "services/settings.h"
 #include "startup/launch.h"
-#include "startup/settings.h"
 
 namespace monkey {
 
@@ -72,12 +73,11 @@ class Monkey {
 
   void launch() {
     ++report_.launches;
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = options_.assetDir,
-                    .prefsDir = options_.prefsDir,
-                    .audio = true});
+    platform::Options options = velmora::platformOptions();
+    options.headless = true;
+    options.assetDir = options_.assetDir;
+    options.prefsDir = options_.prefsDir;
+    platform::init(options);
     // The game's own draws come from the seeded stream, so a seed replays its run.
     gameRng_.seed(rng_());
     platform::random::setSource(

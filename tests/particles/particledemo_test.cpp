@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
+#include "tests/support/headless.h"
 
 namespace pp = platform::particles;
 
@@ -15,20 +16,18 @@ namespace {
 class ParticleDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Options o;
-    o.headless = true;
-    o.audio = false;
-    o.assetDir = VELMORA_ASSET_DIR;
-    platform::init(o);
+    platform::init(velmora::testing::headless({}, prefs_.path(), VELMORA_ASSET_DIR));
     platform::stage().insert(platform::scenes::view());
     registerParticleDemo();
   }
   void TearDown() override { platform::shutdown(); }
+
+  velmora::testing::ScratchDir prefs_{"particledemo"};
 };
 
 TEST_F(ParticleDemoTest, ShowsEveryTypeAndRestartsTheBursts) {
   ASSERT_TRUE(platform::scenes::isRegistered("particledemo"));
-  platform::scenes::gotoScene("particledemo", "none");
+  platform::scenes::gotoScene("particledemo", platform::scenes::Effect::none);
   platform::driver::stepFrames(1);
   EXPECT_EQ(pp::typeCount(), 4u);
   for (const char* emitter : {"demoFire", "demoSmoke", "demoExhaust", "demoDust", "demoSplat"}) {
@@ -44,10 +43,10 @@ TEST_F(ParticleDemoTest, ShowsEveryTypeAndRestartsTheBursts) {
 TEST_F(ParticleDemoTest, LeavingTheDemoRemovesItsEffectsAndItsListener) {
   platform::scenes::registerScene("empty", [] { return std::make_shared<platform::Group>(); });
   const std::size_t listenersBefore = platform::runtime::frameListenerCount();
-  platform::scenes::gotoScene("particledemo", "none");
+  platform::scenes::gotoScene("particledemo", platform::scenes::Effect::none);
   platform::driver::stepFrames(30);
   ASSERT_GT(pp::liveParticles(), 0u);
-  platform::scenes::gotoScene("empty", "none");
+  platform::scenes::gotoScene("empty", platform::scenes::Effect::none);
   platform::driver::stepFrames(2);
   EXPECT_EQ(pp::emitterCount(), 0u);
   EXPECT_EQ(pp::liveParticles(), 0u);

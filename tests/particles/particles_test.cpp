@@ -18,6 +18,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "tests/support/headless.h"
 
 namespace pp = platform::particles;
 using platform::BlendMode;
@@ -33,20 +34,10 @@ struct Rgb {
 class ParticlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velmora-particles-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "assets");
     std::filesystem::create_directories(dir_ / "prefs");
-    platform::Options o;
-    o.headless = true;
-    o.windowWidth = 480;  // one device pixel per content unit
-    o.windowHeight = 320;
-    o.assetDir = dir_ / "assets";
-    o.prefsDir = dir_ / "prefs";
-    o.audio = false;
-    platform::init(o);
+    // One device pixel per content unit.
+    platform::init(velmora::testing::headless({}, dir_ / "prefs", dir_ / "assets", 480, 320));
     // A fixed, varied sequence of draws.
     platform::random::setSource([this] {
       static constexpr double values[] = {0.1, 0.7, 0.4, 0.95, 0.25, 0.55, 0.85, 0.0, 0.6, 0.3};
@@ -58,8 +49,6 @@ class ParticlesTest : public ::testing::Test {
     pp::cleanUp();
     platform::random::setSource(nullptr);
     platform::shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   static void frames(int n) {
@@ -112,7 +101,7 @@ class ParticlesTest : public ::testing::Test {
     SDL_FreeSurface(s);
   }
 
-  std::filesystem::path dir_;
+  velmora::testing::ScratchDir dir_{"particles"};
   std::size_t draw_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 using testing_platform::PlatformTest;

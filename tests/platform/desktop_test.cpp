@@ -9,7 +9,7 @@
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 
@@ -18,13 +18,12 @@ namespace {
 class DesktopLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = testing_platform::scratchDir("desktop");
     Options o;
     o.headless = false;
     o.windowWidth = 960;
     o.windowHeight = 640;
-    o.assetDir = prefs_;
-    o.prefsDir = prefs_;
+    o.assetDir = prefs_.path();
+    o.prefsDir = prefs_.path();
     o.audio = false;
     // The GPU drivers that an accelerated renderer loads keep allocations of their own
     // until the process ends; the loop is the same on the software renderer.
@@ -38,11 +37,7 @@ class DesktopLoop : public ::testing::Test {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     window_ = SDL_GetWindowID(detail::window());
   }
-  void TearDown() override {
-    platform::shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(prefs_, ec);
-  }
+  void TearDown() override { platform::shutdown(); }
 
   void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
   void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
@@ -95,7 +90,7 @@ class DesktopLoop : public ::testing::Test {
     EXPECT_EQ(platform::run(), 0);
   }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"desktop"};
   Uint32 window_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/render.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 using testing_platform::PlatformTest;

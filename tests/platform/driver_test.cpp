@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 using testing_platform::PlatformTest;

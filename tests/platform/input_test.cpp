@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 using testing_platform::PlatformTest;

@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/render.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/transition.h"
-#include "tests/platform/fixture.h"
+#include "tests/support/platform.h"
 
 using namespace platform;
 using testing_platform::PlatformTest;

@@ -1,5 +1,6 @@
 // Completion, the celebration start, the falling stars and leaving during the celebration.
 
+#include "puzzle/effects.h"
 #include "tests/puzzle/fixture.h"
 
 namespace puzzle_test {
@@ -16,7 +17,7 @@ class Celebration : public PuzzleSceneTest {
     ASSERT_TRUE(st().celebrating);
     quiet_.install();  // no star: integer(1, 10) gives 1
     driver::stepFrames(20);
-    ASSERT_EQ(st().starsMade, 0);
+    ASSERT_EQ(starCount(), 0);
   }
 
   std::size_t indexOf(const platform::DisplayObject* element) {
@@ -44,12 +45,12 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
   EXPECT_TRUE(played("chime.wav"));
   EXPECT_TRUE(played("applause.wav"));
 
-  for (const auto& p : st().pieces) EXPECT_FALSE(p.image->isVisible);
-  EXPECT_TRUE(st().backdrop->isVisible);
+  for (const auto* image : pieceImages()) EXPECT_FALSE(image->isVisible);
+  EXPECT_TRUE(element("backdrop").isVisible);
   const auto& kids = group().children();
-  EXPECT_EQ(kids.back().get(), st().frameOverlay.get());
-  EXPECT_EQ(kids[kids.size() - 2].get(), st().back.image.get());
-  const std::size_t backdrop = indexOf(st().backdrop.get());
+  EXPECT_EQ(kids.back().get(), &element("frameoverlay"));
+  EXPECT_EQ(kids[kids.size() - 2].get(), &element("back"));
+  const std::size_t backdrop = indexOf(&element("backdrop"));
   std::size_t last = backdrop;
   for (const auto* part : decorParts()) {
     EXPECT_TRUE(part->isVisible);
@@ -57,19 +58,19 @@ TEST_F(Celebration, TheLastSnapRevealsTheDecorWithTheFrameOverlayOnTopUntilTheNe
     EXPECT_GT(at, last) << "decor parts lie above the backdrop in reveal order";
     last = at;
   }
-  EXPECT_LT(last, indexOf(st().back.image.get()));
+  EXPECT_LT(last, indexOf(&element("back")));
 
   // From the first tick on: stars above the decor, the frame overlay above them, the back
   // button on top.
   ScriptedRandom always7(0.65);  // the sparkle draws too: every draw makes the chance 7
   always7.install();
   driver::stepFrames(1);
-  ASSERT_EQ(st().starsMade, 1);
+  ASSERT_EQ(starCount(), 1);
   EXPECT_GT(platform::particles::liveParticles("E1"), 0u) << "the last sparkle goes on";
-  EXPECT_EQ(kids.back().get(), st().back.image.get());
-  EXPECT_EQ(kids[kids.size() - 2].get(), st().frameOverlay.get());
-  EXPECT_EQ(kids[kids.size() - 3].get(), st().stars[0].image.get());
-  EXPECT_GT(indexOf(st().stars[0].image.get()), last);
+  EXPECT_EQ(kids.back().get(), &element("back"));
+  EXPECT_EQ(kids[kids.size() - 2].get(), &element("frameoverlay"));
+  EXPECT_EQ(kids[kids.size() - 3].get(), stars()[0]);
+  EXPECT_GT(indexOf(stars()[0]), last);
 }
 
 TEST_F(Celebration, Puzzle1sDecorDriftsOnceOnEveryFrameOfTheCelebration) {
@@ -95,7 +96,7 @@ TEST_F(Celebration, EveryPuzzleCelebratesAndLeavesWithNothingRunning) {
     completeAll();
     ASSERT_TRUE(st().celebrating) << "puzzle " << number;
     driver::stepFrames(40);
-    EXPECT_TRUE(st().backdrop->isVisible) << "puzzle " << number;
+    EXPECT_TRUE(element("backdrop").isVisible) << "puzzle " << number;
     velmora::switchscene = true;
     driver::stepFrames(1);
     velmora::switchscene = false;
@@ -126,14 +127,14 @@ TEST_F(Celebration, TheSpawnerDrawsChanceXFallSpeedAndSpinInThatOrder) {
     const auto draws = platform::random::drawCount();
     driver::stepFrames(1);
     const std::string what = "x " + std::to_string(c.x) + ", k " + std::to_string(c.k);
-    ASSERT_EQ(st().starsMade, 1) << what;
+    ASSERT_EQ(starCount(), 1) << what;
     EXPECT_EQ(platform::random::drawCount() - draws, 4u) << what;
-    const auto& s = st().stars[0];
-    EXPECT_FLOAT_EQ(s.image->x, static_cast<float>(c.x)) << what;
-    EXPECT_NEAR(s.fallSpeed, c.k * 0.1f, 1e-6) << what;
-    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f, 1e-5) << what << ": first drawn at -19.5 to -19";
-    EXPECT_FLOAT_EQ(s.image->width(), 32);
-    EXPECT_TRUE(s.image->hasTouchHandler());
+    const auto& star = *stars()[0];
+    EXPECT_FLOAT_EQ(star.x, static_cast<float>(c.x)) << what;
+    EXPECT_NEAR(st().stars[0].fallSpeed, c.k * 0.1f, 1e-6) << what;
+    EXPECT_NEAR(star.y, -20 + c.k * 0.1f, 1e-5) << what << ": first drawn at -19.5 to -19";
+    EXPECT_FLOAT_EQ(star.width(), 32);
+    EXPECT_TRUE(star.hasTouchHandler());
 
     quiet_.install();
     const auto frame0 = platform::runtime::frameCount();
@@ -142,9 +143,8 @@ TEST_F(Celebration, TheSpawnerDrawsChanceXFallSpeedAndSpinInThatOrder) {
     const auto frames = static_cast<float>(platform::runtime::frameCount() - frame0);
     const float turn = c.k * 0.1f * 1000 * (c.direction == 2 ? 1.0f : -1.0f);
     const auto spun = static_cast<float>((platform::runtime::now() - t0) / 20000.0);
-    EXPECT_NEAR(s.image->rotation, turn * spun, std::abs(turn) * 0.004f)
-        << what << ": a linear spin over 20 s";
-    EXPECT_NEAR(s.image->y, -20 + c.k * 0.1f * (1 + frames), 1e-3f) << what << ": falls on";
+    EXPECT_NEAR(star.rotation, turn * spun, std::abs(turn) * 0.004f) << what << ": a linear spin over 20 s";
+    EXPECT_NEAR(star.y, -20 + c.k * 0.1f * (1 + frames), 1e-3f) << what << ": falls on";
   }
 }
 
@@ -153,12 +153,12 @@ TEST_F(Celebration, TwentyStarsAreMadeAndThenNoMoreDrawsAreTaken) {
   ScriptedRandom always7(0.65);  // every draw: integer(1, 10) gives 7
   always7.install();
   driver::stepFrames(25);
-  EXPECT_EQ(st().starsMade, 20);
-  EXPECT_EQ(st().stars.size(), 20u);
+  EXPECT_EQ(starCount(), 20);
+  EXPECT_EQ(stars().size(), 20u);
   const auto draws = platform::random::drawCount();
   driver::stepFrames(10);
   EXPECT_EQ(platform::random::drawCount(), draws);
-  EXPECT_EQ(st().starsMade, 20);
+  EXPECT_EQ(starCount(), 20);
 }
 
 TEST_F(Celebration, ATouchedStarHidesAndBurstsWhereASlidOnTouchDoesNot) {
@@ -172,11 +172,11 @@ TEST_F(Celebration, ATouchedStarHidesAndBurstsWhereASlidOnTouchDoesNot) {
   }
   script.install();
   driver::stepFrames(2);
-  ASSERT_EQ(st().starsMade, 2);
+  ASSERT_EQ(starCount(), 2);
   quiet_.install();
   driver::stepFrames(80);  // both in view
-  auto& first = *st().stars[0].image;
-  auto& second = *st().stars[1].image;
+  auto& first = *stars()[0];
+  auto& second = *stars()[1];
   ASSERT_GT(first.y, 40);
 
   // Sliding onto a star does not burst it.
@@ -190,8 +190,8 @@ TEST_F(Celebration, ATouchedStarHidesAndBurstsWhereASlidOnTouchDoesNot) {
   const float tx = first.x + 3, ty = first.y - 2;
   driver::touch(TouchPhase::began, tx, ty);
   EXPECT_FALSE(first.isVisible);
-  EXPECT_FLOAT_EQ(st().starBurst->x, tx);
-  EXPECT_FLOAT_EQ(st().starBurst->y, ty);
+  EXPECT_FLOAT_EQ(element(puzzle::emitters::starBurst).x, tx);
+  EXPECT_FLOAT_EQ(element(puzzle::emitters::starBurst).y, ty);
   EXPECT_TRUE(played("pop.wav"));
   driver::touch(TouchPhase::ended, tx, ty);
   driver::stepFrames(1);
@@ -201,7 +201,7 @@ TEST_F(Celebration, ATouchedStarHidesAndBurstsWhereASlidOnTouchDoesNot) {
   platform::audio::clearPlayLog();
   driver::touch(TouchPhase::began, second.x, second.y);
   EXPECT_FALSE(second.isVisible);
-  EXPECT_FLOAT_EQ(st().starBurst->x, second.x);
+  EXPECT_FLOAT_EQ(element(puzzle::emitters::starBurst).x, second.x);
   EXPECT_TRUE(played("pop.wav"));
   driver::touch(TouchPhase::ended, second.x, second.y);
 
@@ -218,9 +218,9 @@ TEST_F(Celebration, LeavingMidCelebrationStopsEverythingAtOnce) {
   ScriptedRandom always7(0.65);
   always7.install();
   driver::stepFrames(5);
-  ASSERT_GT(st().starsMade, 0);
+  ASSERT_GT(starCount(), 0);
   ASSERT_GT(platform::transition::runningCount(), 0u);
-  driver::touch(TouchPhase::began, st().stars[0].image->x, st().stars[0].image->y);  // confetti flying
+  driver::touch(TouchPhase::began, stars()[0]->x, stars()[0]->y);  // confetti flying
   driver::stepFrames(2);
   ASSERT_GT(platform::particles::liveParticles(), 0u);
 
@@ -231,15 +231,15 @@ TEST_F(Celebration, LeavingMidCelebrationStopsEverythingAtOnce) {
   EXPECT_EQ(platform::particles::liveParticles(), 0u);
   EXPECT_EQ(platform::particles::emitterCount(), 0u);
   EXPECT_EQ(platform::audio::loadedCount(), 0u);
-  for (const auto& s : st().stars) EXPECT_FALSE(s.image->hasTouchHandler());
-  EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+  for (const auto* star : stars()) EXPECT_FALSE(star->hasTouchHandler());
+  EXPECT_FLOAT_EQ(element("back").alpha, 0.5f);
 
   // The stars stop where they are.
-  const float y = st().stars[0].image->y;
-  const int made = st().starsMade;
+  const float y = stars()[0]->y;
+  const int made = starCount();
   driver::stepFrames(3);
-  EXPECT_FLOAT_EQ(st().stars[0].image->y, y);
-  EXPECT_EQ(st().starsMade, made);
+  EXPECT_FLOAT_EQ(stars()[0]->y, y);
+  EXPECT_EQ(starCount(), made);
 
   std::weak_ptr<platform::Group> scene = st().group;
   state_.reset();

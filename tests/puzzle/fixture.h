@@ -28,8 +28,9 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 #include "tests/puzzle/touching.h"
+#include "tests/support/tree.h"
 
 namespace puzzle_test {
 
@@ -42,15 +43,6 @@ struct Aids {
   bool backhelp = true;
   bool outline = true;
 };
-
-inline std::filesystem::path scratchDir(const std::string& what) {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velmora-puzzle-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // Draws from a script first, then a fixed value; particles draw from the same generator,
 // so tests script only while nothing emits.
@@ -82,16 +74,13 @@ class PuzzleSceneTest : public ::testing::Test {
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
     velmora::switchscene = false;
-    std::error_code ec;
-    std::filesystem::remove_all(prefs_, ec);
   }
 
   void startPlatform(int windowWidth = 960, int windowHeight = 640) {
     state_.reset();
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
-    if (prefs_.empty()) prefs_ = scratchDir("prefs");
-    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_.path());
     titleBuilds_ = 0;
     platform::scenes::registerScene("title", [this] {
       ++titleBuilds_;
@@ -110,7 +99,7 @@ class PuzzleSceneTest : public ::testing::Test {
     box.store("margin", margin);
     ASSERT_TRUE(box.save());
     if (beforeBuild_) beforeBuild_();
-    platform::scenes::gotoScene("puzzle" + std::to_string(puzzleNumber), "none");
+    platform::scenes::gotoScene("puzzle" + std::to_string(puzzleNumber), platform::scenes::Effect::none);
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
     platform::audio::clearPlayLog();
@@ -119,6 +108,21 @@ class PuzzleSceneTest : public ::testing::Test {
   puzzle::SceneState& st() { return *state_; }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
   platform::Group& group() { return *state_->group.lock(); }
+  // What the scene shows, found in the display tree by name, image file or text.
+  platform::DisplayObject* named(const std::string& what) { return velmora::testing::find(group(), what); }
+  platform::DisplayObject& element(const std::string& what) {
+    return velmora::testing::element(group(), what);
+  }
+  // The falling stars made so far, oldest first (a touched one stays, hidden).
+  std::vector<platform::DisplayObject*> stars() { return velmora::testing::findAll(group(), "star.png"); }
+  int starCount() { return static_cast<int>(stars().size()); }
+  // The pieces' images in number order, as the display tree names them.
+  std::vector<platform::DisplayObject*> pieceImages() {
+    std::vector<platform::DisplayObject*> images;
+    for (int i = 1; named("piece" + std::to_string(i)); ++i)
+      images.push_back(named("piece" + std::to_string(i)));
+    return images;
+  }
 
   platform::DisplayObject* topHandlerAt(float x, float y) {
     return puzzle_touching::topHandlerAt(group(), x, y);
@@ -202,7 +206,7 @@ class PuzzleSceneTest : public ::testing::Test {
   std::shared_ptr<puzzle::SceneState> state_;
   // Runs right before the scene is built (a test installs its scripted draws here).
   std::function<void()> beforeBuild_;
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"puzzle"};
   int titleBuilds_ = 0;
 };
 

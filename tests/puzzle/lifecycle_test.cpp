@@ -1,6 +1,7 @@
 // The scene's build, its layering, the resolution tier, and the ways out.
 
 #include "pieces/pieces.h"
+#include "puzzle/effects.h"
 #include "tests/puzzle/fixture.h"
 
 namespace puzzle_test {
@@ -16,43 +17,43 @@ TEST_F(Lifecycle, TheInitialLayeringFollowsTheBoardAids) {
     open({9, c.backhelp, c.outline});
     const std::string what =
         std::string("backhelp ") + (c.backhelp ? "on" : "off") + ", outline " + (c.outline ? "on" : "off");
-    EXPECT_EQ(st().backhelpPicture != nullptr, c.backhelp) << what;
-    EXPECT_EQ(st().outlinePicture != nullptr, c.outline) << what;
+    EXPECT_EQ(named("backhelp") != nullptr, c.backhelp) << what;
+    EXPECT_EQ(named("outline") != nullptr, c.outline) << what;
 
     std::vector<const platform::DisplayObject*> expected;
     expected.push_back(st().decor->exhaustGroup().get());
-    expected.push_back(st().background.get());
-    expected.push_back(st().frameOverlay.get());
-    for (const auto& p : st().pieces) expected.push_back(p.image.get());
-    if (c.backhelp) expected.push_back(st().backhelpPicture.get());
-    if (c.outline) expected.push_back(st().outlinePicture.get());
-    expected.push_back(st().backdrop.get());
-    expected.push_back(st().sparkle.get());
-    expected.push_back(st().starBurst.get());
+    expected.push_back(&element("background"));
+    expected.push_back(&element("frameoverlay"));
+    for (const auto* image : pieceImages()) expected.push_back(image);
+    if (c.backhelp) expected.push_back(&element("backhelp"));
+    if (c.outline) expected.push_back(&element("outline"));
+    expected.push_back(&element("backdrop"));
+    expected.push_back(&element(puzzle::emitters::sparkle));
+    expected.push_back(&element(puzzle::emitters::starBurst));
     for (auto e :
          {puzzles::DecorElement::uranus, puzzles::DecorElement::saturnplanet, puzzles::DecorElement::mars,
           puzzles::DecorElement::earthplanet, puzzles::DecorElement::comet}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
-    expected.push_back(st().back.image.get());
+    expected.push_back(&element("back"));
     for (auto e :
          {puzzles::DecorElement::martiansaucer, puzzles::DecorElement::redrocket,
           puzzles::DecorElement::blueastronaut, puzzles::DecorElement::alien, puzzles::DecorElement::martian,
           puzzles::DecorElement::redastronaut, puzzles::DecorElement::flyingsaucer}) {
       for (const auto& part : st().decor->parts(e)) expected.push_back(part.get());
     }
-    expected.push_back(st().randomize.image.get());
+    expected.push_back(&element("randomize"));
 
     std::vector<const platform::DisplayObject*> actual;
     for (const auto& child : group().children()) actual.push_back(child.get());
     EXPECT_EQ(actual, expected) << what;
 
-    EXPECT_FALSE(st().backdrop->isVisible);
+    EXPECT_FALSE(element("backdrop").isVisible);
     if (c.backhelp) {
-      EXPECT_FLOAT_EQ(st().backhelpPicture->alpha, 0.3f);
+      EXPECT_FLOAT_EQ(element("backhelp").alpha, 0.3f);
     }
     if (c.outline) {
-      EXPECT_FLOAT_EQ(st().outlinePicture->alpha, 1);
+      EXPECT_FLOAT_EQ(element("outline").alpha, 1);
     }
   }
 }
@@ -68,13 +69,13 @@ TEST_F(Lifecycle, TheBoardFurnitureStandsWhereItBelongs) {
   };
   // Centres: the background's top-left is (94, 0) and the frame overlay's (-106.5, -20).
   const Case cases[] = {
-      {"background", st().background.get(), "back", 387, 322, 287.5f, 161, 1, 1, true},
-      {"frame overlay", st().frameOverlay.get(), "puzzleback2", 693, 360, 240, 160, 1, 1, true},
-      {"backhelp", st().backhelpPicture.get(), "puzzle1", 385, 320, 288, 160, 1, 0.3f, true},
-      {"outline", st().outlinePicture.get(), "16outline", 388, 320, 290, 160, 1, 1, true},
-      {"randomize", st().randomize.image.get(), "randomize", 36, 33, 43, 306, 0.8f, 1, true},
-      {"back", st().back.image.get(), "backbutton", 63, 63, 443, 295, 0.7f, 1, true},
-      {"backdrop", st().backdrop.get(), "earth", 385, 320, 287.5f, 160, 1, 1, false},
+      {"background", &element("background"), "back", 387, 322, 287.5f, 161, 1, 1, true},
+      {"frame overlay", &element("frameoverlay"), "puzzleback2", 693, 360, 240, 160, 1, 1, true},
+      {"backhelp", &element("backhelp"), "puzzle1", 385, 320, 288, 160, 1, 0.3f, true},
+      {"outline", &element("outline"), "16outline", 388, 320, 290, 160, 1, 1, true},
+      {"randomize", &element("randomize"), "randomize", 36, 33, 43, 306, 0.8f, 1, true},
+      {"back", &element("back"), "backbutton", 63, 63, 443, 295, 0.7f, 1, true},
+      {"backdrop", &element("backdrop"), "earth", 385, 320, 287.5f, 160, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,18 +208,18 @@ TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
   for (const BackCase& c : cases) {
     open({9, false, false});
     driver::stepMs(1100);
-    ASSERT_TRUE(st().back.image->hasTouchHandler());
-    const auto press = clearPointOn(*st().back.image);
+    ASSERT_TRUE(element("back").hasTouchHandler());
+    const auto press = clearPointOn(element("back"));
     ASSERT_TRUE(press.has_value());
     driver::touch(TouchPhase::began, press->x, press->y);
-    EXPECT_FLOAT_EQ(st().back.image->alpha, 0.5f);
+    EXPECT_FLOAT_EQ(element("back").alpha, 0.5f);
     EXPECT_TRUE(played("button.wav"));
     driver::touch(TouchPhase::moved, c.releaseX, c.releaseY);
-    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f);
+    EXPECT_FLOAT_EQ(element("back").alpha, c.leaves ? 0.5f : 1.0f);
     driver::touch(TouchPhase::ended, c.releaseX, c.releaseY);
     const std::string what = "release at " + std::to_string(c.releaseX) + ", " + std::to_string(c.releaseY);
     EXPECT_EQ(st().left, c.leaves) << what;
-    EXPECT_FLOAT_EQ(st().back.image->alpha, c.leaves ? 0.5f : 1.0f) << what;
+    EXPECT_FLOAT_EQ(element("back").alpha, c.leaves ? 0.5f : 1.0f) << what;
 
     driver::stepFrames(5);  // 167 ms
     EXPECT_EQ(platform::scenes::currentName(), "puzzle1") << what;
@@ -230,11 +231,11 @@ TEST_F(Lifecycle, TheBackButtonActsOnAReleaseInsideItsUnscaledSquare) {
 
 TEST_F(Lifecycle, TheBackButtonIsArmed300MsAfterTheBuild) {
   open({9, false, false});
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(element("back").hasTouchHandler());
   driver::stepFrames(8);  // 267 ms
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(element("back").hasTouchHandler());
   driver::stepFrames(2);  // 333 ms
-  EXPECT_TRUE(st().back.image->hasTouchHandler());
+  EXPECT_TRUE(element("back").hasTouchHandler());
 }
 
 TEST_F(Lifecycle, ATouchBeginningOutsideTheDrawnBackButtonDoesNotReachIt) {
@@ -253,7 +254,7 @@ TEST_F(Lifecycle, ACancelledBackPressRestoresTheButton) {
   ASSERT_TRUE(st().back.active);
   driver::windowFocusLost();
   EXPECT_FALSE(st().back.active);
-  EXPECT_FLOAT_EQ(st().back.image->alpha, 1);
+  EXPECT_FLOAT_EQ(element("back").alpha, 1);
   EXPECT_FALSE(st().left);
   // A later release over the button does not act on the cancelled press.
   driver::touch(TouchPhase::ended, 443, 295);
@@ -301,7 +302,7 @@ TEST_F(Lifecycle, ASceneLeftBeforeItsBackButtonIsArmedStaysUnarmed) {
   velmora::switchscene = false;
   ASSERT_TRUE(st().left);
   driver::stepFrames(10);  // past the 300 ms of the enabling timer
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
+  EXPECT_FALSE(element("back").hasTouchHandler());
 }
 
 TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinish) {
@@ -314,14 +315,14 @@ TEST_F(Lifecycle, LeavingInMidPlayReleasesEverythingAndLetsTheRandomizeFadeFinis
   driver::stepFrames(1);
   ASSERT_TRUE(st().left);
 
-  for (const auto& p : st().pieces) EXPECT_FALSE(p.image->hasTouchHandler());
-  EXPECT_FALSE(st().back.image->hasTouchHandler());
-  EXPECT_FALSE(st().randomize.image->hasTouchHandler());
+  for (const auto* image : pieceImages()) EXPECT_FALSE(image->hasTouchHandler());
+  EXPECT_FALSE(element("back").hasTouchHandler());
+  EXPECT_FALSE(element("randomize").hasTouchHandler());
   EXPECT_EQ(platform::particles::emitterCount(), 0u);
   EXPECT_EQ(platform::particles::liveParticles(), 0u);
   EXPECT_EQ(platform::audio::loadedCount(), 0u);
   EXPECT_GT(platform::transition::runningCount(), 0u) << "the fade runs on";
-  EXPECT_EQ(st().starsMade, 0);
+  EXPECT_EQ(starCount(), 0);
 
   std::weak_ptr<platform::Group> group = st().group;
   state_.reset();

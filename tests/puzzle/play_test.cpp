@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "pieces/pieces.h"
-#include "startup/settings.h"
+#include "services/settings.h"
 #include "tests/puzzle/fixture.h"
 
 namespace puzzle_test {
@@ -25,7 +25,7 @@ TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {
   open({c.pieces, true, true}, 1, c.windowWidth, c.windowHeight);
   const int n = c.pieces;
   ASSERT_EQ(st().n, n);
-  ASSERT_EQ(static_cast<int>(st().pieces.size()), n);
+  ASSERT_EQ(static_cast<int>(pieceImages().size()), n);
   EXPECT_EQ(st().trayFill, n == 9 ? 9 : 12);
 
   // The initial deal: the lowest slots in use, every dealt piece at home at tray size.
@@ -91,7 +91,7 @@ TEST_P(PlayThrough, EveryPieceSnapsFromTheDealtTrayToTheCelebration) {
   EXPECT_TRUE(st().completed);
   EXPECT_TRUE(st().celebrating);
   EXPECT_TRUE(played("applause.wav"));
-  for (const auto& p : st().pieces) EXPECT_FALSE(p.image->isVisible);
+  for (const auto* image : pieceImages()) EXPECT_FALSE(image->isVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PlayThrough,
@@ -419,7 +419,7 @@ TEST_F(Play, APlacedPieceTakesNoTouchAndTheBackButtonLiesAboveIt) {
   ASSERT_TRUE(piece(i).placed);
   const auto& kids = group().children();
   const auto pieceAt = *group().indexOf(piece(i).image.get());
-  EXPECT_GT(*group().indexOf(st().back.image.get()), pieceAt);
+  EXPECT_GT(*group().indexOf(&element("back")), pieceAt);
   EXPECT_NE(topHandlerAt(piece(i).targetX, piece(i).targetY), piece(i).image.get());
   (void)kids;
 }
@@ -433,7 +433,7 @@ TEST_F(Play, TheRandomizeButtonDealsAFresh12FromTheUnplacedPieces) {
   ASSERT_TRUE(piece(placedFirst).placed);
   driver::stepFrames(20);  // the sparkle is over: nothing else draws random numbers
 
-  const auto press = clearPointOn(*st().randomize.image);
+  const auto press = clearPointOn(element("randomize"));
   ASSERT_TRUE(press.has_value());
   // The deal draws the unplaced pieces from the top down into slots 1 to 12.
   std::vector<int> expected;
@@ -446,13 +446,13 @@ TEST_F(Play, TheRandomizeButtonDealsAFresh12FromTheUnplacedPieces) {
   platform::audio::clearPlayLog();
 
   driver::touch(TouchPhase::began, press->x, press->y);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 0.5f);
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 0.5f);
   EXPECT_TRUE(played("button.wav"));
   // Released beyond the drawn edge but inside the tested 36 x 33.
   driver::touch(TouchPhase::moved, 60.5f, 321);
   driver::touch(TouchPhase::ended, 60.5f, 321);
   EXPECT_EQ(script.left(), 0u);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 1);
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 1);
   EXPECT_FALSE(st().randomize.active);
   for (std::size_t slot = 0; slot < expected.size(); ++slot) {
     const auto& p = piece(expected[slot]);
@@ -469,18 +469,18 @@ TEST_F(Play, TheRandomizeButtonDealsAFresh12FromTheUnplacedPieces) {
 
 TEST_F(Play, ARandomizePressReleasedOutsideItsBoundsDoesNothing) {
   open({16, false, false});
-  const auto press = clearPointOn(*st().randomize.image);
+  const auto press = clearPointOn(element("randomize"));
   ASSERT_TRUE(press.has_value());
   std::vector<float> homes;
   for (const auto& p : st().pieces) homes.push_back(p.homeX * 1000 + p.homeY);
   driver::touch(TouchPhase::began, press->x, press->y);
   driver::touch(TouchPhase::moved, 62, 306);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 1);
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 1);
   driver::touch(TouchPhase::ended, 62, 306);
   std::vector<float> after;
   for (const auto& p : st().pieces) after.push_back(p.homeX * 1000 + p.homeY);
   EXPECT_EQ(after, homes);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 1);
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 1);
 }
 
 TEST_F(Play, TheRandomizeButtonFadesOnTheFourthSnapOf16AndThenRefusesPresses) {
@@ -491,11 +491,11 @@ TEST_F(Play, TheRandomizeButtonFadesOnTheFourthSnapOf16AndThenRefusesPresses) {
   }
   EXPECT_TRUE(st().randomizeFaded);
   driver::stepFrames(3);
-  const float fading = st().randomize.image->alpha;
+  const float fading = element("randomize").alpha;
   EXPECT_GT(fading, 0);
   EXPECT_LT(fading, 1);
   driver::stepFrames(3);
-  EXPECT_NEAR(fading - st().randomize.image->alpha, 0.25f, 0.01f) << "a linear fade over 400 ms";
+  EXPECT_NEAR(fading - element("randomize").alpha, 0.25f, 0.01f) << "a linear fade over 400 ms";
 
   platform::audio::clearPlayLog();
   driver::touch(TouchPhase::began, 43, 306);
@@ -503,16 +503,16 @@ TEST_F(Play, TheRandomizeButtonFadesOnTheFourthSnapOf16AndThenRefusesPresses) {
   EXPECT_FALSE(played("button.wav"));
   EXPECT_FALSE(st().randomize.active);
   driver::stepMs(500);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 0);
-  EXPECT_FALSE(st().randomize.image->isDrawn());
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 0);
+  EXPECT_FALSE(element("randomize").isDrawn());
 }
 
 TEST_F(Play, With9Or12PiecesTheRandomizeButtonIsNeverDrawn) {
   for (int n : {9, 12}) {
     open({n, true, true});
-    EXPECT_FLOAT_EQ(st().randomize.image->alpha, 0) << n;
-    EXPECT_FALSE(st().randomize.image->isDrawn()) << n;
-    EXPECT_TRUE(st().randomize.image->hasTouchHandler()) << n;
+    EXPECT_FLOAT_EQ(element("randomize").alpha, 0) << n;
+    EXPECT_FALSE(element("randomize").isDrawn()) << n;
+    EXPECT_TRUE(element("randomize").hasTouchHandler()) << n;
     driver::touch(TouchPhase::began, 43, 306);
     driver::touch(TouchPhase::ended, 43, 306);
     EXPECT_FALSE(played("button.wav")) << n;
@@ -521,13 +521,13 @@ TEST_F(Play, With9Or12PiecesTheRandomizeButtonIsNeverDrawn) {
 
 TEST_F(Play, ACancelledPressOnTheRandomizeButtonRestoresIt) {
   open({20, false, false});
-  const auto press = clearPointOn(*st().randomize.image);
+  const auto press = clearPointOn(element("randomize"));
   ASSERT_TRUE(press.has_value());
   driver::touch(TouchPhase::began, press->x, press->y);
   ASSERT_TRUE(st().randomize.active);
   driver::windowFocusLost();
   EXPECT_FALSE(st().randomize.active);
-  EXPECT_FLOAT_EQ(st().randomize.image->alpha, 1);
+  EXPECT_FLOAT_EQ(element("randomize").alpha, 1);
   EXPECT_EQ(platform::input::focus(), nullptr);
 }
 

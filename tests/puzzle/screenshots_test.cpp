@@ -77,12 +77,12 @@ TEST_P(Screens, TheFinishedBoardShowsNoSeams) {
   image.xScale = image.yScale = st().fullSize();
   piece(rest.front()).held = true;
   image.toFront();
-  st().back.image->toFront();  // as a snap leaves it
-  driver::stepFrames(40);      // the sparkle is gone
+  element("back").toFront();  // as a snap leaves it
+  driver::stepFrames(40);     // the sparkle is gone
   grab(stem + "-finished-outline.png");
-  st().outlinePicture->isVisible = false;
-  st().backhelpPicture->isVisible = false;
-  st().back.image->isVisible = false;
+  element("outline").isVisible = false;
+  element("backhelp").isVisible = false;
+  element("back").isVisible = false;
   const auto board = grab(stem + "-finished.png");
   for (auto& p : st().pieces) p.image->isVisible = false;
   const auto empty = grab(stem + "-empty.png");
@@ -131,8 +131,8 @@ TEST_F(PuzzleSceneTest, Puzzle1CelebrationSeries) {
   std::filesystem::create_directories(dir);
   for (int shot = 0; shot < 4; ++shot) {
     driver::stepFrames(shot == 0 ? 1 : 45);
-    if (shot == 2 && !st().stars.empty()) {
-      const auto& s = *st().stars.back().image;
+    if (shot == 2 && !stars().empty()) {
+      const auto& s = *stars().back();
       driver::touch(TouchPhase::began, s.x, s.y);
       driver::touch(TouchPhase::ended, s.x, s.y);
       driver::stepFrames(8);

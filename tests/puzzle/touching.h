@@ -17,23 +17,15 @@
 #include "platform/scenes.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_state.h"
-#include "startup/globals.h"
+#include "services/globals.h"
+#include "tests/support/game.h"
 
 namespace puzzle_touching {
 
 // The platform headless at a window size, with the scenes' view where start-up puts it and
 // the twelve puzzle scenes registered.
 inline void startHeadless(int windowWidth, int windowHeight, const std::filesystem::path& prefs) {
-  platform::Options o;
-  o.headless = true;
-  o.windowWidth = windowWidth;
-  o.windowHeight = windowHeight;
-  o.assetDir = VELMORA_ASSET_DIR;
-  o.prefsDir = prefs;
-  o.audio = false;
-  platform::init(o);
-  platform::stage().insert(platform::scenes::view());
-  velmora::switchscene = false;
+  velmora::testing::startScreens(velmora::testing::gameOptions(prefs, windowWidth, windowHeight));
   puzzle::registerPuzzleScenes();
 }
 

@@ -28,9 +28,11 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
+#include "services/globals.h"
 #include "spacesprites/spacesprites.h"
-#include "startup/globals.h"
 #include "tests/puzzle/touching.h"
+#include "tests/support/sheets.h"
+#include "tests/support/tree.h"
 
 namespace records_test {
 
@@ -81,8 +83,6 @@ class RecordsTest : public ::testing::Test {
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
     velmora::switchscene = false;
-    std::error_code ec;
-    if (!prefs_.empty()) std::filesystem::remove_all(prefs_, ec);
   }
 
   // From the build on, a random source that hands back one number for ever: 0.99 makes
@@ -90,12 +90,10 @@ class RecordsTest : public ::testing::Test {
   // star is made (1..10 gives 10). nullopt keeps the scene's own seeded generator.
   void open(int puzzle, std::optional<double> randomValue = 0.99, int pieces = 9, int windowWidth = 960,
             int windowHeight = 640) {
-    static std::atomic<int> counter{0};
-    prefs_ = std::filesystem::temp_directory_path() /
-             ("velmora-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(prefs_);
-    std::filesystem::create_directories(prefs_);
-    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_);
+    state_.reset();
+    if (platform::initialized()) platform::shutdown();
+    prefs_ = std::make_unique<velmora::testing::ScratchDir>("records");
+    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_->path());
     platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
     auto box = platform::store::open("settings");
     box.store("numberofpieces", static_cast<double>(pieces));
@@ -103,8 +101,7 @@ class RecordsTest : public ::testing::Test {
     box.store("outline", true);
     box.store("margin", 40.0);
     ASSERT_TRUE(box.save());
-    spacesprites::clearLoadLog();
-    platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), "none");
+    platform::scenes::gotoScene("puzzle" + std::to_string(puzzle), platform::scenes::Effect::none);
     state_ = puzzle::access::current();
     ASSERT_NE(state_, nullptr);
     // After the build: the deal draws until it finds a piece not yet dealt.
@@ -116,6 +113,12 @@ class RecordsTest : public ::testing::Test {
 
   puzzle::SceneState& st() { return *state_; }
   platform::Group& group() { return *state_->group.lock(); }
+  // What the scene shows, found in the display tree by name, image file or text.
+  platform::DisplayObject* named(const std::string& what) { return velmora::testing::find(group(), what); }
+  platform::DisplayObject& element(const std::string& what) {
+    return velmora::testing::element(group(), what);
+  }
+  int starCount() { return static_cast<int>(velmora::testing::findAll(group(), "star.png").size()); }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
 
   // Picks piece i up in the tray, carries it onto its target and lets go.
@@ -155,7 +158,7 @@ class RecordsTest : public ::testing::Test {
   }
 
   std::shared_ptr<puzzle::SceneState> state_;
-  std::filesystem::path prefs_;
+  std::unique_ptr<velmora::testing::ScratchDir> prefs_;
 };
 
 }  // namespace records_test

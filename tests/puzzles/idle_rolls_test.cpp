@@ -74,7 +74,7 @@ TEST_P(IdleRolls, OnlyTheSwitchedOnCharactersRollAndAHitPlaysTheirEyes) {
   expectFrames(c, true, "167 ms after the roll");
   driver::stepFrames(15);
   expectFrames(c, false, "after the blink");
-  EXPECT_EQ(st().starsMade, 0);
+  EXPECT_EQ(starCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Puzzles, IdleRolls,

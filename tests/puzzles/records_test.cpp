@@ -581,7 +581,7 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
 
   // Plays the puzzle to its end and checks the first `checkpoints` rows of its table.
   void run(const RecordCase& c, std::size_t checkpoints) {
-    EXPECT_EQ(spacesprites::loadLog(), c.sheets)
+    EXPECT_EQ(velmora::testing::sheetsLoaded(), c.sheets)
         << "only the sheet modules of switched-on elements are loaded";
 
     // Before the last snap nothing of the decor shows, the sparks are transparent and the
@@ -668,7 +668,7 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
         EXPECT_EQ(st().decor->celebrationFrames(), cp.frame);
       }
     }
-    EXPECT_EQ(st().starsMade, 0) << "the constant draws make no star";
+    EXPECT_EQ(starCount(), 0) << "the constant draws make no star";
   }
 };
 
@@ -692,7 +692,7 @@ TEST_P(Records, TheFallingStarsLieOverTheDecorAndUnderTheFrameOverlay) {
   open(c.puzzle, 0.65);
   completeAll();
   driver::stepFrames(30);
-  ASSERT_EQ(st().starsMade, puzzle::maxStars);
+  ASSERT_EQ(starCount(), puzzle::maxStars);
   EXPECT_EQ(stack(), stackOf({c.stack, {"frameoverlay", "back"}}));
   std::size_t highestDecor = 0;
   for (const std::string& name : c.stack) {
@@ -704,7 +704,7 @@ TEST_P(Records, TheFallingStarsLieOverTheDecorAndUnderTheFrameOverlay) {
     EXPECT_GT(at, below) << "each new star lies above the decor and the older stars";
     below = at;
   }
-  EXPECT_LT(below, group().indexOf(st().frameOverlay.get()).value());
+  EXPECT_LT(below, group().indexOf(&element("frameoverlay")).value());
 }
 
 // Leaving by the back key during the celebration stops every drift, turn and pulse at once

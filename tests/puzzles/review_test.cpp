@@ -54,7 +54,7 @@ TEST_P(Review, ThePictureAndItsCelebrationSideBySide) {
   const std::string stem = "puzzle" + std::to_string(shot.puzzle) + (shot.windowWidth > 960 ? "-4x" : "");
 
   // The picture as the board aid draws it, at full strength and on top for the shot.
-  auto& picture = *st().backhelpPicture;
+  auto& picture = element("backhelp");
   const auto index = group().indexOf(&picture);
   ASSERT_TRUE(index.has_value());
   picture.alpha = 1;

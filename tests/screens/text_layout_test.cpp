@@ -29,11 +29,13 @@
 #include "platform/platform.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
+#include "services/links.h"
 #include "startup/launch.h"
-#include "startup/links.h"
-#include "tests/faults/game_driver.h"
+#include "tests/support/game.h"
+#include "text/language.h"
 #include "text/translations.h"
+#include "tools/drive/drive.h"
 
 namespace {
 
@@ -582,26 +584,19 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 class Texts : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { prefs_ = drive::freshFolder("velmora-layout"); }
   void TearDown() override {
-    platform::shutdown();
-    std::error_code error;
-    std::filesystem::remove_all(prefs_, error);
+    if (platform::initialized()) platform::shutdown();
   }
 
   // Opens the game as a device in the case's language does, for one store target; the title
   // screen has settled when it returns.
   void launch(StoreTarget target, const std::string& ratingState = "") {
     if (platform::initialized()) platform::shutdown();
-    std::filesystem::remove_all(prefs_);
-    std::filesystem::create_directories(prefs_);
-    if (!ratingState.empty()) std::ofstream(prefs_ / "rating.data") << ratingState;
-    platform::init({.headless = true,
-                    .windowWidth = GetParam().window.width,
-                    .windowHeight = GetParam().window.height,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefs_,
-                    .audio = false});
+    const std::filesystem::path& prefs = prefs_.path();
+    std::filesystem::remove_all(prefs);
+    std::filesystem::create_directories(prefs);
+    if (!ratingState.empty()) std::ofstream(prefs / "rating.data") << ratingState;
+    platform::init(velmora::testing::gameOptions(prefs, GetParam().window.width, GetParam().window.height));
     auto info = platform::system::info();
     info.localeIdentifier = GetParam().language.locale;
     info.localeLanguage = std::string(GetParam().language.locale).substr(0, 2);
@@ -610,7 +605,7 @@ class Texts : public ::testing::TestWithParam<Case> {
     velmora::registerScenes();
     velmora::launch();
     velmora::setStoreTarget(target);  // the build's own target stands in the launch
-    ASSERT_EQ(velmora::language, GetParam().language.code);
+    ASSERT_EQ(text::language, GetParam().language.code);
     ASSERT_TRUE(drive::waitForTitle());
     settle();
   }
@@ -650,7 +645,7 @@ class Texts : public ::testing::TestWithParam<Case> {
     settle();
   }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"layout"};
 };
 
 // The title with its banner (hints of its three hold controls, panel closed and open), the
@@ -720,7 +715,7 @@ TEST_P(Texts, Alerts) {
   check("leave-the-app alert");
   platform::alert::press(1);
 
-  platform::scenes::gotoScene("no such scene", "crossfade");
+  platform::scenes::gotoScene("no such scene", platform::scenes::Effect::crossfade);
   ASSERT_TRUE(platform::alert::isShowing());
   check("scene error alert");
 }

@@ -25,7 +25,8 @@
 #include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/store.h"
-#include "tests/faults/game_driver.h"
+#include "tests/support/headless.h"
+#include "tools/drive/drive.h"
 
 #ifndef VELMORA_ASSET_DIR
 #define VELMORA_ASSET_DIR "assets"
@@ -357,10 +358,11 @@ int main(int argc, char** argv) {
 #endif
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const auto prefs = drive::freshFolder("velmora-soak");
+  const velmora::testing::ScratchDir prefs{"soak"};
   int code = 0;
   try {
-    drive::startGame({.windowWidth = 960, .windowHeight = 640, .assetDir = a.assets, .prefsDir = prefs});
+    drive::startGame(
+        {.windowWidth = 960, .windowHeight = 640, .assetDir = a.assets, .prefsDir = prefs.path()});
     seedSettings(24);
     if (!drive::waitForTitle()) throw std::runtime_error("the title screen never came");
     const int puzzleNumber = a.puzzle > 0 ? a.puzzle : busiestPuzzle();
@@ -372,8 +374,6 @@ int main(int argc, char** argv) {
     code = 2;
   }
   platform::shutdown();
-  std::error_code error;
-  std::filesystem::remove_all(prefs, error);
   std::printf("\n%s\n", code == 0 ? "memory flat" : "FAILED");
   return code;
 }

@@ -59,7 +59,7 @@ TEST_F(BackKey, AnswersByTheMomentOfThePress) {
   SCOPED_TRACE("splash: nothing is loaded yet");
   expectPulse();
 
-  platform::scenes::gotoScene("title", "crossfade");
+  platform::scenes::gotoScene("title");
   {
     SCOPED_TRACE("change to the title");
     expectLeaveAlert();
@@ -70,7 +70,7 @@ TEST_F(BackKey, AnswersByTheMomentOfThePress) {
     expectLeaveAlert();
   }
 
-  platform::scenes::gotoScene("puzzle1", "crossfade");
+  platform::scenes::gotoScene("puzzle1");
   driver::stepMs(500);
   {
     SCOPED_TRACE("change to a puzzle: the title stays loaded until its end");
@@ -83,7 +83,7 @@ TEST_F(BackKey, AnswersByTheMomentOfThePress) {
     expectPulse();
   }
 
-  platform::scenes::gotoScene("title", "crossfade");
+  platform::scenes::gotoScene("title");
   {
     SCOPED_TRACE("change back to the title");
     expectLeaveAlert();
@@ -105,7 +105,7 @@ TEST_F(BackKey, SecondPressSoonAfterIsClearedByTheFirstTimer) {
 }
 
 TEST_F(BackKey, EveryPressOnTheTitleShowsAnotherAlert) {
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   const KeyEvent back{"back", KeyPhase::down};
   EXPECT_TRUE(velmora::onKeyEvent(back));
   EXPECT_TRUE(velmora::onKeyEvent(back));
@@ -128,7 +128,7 @@ TEST_F(BackKey, LeaveAlertEndsTheAppOnlyOnYes) {
     velmora::onLeaveAlert(button);
     EXPECT_FALSE(platform::system::exitRequested()) << button;
   }
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   ASSERT_TRUE(pressBack());
   platform::alert::press(2);
   EXPECT_TRUE(platform::system::exitRequested());
@@ -140,7 +140,7 @@ TEST_F(BackKey, AppleLeavesTheKeyToThePlatform) {
   EXPECT_FALSE(pressBack());
   driver::stepFrames(1);
   EXPECT_FALSE(velmora::switchscene);
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   EXPECT_FALSE(pressBack());
   EXPECT_EQ(platform::alert::count(), 0u);
 }

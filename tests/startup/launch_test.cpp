@@ -9,10 +9,11 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/settings.h"
 #include "startup/rating.h"
-#include "startup/settings.h"
 #include "startup/splash.h"
 #include "tests/startup/headless.h"
+#include "text/language.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(Launch, PreparesWhatEveryScreenShares) {
 
   start();
 
-  EXPECT_EQ(velmora::language, "zh-Hant");
+  EXPECT_EQ(text::language, "zh-Hant");
   EXPECT_FALSE(platform::system::diagnosticOutput());
   EXPECT_EQ(velmora::storeTarget(), velmora::buildStoreTarget());
   EXPECT_EQ(velmora::textfactor, 5);

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/store.h"
 #include "platform/system.h"
-#include "startup/links.h"
+#include "services/links.h"
 #include "tests/startup/headless.h"
+#include "text/language.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(States, RatingSteps,
                              Step{"2", none, "ios", "16.4.1", "2", false, false}));
 
 TEST_F(Rating, AlertTextsAreLookedUpInTheChosenLanguage) {
-  velmora::language = "de";
+  text::setLanguage("de");
   setState("2");
   rating::ratingStep();
   const auto* shown = platform::alert::current();

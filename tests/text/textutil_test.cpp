@@ -6,14 +6,12 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "tests/support/game.h"
 
 namespace {
 
-class MultilineText : public ::testing::Test {
+class MultilineText : public velmora::testing::GameTest {
  protected:
-  void SetUp() override { platform::init({.headless = true, .assetDir = VELMORA_ASSET_DIR, .audio = false}); }
-  void TearDown() override { platform::shutdown(); }
-
   static std::vector<float> ys(const platform::Group& group) {
     std::vector<float> out;
     for (const auto& child : group.children()) out.push_back(child->y);

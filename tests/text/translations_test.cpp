@@ -5,7 +5,8 @@
 #include <set>
 
 #include "buildconfig.h"
-#include "startup/globals.h"
+#include "services/globals.h"
+#include "text/language.h"
 
 namespace {
 
@@ -84,18 +85,18 @@ TEST(MessageTable, FullCreditsLineNamesThePublishedAddressInEveryLanguage) {
 }
 
 TEST(MessageTable, LooksUpTheChosenLanguage) {
-  const auto saved = velmora::language;
-  velmora::language = "fr";
+  const auto saved = text::language;
+  text::language = "fr";
   EXPECT_EQ(text::tr("Settings"), "Réglages");
-  velmora::language = "zh-Hans";
+  text::language = "zh-Hans";
   EXPECT_EQ(text::tr("Settings"), "设置");
-  velmora::language = "ar";
+  text::language = "ar";
   EXPECT_EQ(text::tr("Save"), "حفظ");
   // No fall-back: an unknown key or column gives nothing.
   EXPECT_EQ(text::tr("Not a key"), "");
-  velmora::language = "pl";
+  text::language = "pl";
   EXPECT_EQ(text::tr("Settings"), "");
-  velmora::language = saved;
+  text::language = saved;
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 #include "platform/scenes.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "startup/globals.h"
-#include "startup/links.h"
-#include "startup/settings.h"
+#include "services/globals.h"
+#include "services/links.h"
+#include "services/settings.h"
+#include "tests/support/game.h"
+#include "tests/support/tree.h"
+#include "text/language.h"
 #include "text/translations.h"
 
 namespace {
@@ -26,63 +29,21 @@ namespace {
 using platform::TouchPhase;
 namespace driver = platform::driver;
 
-enum class Target { google, apple, amazon, samsung, nook, windows, none };
+using Target = velmora::StoreTarget;
 
-void setTarget(Target target) {
-  velmora::googleapp = target == Target::google;
-  velmora::appleapp = target == Target::apple;
-  velmora::amazonapp = target == Target::amazon;
-  velmora::samsungapp = target == Target::samsung;
-  velmora::nookapp = target == Target::nook;
-  velmora::windowsapp = target == Target::windows;
-  velmora::otherapp = target == Target::none;
-}
-
-// The file an image was asked for, without the density suffix the platform chose.
-std::string plainFile(const platform::DisplayObject& element) {
-  const auto* image = dynamic_cast<const platform::Image*>(&element);
-  if (!image) return {};
-  std::string file = image->file();
-  for (const char* suffix : {"@2x", "@4x"}) {
-    if (auto at = file.find(suffix); at != std::string::npos) file.erase(at, 3);
-  }
-  return file;
-}
-
-// Finds an element of the scene by its image file or its text.
-platform::DisplayObject* find(const platform::Group& group, const std::string& what, int nth = 0) {
-  for (const auto& child : group.children()) {
-    const auto* label = dynamic_cast<const platform::Text*>(child.get());
-    if (plainFile(*child) == what || (label && label->text() == what)) {
-      if (nth-- == 0) return child.get();
-    }
-  }
-  return nullptr;
-}
+using velmora::testing::find;
+using velmora::testing::plainFile;
 
 class TitleScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() /
-             ("title-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(prefs_);
-    std::filesystem::create_directories(prefs_);
+    ASSERT_FALSE(prefs_.path().empty());
     startPlatform();
-    setTarget(Target::google);
-    velmora::language = "en";
-    velmora::textfactor = 5;
     writeBox(100, true);
   }
 
   void startPlatform() {
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefs_,
-                    .audio = false});
-    platform::stage().insert(platform::scenes::view());  // where start-up puts it
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path()));
     title::registerTitleScene();
     for (int n = 1; n <= 12; ++n) registerStub("puzzle" + std::to_string(n));
     registerStub("credits2");
@@ -95,10 +56,7 @@ class TitleScreen : public ::testing::Test {
     velmora::settings::storeDefaults();
   }
 
-  void TearDown() override {
-    platform::shutdown();
-    std::filesystem::remove_all(prefs_);
-  }
+  void TearDown() override { platform::shutdown(); }
 
   void writeBox(double puzzleplace, bool adsactive3, int pieces = 9) {
     auto box = platform::store::open("settings");
@@ -124,7 +82,7 @@ class TitleScreen : public ::testing::Test {
 
   // Enters the title and waits out the 300 ms arming.
   void enter() {
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(10);
   }
 
@@ -156,7 +114,7 @@ class TitleScreen : public ::testing::Test {
     driver::stepFrames(frames);
   }
 
-  std::filesystem::path prefs_;
+  velmora::testing::ScratchDir prefs_{"screens"};
   std::vector<std::string> opened_;
   double piecesRead_ = 0;
 };
@@ -249,7 +207,7 @@ TEST_F(TitleScreen, BackgroundDragMovesTheStripAQuarterFurtherThanTheFinger) {
 }
 
 TEST_F(TitleScreen, TouchesInTheFirst300msDoNothing) {
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   driver::stepFrames(8);  // 267 ms
   driver::tap(100, 161);
   drag(240, 60, {{100, 60}});
@@ -299,7 +257,7 @@ TEST_F(TitleScreen, AHoldStopsWhenTheFingerSlidesOffOrLifts) {
 TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
   for (Target target :
        {Target::google, Target::apple, Target::amazon, Target::samsung, Target::nook, Target::windows}) {
-    setTarget(target);
+    velmora::setStoreTarget(target);
     platform::system::clearRecords();
     enter();
     driver::stepFrames(20);  // the banner has faded in
@@ -315,7 +273,7 @@ TEST_F(TitleScreen, ThePictureHoldOpensThePromotedAppByTarget) {
       EXPECT_TRUE(platform::system::openedURLs().empty());
     }
     EXPECT_TRUE(opened_.empty());
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }
@@ -336,7 +294,7 @@ TEST_F(TitleScreen, TheCloseHoldRemovesTheBannerForGood) {
   EXPECT_FLOAT_EQ(element("cancelbutton.png").alpha, 0);
   EXPECT_TRUE(platform::system::openedURLs().empty());
 
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   driver::stepFrames(10);
   EXPECT_FLOAT_EQ(element("parentscircle.png").x, 185);
   EXPECT_FLOAT_EQ(element("parentscircle.png").y, 278);
@@ -397,7 +355,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
   // In Arabic the values stand left of their labels; Russian labels are smaller and moved.
   for (const Case& c : {Case{"en", 38, 68, 224, 298, 12}, Case{"ar", 38, 73, 260, 210, 12},
                         Case{"ru", 20, 43, 214, 276, 11}}) {
-    velmora::language = c.language;
+    text::setLanguage(c.language);
     enter();
     const auto& count = element("9");
     EXPECT_FLOAT_EQ(count.x, c.countX) << c.language;
@@ -421,13 +379,13 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
     EXPECT_FLOAT_EQ(label->child(1)->y, 0) << c.language;
     EXPECT_FLOAT_EQ(dynamic_cast<const platform::Text&>(*label->child(1)).size(), c.settingsLineSize)
         << c.language;
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }
 
 TEST_F(TitleScreen, WithoutAStoreThereIsNoGateAndTheButtonStandsMidScreen) {
-  setTarget(Target::none);
+  velmora::setStoreTarget(Target::none);
   enter();
   EXPECT_FALSE(element("parentscircle.png").isVisible);
   EXPECT_FLOAT_EQ(element("settingsbutton.png").x, 240);
@@ -486,7 +444,7 @@ std::vector<std::string> drawingOrder() {
 }
 
 TEST_F(TitleScreen, TheRestackLoopRestoresTheWholeDrawingOrder) {
-  platform::scenes::gotoScene("title", "none");
+  platform::scenes::gotoScene("title", platform::scenes::Effect::none);
   // Before the arming: the constructor's order, with the two banner hints above the close button.
   std::vector<std::string> built = drawingOrder();
   built.erase(built.begin() + 32, built.begin() + 34);
@@ -662,7 +620,7 @@ TEST_F(TitleScreen, EveryStoreTargetHasItsLayout) {
                         Case{Target::nook, "nook", true, 407, 35, 34, 34},
                         Case{Target::windows, "windows", true, 407, 35, 34, 34},
                         Case{Target::none, "none", false, 185, 240, 240, 240}}) {
-    setTarget(c.target);
+    velmora::setStoreTarget(c.target);
     enter();
     driver::stepFrames(20);  // the banner's fade-in is over
     EXPECT_FLOAT_EQ(element("ad1pic.jpg").alpha, c.banner ? 1 : 0) << c.name;
@@ -727,7 +685,7 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
 TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
   for (const std::string& code : text::languageCodes()) {
     if (code == "pt-PT") continue;  // never chosen
-    velmora::language = code;
+    text::setLanguage(code);
     enter();
     auto check = [&code](const platform::Text& line, float x) {
       const float left = x - line.anchorX * line.width() * line.xScale;
@@ -742,7 +700,7 @@ TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
         }
       }
     }
-    platform::scenes::gotoScene("title", "none");
+    platform::scenes::gotoScene("title", platform::scenes::Effect::none);
     driver::stepFrames(1);
   }
 }

@@ -44,32 +44,32 @@ platform::GroupPtr buildDemo() {
   panel->setFillColor({0.85f, 0.85f, 0.9f, 1});
 
   const puzzles::PuzzleDecor exhaust = exhaustRecord();
-  pp::createParticleType("FireParticles", puzzle::flameParticles(exhaust));
-  pp::createParticleType("SmokeParticles2", puzzle::smokeParticles(exhaust));
-  pp::createParticleType("FairyDust", puzzle::fairyDust());
-  pp::createParticleType("BigSplat", puzzle::bigSplat());
+  pp::createParticleType(puzzle::particletypes::flame, puzzle::flameParticles(exhaust));
+  pp::createParticleType(puzzle::particletypes::smoke, puzzle::smokeParticles(exhaust));
+  pp::createParticleType(puzzle::particletypes::fairyDust, puzzle::fairyDust());
+  pp::createParticleType(puzzle::particletypes::bigSplat, puzzle::bigSplat());
 
   // The exhaust pieces point down the screen, as behind a rocket standing upright.
   placeEmitter(*group, "demoFire", 60, 40, 180, true);
-  pp::attachParticleType("demoFire", "FireParticles", 3, 99999, 0);
+  pp::attachParticleType("demoFire", puzzle::particletypes::flame, 3, 99999, 0);
   pp::setEmitterScale("demoFire", 0.5f);
 
   placeEmitter(*group, "demoSmoke", 170, 40, 180, true);
-  pp::attachParticleType("demoSmoke", "SmokeParticles2", 2, 99999, 0);
+  pp::attachParticleType("demoSmoke", puzzle::particletypes::smoke, 2, 99999, 0);
   pp::setEmitterScale("demoSmoke", 0.5f);
 
   // Both side by side on one emitter, as at the tail of a rocket drawn at scale 0.6.
   placeEmitter(*group, "demoExhaust", 290, 40, 180, true);
   if (auto e = pp::getEmitter("demoExhaust")) e->xScale = e->yScale = 0.6f;
-  pp::attachParticleType("demoExhaust", "FireParticles", 3, 99999, 0);
-  pp::attachParticleType("demoExhaust", "SmokeParticles2", 2, 99999, 0);
+  pp::attachParticleType("demoExhaust", puzzle::particletypes::flame, 3, 99999, 0);
+  pp::attachParticleType("demoExhaust", puzzle::particletypes::smoke, 2, 99999, 0);
   pp::setEmitterScale("demoExhaust", 0.5f);
 
   placeEmitter(*group, "demoDust", 110, 235, 0, false);
-  pp::attachParticleType("demoDust", "FairyDust", 15, 500, 0);
+  pp::attachParticleType("demoDust", puzzle::particletypes::fairyDust, 15, 500, 0);
 
   placeEmitter(*group, "demoSplat", 380, 235, 0, false);
-  pp::attachParticleType("demoSplat", "BigSplat", 6, 500, 0);
+  pp::attachParticleType("demoSplat", puzzle::particletypes::bigSplat, 6, 500, 0);
   pp::setEmitterScale("demoSplat", 0.45f);
 
   auto demo = std::make_shared<Demo>();

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   platform::init(o);
   platform::stage().insert(platform::scenes::view());
   registerParticleDemo();
-  platform::scenes::gotoScene("particledemo", "none");
+  platform::scenes::gotoScene("particledemo", platform::scenes::Effect::none);
 
   int done = 0;
   for (int at : {5, 15, 30, 45, 60, 90, 150, 230}) {

@@ -13,6 +13,7 @@
 #include "platform/scenes.h"
 #include "platform/store.h"
 #include "platform/system.h"
+#include "services/gamefacts.h"
 #include "startup/launch.h"
 #include "tools/particledemo/particledemo.h"
 #include "tools/replay/script.h"
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(prefs, ec);
 
-  platform::Options o;
+  platform::Options o = velmora::platformOptions();
   o.headless = true;
   o.windowWidth = a.width;
   o.windowHeight = a.height;
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       platform::stage().insert(platform::scenes::view());
-      platform::scenes::gotoScene(a.scene, "none");
+      platform::scenes::gotoScene(a.scene, platform::scenes::Effect::none);
     } else {
       velmora::launch();
     }

@@ -4,12 +4,12 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
 using platform::TouchPhase;
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 namespace alert = platform::alert;
 
 class AlertTest : public PlatformTest {
@@ -182,7 +182,7 @@ TEST_P(AlertScreenshotTest, DrawsAPanelOverTheScene) {
     platform::newEmbossedText(group.get(), "Velmora", 240, 290, "PrintBold", 28);
     return group;
   });
-  platform::scenes::gotoScene("backdrop", "none");
+  platform::scenes::gotoScene("backdrop", platform::scenes::Effect::none);
   const auto& c = GetParam();
   alert::show(c.title, c.message, c.buttons, nullptr);
   if (c.holdLast) {  // to show the pressed shade

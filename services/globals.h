@@ -1,16 +1,12 @@
 #pragma once
 
-// What start-up sets once for the life of the app and every screen reads.
-
-#include <string>
+// What start-up sets once for the life of the app and every screen reads (the chosen
+// language is the message table's: text/language.h).
 
 namespace velmora {
 
 // The back-key pulse: true for 350 ms after a back press outside the title screen.
 extern bool switchscene;
-
-// The language code chosen at start-up ("en", "es", ... "zh-Hans", "ar").
-extern std::string language;
 
 // Store-target switches: exactly one is on (set from the build's store target at start-up;
 // tests set them directly).

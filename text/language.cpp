@@ -1,12 +1,12 @@
-#include "startup/language.h"
+#include "text/language.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "startup/globals.h"
+namespace text {
 
-namespace velmora {
+std::string language = "en";
 
 std::string detectLanguage(const platform::system::Info& info) {
   std::string code = info.localeLanguage;
@@ -37,9 +37,15 @@ void verifyTextLang() {
   if (std::find(offered.begin(), offered.end(), language) == offered.end()) language = "en";
 }
 
+void setLanguage(std::string code) {
+  language = std::move(code);
+  platform::system::setTextLanguage(language);
+}
+
 void chooseLanguage() {
   language = detectLanguage(platform::system::info());
   verifyTextLang();
+  setLanguage(language);
 }
 
-}  // namespace velmora
+}  // namespace text

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <fstream>
 
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 
 void writeWav(const std::filesystem::path& path, double seconds) {
   const std::uint32_t rate = 22050;

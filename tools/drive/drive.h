@@ -2,9 +2,7 @@
 
 // The real game, headless from start-up, and the few moves a child makes to get around it:
 // wait for the title, open a puzzle by its thumbnail, finish it, go back. Shared by the
-// fault tests and the soak run.
-
-#include <stdlib.h>
+// fault tests, the soak run and the game's benchmarks.
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +18,8 @@
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "puzzle/scene_access.h"
-#include "startup/globals.h"
+#include "services/gamefacts.h"
+#include "services/globals.h"
 #include "startup/launch.h"
 
 namespace velmora::drive {
@@ -28,16 +27,16 @@ namespace velmora::drive {
 namespace driver = platform::driver;
 using platform::TouchPhase;
 
-// A fresh folder under the temporary folder; removed by its owner.
-inline std::filesystem::path freshFolder(const std::string& stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return {};
-  return pattern;
-}
-
-// Starts the platform and the game as the desktop does, minus the window.
-inline void startGame(platform::Options options) {
+// Starts the platform and the game as the desktop does, minus the window: the game's options
+// with the run's window, folders and audio.
+inline void startGame(const platform::Options& run) {
+  platform::Options options = platformOptions();
   options.headless = true;
+  options.windowWidth = run.windowWidth;
+  options.windowHeight = run.windowHeight;
+  options.assetDir = run.assetDir;
+  options.prefsDir = run.prefsDir;
+  options.audio = run.audio;
   platform::init(options);
   switchscene = false;
   registerScenes();

@@ -1,4 +1,4 @@
-#include "startup/links.h"
+#include "services/links.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "buildconfig.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 namespace {
 

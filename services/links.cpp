@@ -1,10 +1,10 @@
-#include "startup/links.h"
+#include "services/links.h"
 
 #include <cstdio>
 
 #include "buildconfig.h"
 #include "platform/system.h"
-#include "startup/globals.h"
+#include "services/globals.h"
 
 namespace velmora {
 

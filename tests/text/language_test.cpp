@@ -1,9 +1,8 @@
-#include "startup/language.h"
+#include "text/language.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
-#include "startup/globals.h"
 
 namespace {
 
@@ -22,9 +21,9 @@ TEST_P(LanguageChoice, SettlesOnAnOfferedCode) {
   info.platformName = c.platformName;
   info.localeIdentifier = c.identifier;
   info.localeLanguage = c.language;
-  velmora::language = velmora::detectLanguage(info);
-  velmora::verifyTextLang();
-  EXPECT_EQ(velmora::language, c.chosen);
+  text::language = text::detectLanguage(info);
+  text::verifyTextLang();
+  EXPECT_EQ(text::language, c.chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,17 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VerifyTextLang, KeepsEveryOfferedCode) {
   for (const char* code : {"fr", "it", "de", "es", "pt", "zh-Hans", "zh-Hant", "ja", "ko", "sv", "da", "nl",
                            "nb", "fi", "ru", "ar", "en"}) {
-    velmora::language = code;
-    velmora::verifyTextLang();
-    EXPECT_EQ(velmora::language, code);
+    text::language = code;
+    text::verifyTextLang();
+    EXPECT_EQ(text::language, code);
   }
 }
 
 TEST(VerifyTextLang, NeverLeavesTheUnchosenColumn) {
   for (const char* code : {"pt-PT", "pt-BR"}) {
-    velmora::language = code;
-    velmora::verifyTextLang();
-    EXPECT_EQ(velmora::language, "pt") << code;
+    text::language = code;
+    text::verifyTextLang();
+    EXPECT_EQ(text::language, "pt") << code;
   }
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-// A headless platform on a scratch asset folder, with helpers to make images and read the
-// drawn frame.
+// The platform's tests: a headless platform on scratch folders, with helpers to make images and
+// read the drawn frame.
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/content.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "tests/support/headless.h"
 
 namespace testing_platform {
 
@@ -23,38 +22,43 @@ struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;
 };
 
-inline std::filesystem::path scratchDir(const std::string& what) {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velmora-core-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
+// A headless platform over a scratch folder of its own (assets and prefs below it), at the
+// plain tier unless a test asks for another window.
 class PlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override { start(480, 320); }
-  void TearDown() override {
-    platform::shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(assets_, ec);
-    std::filesystem::remove_all(prefs_, ec);
-  }
+  explicit PlatformTest(int windowWidth = 480, int windowHeight = 320)
+      : windowWidth_(windowWidth), windowHeight_(windowHeight) {}
 
-  void start(int w, int h) {
-    if (platform::initialized()) platform::shutdown();
-    if (assets_.empty()) assets_ = scratchDir("assets");
-    if (prefs_.empty()) prefs_ = scratchDir("prefs");
+  void SetUp() override {
+    ASSERT_FALSE(root_.path().empty());
+    std::filesystem::create_directories(assets_);
+    std::filesystem::create_directories(prefs_);
+    start(options());
+  }
+  void TearDown() override { platform::shutdown(); }
+
+  // What the platform starts with; a test that needs other options overrides it.
+  virtual platform::Options options() {
     platform::Options o;
-    o.headless = true;
-    o.windowWidth = w;
-    o.windowHeight = h;
-    o.assetDir = assets_;
-    o.prefsDir = prefs_;
-    o.audio = false;
+    // Two font names as a game gives them, one drawn narrower than its stand-in.
+    o.fontAliases = {{"PrintBold", {.family = "Comic Neue", .bold = true}},
+                     {"CoolveticaRg-Regular", {.family = "Quicksand", .bold = true, .widthFactor = 0.84f}}};
+    o.alertFont = "CoolveticaRg-Regular";
+    return velmora::testing::headless(o, prefs_, assets_, windowWidth_, windowHeight_);
+  }
+  void start(const platform::Options& o) {
+    if (platform::initialized()) platform::shutdown();
     platform::init(o);
   }
+  // Starts again at another window size, with the same folders.
+  void start(int w, int h) {
+    auto o = options();
+    o.windowWidth = w;
+    o.windowHeight = h;
+    start(o);
+  }
+  const std::filesystem::path& prefs() const { return prefs_; }
+  const std::filesystem::path& assets() const { return assets_; }
 
   // Writes a PNG of w x h pixels into the asset folder, coloured by f(x, y).
   void writeImage(const std::string& file, int w, int h, const std::function<Rgba(int, int)>& f) {
@@ -93,7 +97,17 @@ class PlatformTest : public ::testing::Test {
     return pixel(static_cast<int>(d.x), static_cast<int>(d.y));
   }
 
-  std::filesystem::path assets_, prefs_;
+  velmora::testing::ScratchDir root_{"platform"};
+  const std::filesystem::path assets_ = root_ / "assets", prefs_ = root_ / "prefs";
+
+ private:
+  int windowWidth_, windowHeight_;
+};
+
+// The same at the 2x tier, where the game's screens run.
+class PlatformTest2x : public PlatformTest {
+ protected:
+  PlatformTest2x() : PlatformTest(960, 640) {}
 };
 
 }  // namespace testing_platform

@@ -3,11 +3,11 @@
 #include "platform/fonts.h"
 #include "platform/render.h"
 #include "platform/system.h"
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 
 class TextTest : public PlatformTest {};
 
@@ -70,6 +70,33 @@ TEST_F(TextTest, ChineseFaceFollowsTheScriptOfTheLocale) {
   EXPECT_NE(fonts::faceFor("PrintBold", "設定"), simplified);
 }
 
+struct HanLanguageCase {
+  const char* localeIdentifier;
+  const char* textLanguage;
+  const char* localeOfThatLanguage;
+};
+
+class HanLanguageTest : public TextTest, public ::testing::WithParamInterface<HanLanguageCase> {};
+
+TEST_P(HanLanguageTest, TheLanguageOfTheTextsChoosesTheHanFaceOverTheLocale) {
+  namespace fonts = platform::detail::fonts;
+  auto info = platform::system::info();
+  info.localeIdentifier = GetParam().localeOfThatLanguage;
+  platform::system::setInfo(info);
+  const auto expected = fonts::faceFor("PrintBold", "設定");
+  info.localeIdentifier = GetParam().localeIdentifier;
+  platform::system::setInfo(info);
+  platform::system::setTextLanguage(GetParam().textLanguage);
+  EXPECT_EQ(fonts::faceFor("PrintBold", "設定"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HanLanguageTest,
+                         ::testing::Values(HanLanguageCase{"zh_Hans_CN", "zh-Hant", "zh_Hant_TW"},
+                                           HanLanguageCase{"zh_Hant_TW", "zh-Hans", "zh_Hans_CN"},
+                                           HanLanguageCase{"ja_JP", "zh-Hant", "zh_Hant_TW"},
+                                           HanLanguageCase{"zh_Hant_TW", "ja", "ja_JP"},
+                                           HanLanguageCase{"en_US", "ko", "ko_KR"}));
+
 TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   auto text = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
   const float width2x = text->width(), height2x = text->height();
@@ -78,12 +105,10 @@ TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   EXPECT_GT(height2x, 16 * 0.9f);
   EXPECT_LT(height2x, 16 * 2.0f);
   platform::shutdown();
-  start({.headless = true,
-         .windowWidth = 480,
-         .windowHeight = 320,
-         .assetDir = assets(),
-         .prefsDir = prefs(),
-         .audio = false});
+  auto plain = options();
+  plain.windowWidth = 480;
+  plain.windowHeight = 320;
+  start(plain);
   auto small = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
   EXPECT_NEAR(small->width(), width2x, width2x * 0.06f);
   EXPECT_NEAR(small->height(), height2x, height2x * 0.1f);

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
 using platform::store::Box;
 using platform::store::Value;
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,4 +1,4 @@
-#include "startup/globals.h"
+#include "services/globals.h"
 
 #include <string_view>
 
@@ -12,7 +12,6 @@ constexpr bool built(std::string_view target) {
 }  // namespace
 
 bool switchscene = false;
-std::string language = "en";
 // Start-up sets the switches again; holding the build's target from the first moment keeps
 // the one-switch rule true for code that runs without start-up (tests of single screens).
 bool googleapp = built("google"), appleapp = built("apple"), amazonapp = built("amazon"),

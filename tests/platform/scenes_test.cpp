@@ -4,7 +4,7 @@
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/transition.h"
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using platform::Group;
 using platform::GroupPtr;
 using platform::TouchEvent;
 using platform::TouchPhase;
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 namespace scenes = platform::scenes;
 
 constexpr int framesPerFade = 30;
@@ -82,7 +82,7 @@ TEST_F(ScenesTest, FirstChangeFadesInFromNothing) {
 }
 
 TEST_F(ScenesTest, CrossfadeTimeline) {
-  scenes::gotoScene("a", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
   std::weak_ptr<Group> oldGroup = scenes::currentGroup();
   scenes::gotoScene("b");
   ASSERT_EQ(scenes::currentName(), "b");
@@ -122,7 +122,7 @@ TEST_F(ScenesTest, TouchesAreSwallowedDuringTheChange) {
 }
 
 TEST_F(ScenesTest, AChangeAskedDuringAnotherIsDropped) {
-  scenes::gotoScene("a", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
   scenes::gotoScene("b");
   platform::driver::stepFrames(5);
   scenes::gotoScene("c");
@@ -153,7 +153,7 @@ TEST_F(ScenesTest, IsLoadedFromTheStartOfTheChangeToItUntilTheEndOfTheChangeAway
 }
 
 TEST_F(ScenesTest, ChangingToTheSceneShownBuildsItAfresh) {
-  scenes::gotoScene("a", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
   scenes::gotoScene("a");
   EXPECT_EQ(builds_["a"], 2);
   platform::driver::stepFrames(framesPerFade);
@@ -207,8 +207,8 @@ TEST_F(ScenesTest, StrayElementsAreGatheredOnTop) {
 }
 
 TEST_F(ScenesTest, EffectNoneChangesAtOnce) {
-  scenes::gotoScene("a", "none");
-  scenes::gotoScene("b", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
+  scenes::gotoScene("b", platform::scenes::Effect::none);
   EXPECT_FALSE(scenes::isChanging());
   EXPECT_FALSE(platform::input::swallowingTouches());
   EXPECT_TRUE(sentinels_["a"].expired());
@@ -233,7 +233,7 @@ struct FailureCase {
 class SceneFailureTest : public ScenesTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SceneFailureTest, ShowsTheReasonAndEndsTheAppWhenDismissed) {
-  scenes::gotoScene("a", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
   scenes::registerScene("broken", []() -> GroupPtr {
     platform::newRect(nullptr, 0, 0, 1, 1);
     throw platform::LoadError("cannot read image puzzle5.jpg");
@@ -271,7 +271,7 @@ TEST_F(ScenesTest, AnUnknownSceneIsAFailureToo) {
 }
 
 TEST_F(ScenesTest, ShutdownInTheMiddleOfAChangeLeavesNothingBehind) {
-  scenes::gotoScene("a", "none");
+  scenes::gotoScene("a", platform::scenes::Effect::none);
   scenes::gotoScene("b");
   platform::driver::stepFrames(7);
   const auto listeners = platform::runtime::frameListenerCount();

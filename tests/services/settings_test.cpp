@@ -1,9 +1,10 @@
-#include "startup/settings.h"
+#include "services/settings.h"
 
 #include <fstream>
+#include <functional>
 #include <map>
 
-#include "tests/startup/headless.h"
+#include "tests/support/game.h"
 
 namespace {
 
@@ -70,6 +71,36 @@ TEST(SettingsFlags, ReadBooleansAndDefaultToOn) {
   }
 }
 
+// Each writer stores under the key its reader and the file on the device use, and nothing else.
+TEST(SettingsWriters, StoreUnderTheKeyTheirReaderReads) {
+  struct Case {
+    const char* key;
+    std::function<void(Box&)> write;
+    std::function<bool(const Box&)> readsWritten;
+    Value written;
+  };
+  const Case cases[] = {
+      {"numberofpieces", [](Box& b) { settings::storeNumberofpieces(b, 20); },
+       [](const Box& b) { return settings::numberofpieces(b) == 20; }, 20.0},
+      {"backhelp", [](Box& b) { settings::storeBackhelp(b, false); },
+       [](const Box& b) { return !settings::backhelp(b); }, false},
+      {"outline", [](Box& b) { settings::storeOutline(b, false); },
+       [](const Box& b) { return !settings::outline(b); }, false},
+      {"margin", [](Box& b) { settings::storeMargin(b, 25); },
+       [](const Box& b) { return settings::margin(b) == 25; }, 25.0},
+      {"puzzleplace", [](Box& b) { settings::storePuzzleplace(b, -315); },
+       [](const Box& b) { return settings::puzzleplace(b) == -315; }, -315.0},
+      {"adsactive3", [](Box& b) { settings::storeAdsactive3(b, false); },
+       [](const Box& b) { return !settings::adsactive3(b); }, false},
+  };
+  for (const Case& c : cases) {
+    Box box(settings::boxName);
+    c.write(box);
+    EXPECT_TRUE(c.readsWritten(box)) << c.key;
+    EXPECT_EQ(box.values(), (std::map<std::string, Value>{{c.key, c.written}})) << c.key;
+  }
+}
+
 TEST(SettingsPlace, ReadsTheStoredPlace) {
   Box box(settings::boxName);
   EXPECT_EQ(settings::puzzleplace(box), 100);
@@ -77,7 +108,7 @@ TEST(SettingsPlace, ReadsTheStoredPlace) {
   EXPECT_EQ(settings::puzzleplace(box), -915);
 }
 
-class SettingsDefaults : public velmora::testing::Headless {};
+class SettingsDefaults : public velmora::testing::GameTest {};
 
 TEST_F(SettingsDefaults, FirstLaunchWritesEveryDefault) {
   settings::storeDefaults();
@@ -138,7 +169,7 @@ const std::map<std::string, Value> firstLaunch{{"adsactive3", true}, {"numberofp
                                                {"backhelp", true},   {"outline", true},
                                                {"margin", 40.0},     {"puzzleplace", 100.0}};
 
-class InvalidStoredValue : public velmora::testing::Headless, public ::testing::WithParamInterface<Stored> {};
+class InvalidStoredValue : public velmora::testing::GameTest, public ::testing::WithParamInterface<Stored> {};
 
 TEST_P(InvalidStoredValue, IsReplacedByTheDefaultAsIfAbsent) {
   std::ofstream(platform::store::pathOf(settings::boxName)) << GetParam().file;

@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
-using velmora::testing::PlatformTest;
+using PlatformTest = testing_platform::PlatformTest2x;
 
 struct LocaleCase {
   const char* language;

@@ -15,12 +15,12 @@
 #include <sstream>
 
 #include "platform/store.h"
-#include "tests/services/fixture.h"
+#include "tests/support/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using velmora::testing::PlatformTest;
+using testing_platform::PlatformTest;
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

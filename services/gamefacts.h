@@ -1,0 +1,14 @@
+#pragma once
+
+// What the platform is told of this game when it starts: its names, where an installed copy
+// keeps its assets, and the free fonts that stand in for the game's own.
+
+#include "platform/platform.h"
+
+namespace velmora {
+
+// The game's options, on which each caller sets only what its run needs (headless, window,
+// folders, audio).
+platform::Options platformOptions();
+
+}  // namespace velmora

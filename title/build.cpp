@@ -1,0 +1,210 @@
+// The title screen's elements, where they stand and how they look at the start of a visit.
+
+#include <map>
+#include <string>
+
+#include "pieces/pieces.h"
+#include "services/globals.h"
+#include "services/placement.h"
+#include "text/language.h"
+#include "text/textutil.h"
+#include "text/translations.h"
+#include "title/scene.h"
+
+namespace title {
+
+using platform::DisplayObjectPtr;
+using velmora::placeImage;
+
+namespace {
+
+constexpr platform::Color white{1, 1, 1};
+constexpr platform::Color cream{0.98f, 0.945f, 0.867f};
+constexpr platform::Color black{0, 0, 0};
+constexpr float panelLabelY = 220;
+
+std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour) {
+  auto hint = platform::newText(nullptr, text::tr(key), x, y, "system", 12);
+  hint->setFillColor(colour);
+  hint->alpha = 0;
+  return hint;
+}
+
+float parentsLabelSize(const std::string& language) {
+  if (language == "ru" || language == "fi") return 20;
+  if (language == "da" || language == "sv") return 28;
+  return 30;
+}
+
+// x and font size of the six panel labels, by language.
+struct LabelPlace {
+  float x, size;
+};
+struct PanelLayout {
+  LabelPlace count, pieces, backgroundLabel, backgroundValue, outlineLabel, outlineValue;
+};
+
+const PanelLayout& panelLayout(const std::string& language) {
+  static const std::map<std::string, PanelLayout> layouts = {
+      {"en", {{38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
+      {"es", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
+      {"fr", {{38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
+      {"it", {{38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
+      {"ru", {{20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
+      {"ja", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 16}, {450, 22}}},
+      {"ko", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {428, 22}}},
+      {"zh-Hant", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
+      {"zh-Hans", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
+      {"de", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"sv", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"nb", {{38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
+      {"fi", {{38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
+      {"da", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"pt", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
+      {"ar", {{38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
+      {"nl", {{38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
+  };
+  auto found = layouts.find(language);
+  return found != layouts.end() ? found->second : layouts.at("en");
+}
+
+std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlace place, bool leftAligned) {
+  auto label = platform::newText(nullptr, content, place.x, panelLabelY, "CoolveticaRg-Regular", place.size);
+  label->setFillColor(cream);
+  if (leftAligned) label->anchorX = 0;
+  label->alpha = 0;
+  return label;
+}
+
+}  // namespace
+
+std::size_t countIndex(int count) {
+  for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
+    if (pieces::counts[i] == count) return i;
+  }
+  return 0;
+}
+
+const std::string& onOff(bool on) {
+  return text::tr(on ? "On" : "Off");
+}
+
+// The gate stands beside the banner when the banner shows, else alone in the middle.
+void buildGateAndBanner(TitleScene& scene) {
+  const std::string& language = text::language;
+  const float circleX = scene.bannerShown ? 407 : 185;
+  const float circleY = 278;
+
+  scene.gate.press.element =
+      placeImage(nullptr, "parentscircle.png", {155, 77}, {.x = circleX, .y = circleY, .scale = 1.1f});
+  if (language == "en") {
+    scene.gate.label =
+        placeImage(nullptr, "parents-button-en.png", {112, 28}, {.x = circleX, .y = circleY, .scale = 0.9f});
+  } else {
+    auto label = platform::newText(nullptr, text::tr("Parents"), circleX, circleY - 7 + velmora::textfactor,
+                                   "CoolveticaRg-Regular", parentsLabelSize(language));
+    label->xScale = label->yScale = 0.9f;
+    scene.gate.label = label;
+  }
+  const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
+  scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
+
+  scene.bannerPlate =
+      placeImage(nullptr, "plain-banner.png", {270, 75}, {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
+  scene.picture.press.element =
+      placeImage(nullptr, "ad1pic.jpg", {170, 144}, {.x = 253, .y = 275, .scale = 0.5f, .alpha = 0});
+  scene.bannerText = placeImage(nullptr, "ad1-" + language + ".png", {365, 163},
+                                {.x = 195, .y = 269, .scale = 0.75f, .alpha = 0});
+  scene.bannerText->tint = black;
+  scene.close.press.element =
+      placeImage(nullptr, "cancelbutton.png", {37, 37}, {.x = 74, .y = 242, .scale = 0.6f, .alpha = 0});
+  scene.picture.hint = hintText("Hold for 3 seconds", 253, 311, black);
+  scene.close.hint = hintText("Hold to remove notices", 150, 311, black);
+}
+
+// The lettering stays on the stage: the scene manager gathers it on top of everything.
+void buildStrip(TitleScene& scene, platform::Group& group) {
+  scene.lettering = placeImage(nullptr, "spacesprites/titletext.png", {439, 92}, {.x = 243, .y = 46});
+  for (int i = 0; i < thumbnailCount; ++i) {
+    scene.thumbnails[i].element =
+        placeImage(&group, "puz" + std::to_string(i + 1) + ".jpg", {182, 138},
+                   {.x = scene.firstThumbnailX + 200.0f * static_cast<float>(i), .y = 161});
+  }
+  scene.background =
+      placeImage(&group, "titlepage.jpg", {693, 360}, {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
+}
+
+// Without a store the settings button stands alone in the middle; with one, beside the banner
+// when it shows.
+void buildPanel(TitleScene& scene) {
+  const std::string& language = text::language;
+  const bool noStore = velmora::otherapp;
+  const float buttonX = noStore ? 240 : (scene.bannerShown ? 35 : 320);
+  const float buttonY = 270;
+  const float labelX = noStore ? 240 : buttonX - 1;
+
+  scene.settingsButton.element =
+      placeImage(nullptr, "settingsbutton.png", {57, 58}, {.x = buttonX, .y = buttonY, .scale = 0.7f});
+  scene.saveArrow.element =
+      placeImage(nullptr, "arrowwhite.png", {63, 64},
+                 {.x = noStore ? 240 : buttonX - 1, .y = buttonY - 1, .scale = 0.8f, .alpha = 0});
+
+  scene.settingsLabel =
+      text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
+  text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
+    auto& label = static_cast<platform::Text&>(*line);
+    label.setFillColor(white);
+    if (language == "es") label.setSize(10);
+    if (language == "ru") label.setSize(11);
+  });
+  scene.settingsLabel->x = labelX;
+  scene.settingsLabel->y = buttonY + (language == "en" ? 35.0f : 27.0f);
+
+  scene.saveLabel = platform::newText(nullptr, text::tr("Save"), labelX, buttonY + 30, "PrintBold",
+                                      language == "ru" ? 11.0f : 12.0f);
+  scene.saveLabel->setFillColor(white);
+  scene.saveLabel->alpha = 0;
+
+  const velmora::Placement tile{.scale = 0.9f, .alpha = 0};
+  const velmora::Placement tileOutline{.xScale = 0.355f, .yScale = 0.345f, .alpha = 0};
+  const auto at = [](velmora::Placement placement, float x) {
+    placement.x = x;
+    placement.y = 150;
+    return placement;
+  };
+  scene.countTile.element = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 83));
+  scene.backgroundTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 240));
+  scene.outlineTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 397));
+  for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
+    scene.countOverlays[i] = placeImage(nullptr, std::to_string(pieces::counts[i]) + "outline.png",
+                                        {388, 320}, at(tileOutline, 83));
+  }
+  scene.backgroundTilePicture = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 240));
+  scene.outlineTilePicture = placeImage(nullptr, "12outline.png", {388, 320}, at(tileOutline, 397));
+
+  const PanelLayout& layout = panelLayout(language);
+  scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);
+  scene.piecesLabel = panelLabel(text::tr("Pieces"), layout.pieces, true);
+  scene.backgroundLabel = panelLabel(text::tr("Background:"), layout.backgroundLabel, false);
+  scene.backgroundValue = panelLabel(onOff(scene.backhelp), layout.backgroundValue, false);
+  scene.outlineLabel = panelLabel(text::tr("Outline:"), layout.outlineLabel, false);
+  scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false);
+}
+
+std::vector<DisplayObjectPtr> drawingOrder(const TitleScene& scene) {
+  std::vector<DisplayObjectPtr> order = {scene.background,         scene.bannerPlate,
+                                         scene.bannerText,         scene.picture.press.element,
+                                         scene.gate.press.element, scene.gate.label};
+  for (const auto& thumbnail : scene.thumbnails) order.push_back(thumbnail.element);
+  order.insert(order.end(), {scene.settingsButton.element, scene.countTile.element,
+                             scene.backgroundTile.element, scene.outlineTile.element});
+  for (const auto& overlay : scene.countOverlays) order.push_back(overlay);
+  order.insert(order.end(),
+               {scene.backgroundTilePicture, scene.outlineTilePicture, scene.gate.hint, scene.settingsLabel,
+                scene.saveLabel, scene.picture.hint, scene.close.hint, scene.backgroundValue,
+                scene.outlineValue, scene.piecesLabel, scene.countText, scene.backgroundLabel,
+                scene.outlineLabel, scene.saveArrow.element, scene.close.press.element, scene.lettering});
+  return order;
+}
+
+}  // namespace title
