@@ -25,6 +25,10 @@ struct PlatformState {
   SDL_Renderer* sdlRenderer = nullptr;
   SDL_Surface* target = nullptr;  // headless: what the software renderer draws into
   bool imgUp = false;
+  // What the window shows: a frame that would look the same is not drawn again.
+  std::uint64_t shown = 0;
+  bool mustPresent = true;
+  std::uint64_t presented = 0;
 };
 
 PlatformState& ps() {
@@ -59,17 +63,39 @@ void updateWindowSize() {
 
 }  // namespace
 
-void detail::drawFrame() {
+namespace {
+
+// Collects the frame's quads; false without a renderer.
+bool collectFrame() {
   SDL_Renderer* r = ps().sdlRenderer;
-  if (!r) return;
-  renderer().beginFrame();
+  if (!r) return false;
+  Renderer& out = renderer();
+  out.beginFrame();
+  const Affine toDevice = content::toDevice();
+  Group& root = stage();
+  if (root.isVisible && root.alpha > 0) root.render(out, toDevice, 1.0f);
+  detail::alertsRender(out, toDevice);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r, &w, &h) != 0) {
+    w = content::windowWidth();
+    h = content::windowHeight();
+  }
+  out.endFrame(w, h);
+  return true;
+}
+
+void drawCollected() {
+  SDL_Renderer* r = ps().sdlRenderer;
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
-  const Affine toDevice = content::toDevice();
-  Group& root = stage();
-  if (root.isVisible && root.alpha > 0) root.render(renderer(), toDevice, 1.0f);
-  detail::alertsRender(renderer(), toDevice);
+  renderer().submit();
+}
+
+}  // namespace
+
+void detail::drawFrame() {
+  if (collectFrame()) drawCollected();
 }
 
 void init(const Options& options) {
@@ -111,6 +137,9 @@ void init(const Options& options) {
   }
   ps().options = o;
   ps().up = true;
+  ps().shown = 0;
+  ps().mustPresent = true;
+  ps().presented = 0;
   detail::setRenderer(ps().sdlRenderer);
   updateWindowSize();
   detail::resetRuntime();
@@ -173,11 +202,23 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
+  detail::uploadPreloaded();
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;
-  detail::drawFrame();
-  if (ps().sdlRenderer) SDL_RenderPresent(ps().sdlRenderer);
+  if (!collectFrame()) return;
+  // Nothing that shows has changed: the window keeps the frame it has.
+  const std::uint64_t look = renderer().fingerprint();
+  if (look == ps().shown && !ps().mustPresent) return;
+  drawCollected();
+  SDL_RenderPresent(ps().sdlRenderer);
+  ps().shown = look;
+  ps().mustPresent = false;
+  ++ps().presented;
+}
+
+std::uint64_t framesPresented() {
+  return ps().presented;
 }
 
 std::filesystem::path assetPath(const std::string& file) {
@@ -229,6 +270,10 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         updateWindowSize();
+        ps().mustPresent = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        ps().mustPresent = true;  // the system may have lost what the window showed
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (p.mouseDown || p.fingerDown)) {
         p.mouseDown = p.fingerDown = false;
         send(p, TouchPhase::cancelled, {p.lastX, p.lastY});
@@ -280,6 +325,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
         const bool full = (SDL_GetWindowFlags(ps().window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(ps().window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         updateWindowSize();
+        ps().mustPresent = true;
       }
       break;
     }
