@@ -25,7 +25,8 @@ constexpr int apron = 2;
 enum Cell : unsigned char { empty = 0, partial = 1, full = 2 };
 
 Surface newSurface(int w, int h) {
-  return Surface(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32));
+  return Surface(
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32));
 }
 
 const unsigned char* row(const SDL_Surface& s, int y) {
@@ -45,9 +46,10 @@ std::vector<Span> spans(int from, int length, int out) {
   std::vector<Span> result(static_cast<std::size_t>(out));
   const double step = static_cast<double>(length) / out;
   for (int o = 0; o < out; ++o) {
-    const double a = from + o * step, b = from + (o + 1) * step;
+    // Rounding must not reach past either end of the line.
+    const double a = from + o * step, b = std::min<double>(from + (o + 1) * step, from + length);
     Span& s = result[static_cast<std::size_t>(o)];
-    s.first = static_cast<int>(std::floor(a));
+    s.first = std::clamp(static_cast<int>(std::floor(a)), from, from + length - 1);
     for (int i = s.first; i < b; ++i) {
       const double cover = std::min<double>(b, i + 1) - std::max<double>(a, i);
       if (cover > 0) s.weights.push_back(static_cast<float>(cover / step));
@@ -101,7 +103,8 @@ void split(const std::vector<unsigned char>& cells, int stride, SDL_Rect region,
   if (depth < maxSplitDepth) {
     const SDL_Rect hole = largestRect(cells, stride, region, empty);
     const int area = hole.w * hole.h;
-    if (area >= minHoleBlocks && static_cast<float>(area) >= minHoleShare * static_cast<float>(region.w * region.h)) {
+    if (area >= minHoleBlocks &&
+        static_cast<float>(area) >= minHoleShare * static_cast<float>(region.w * region.h)) {
       const int right = region.x + region.w, bottom = region.y + region.h;
       const SDL_Rect around[4] = {{region.x, region.y, region.w, hole.y - region.y},
                                   {region.x, hole.y + hole.h, region.w, bottom - hole.y - hole.h},
@@ -192,7 +195,8 @@ Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH) 
         q[0] = q[1] = q[2] = q[3] = 0;
         continue;
       }
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<unsigned char>(std::clamp(std::lround(p[c] / a), 0L, 255L));
+      for (int c = 0; c < 3; ++c)
+        q[c] = static_cast<unsigned char>(std::clamp(std::lround(p[c] / a), 0L, 255L));
       q[3] = static_cast<unsigned char>(std::clamp(std::lround(a), 0L, 255L));
     }
   }
@@ -255,13 +259,15 @@ PreparedImage prepare(const SDL_Surface& rgba, float density) {
     part.area = toPixels(region);
     const SDL_Rect core = largestRect(cells, bw, region, full);
     part.opaque = core.w > 0 ? intersect(toPixels(core), part.area) : SDL_Rect{0, 0, 0, 0};
-    part.held =
-        intersect({part.area.x - apron, part.area.y - apron, part.area.w + 2 * apron, part.area.h + 2 * apron}, whole);
+    part.held = intersect(
+        {part.area.x - apron, part.area.y - apron, part.area.w + 2 * apron, part.area.h + 2 * apron}, whole);
     if (image.density >= 1) {
       part.pixels = copyRect(rgba, part.held);
     } else {
-      const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.held.w) * image.density)));
-      const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.held.h) * image.density)));
+      const int w =
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(part.held.w) * image.density)));
+      const int h =
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(part.held.h) * image.density)));
       part.pixels = resampleArea(rgba, part.held, w, h);
     }
     if (!part.pixels) continue;

@@ -108,7 +108,8 @@ void work(Batch& batch, Job& job) {
       break;
     }
     case Kind::mask: {
-      if (detail::Surface surface = detail::decodeFile(job.path)) job.mask = Mask::fromPixels(*surface, job.name);
+      if (detail::Surface surface = detail::decodeFile(job.path))
+        job.mask = Mask::fromPixels(*surface, job.name);
       break;
     }
     case Kind::masked: {
@@ -126,8 +127,8 @@ void work(Batch& batch, Job& job) {
       }
       if (!pixels || !coverage) break;
       const MaskedImageRequest& p = job.piece;
-      job.prepared = detail::prepareMasked(*pixels, p.srcX, p.srcY, p.srcW, p.srcH, p.width, p.height, *coverage,
-                                           p.maskX, p.maskY, picture->density);
+      job.prepared = detail::prepareMasked(*pixels, p.srcX, p.srcY, p.srcW, p.srcH, p.width, p.height,
+                                           *coverage, p.maskX, p.maskY, picture->density);
       break;
     }
   }
@@ -196,8 +197,8 @@ bool pending(Kind kind, const std::string& name) {
 std::string keyOf(const std::string& picture, float srcX, float srcY, float srcW, float srcH, float width,
                   float height, const std::string& mask, float maskX, float maskY) {
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g", srcX, srcY, srcW, srcH, width,
-                height, maskX, maskY);
+  std::snprintf(numbers, sizeof numbers, "|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g", srcX, srcY, srcW, srcH,
+                width, height, maskX, maskY);
   return picture + "|" + mask + numbers;
 }
 
@@ -423,12 +424,13 @@ void uploadPreloaded() {
         if (job->stage != Stage::done) continue;
       }
       if (!job->prepared || job->prepared->parts.empty()) continue;
-      if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
+      if (any &&
+          static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
         return;
       try {
         const bool image = job->kind == Kind::image;
-        job->texture = std::make_shared<Texture>(std::move(*job->prepared), image ? job->name : job->picture + "#masked",
-                                                 !image);
+        job->texture = std::make_shared<Texture>(std::move(*job->prepared),
+                                                 image ? job->name : job->picture + "#masked", !image);
         if (image) cacheTexture(job->name, job->texture);
       } catch (const LoadError&) {
         // Its load will try again and report it.

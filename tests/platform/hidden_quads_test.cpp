@@ -67,20 +67,24 @@ TEST_F(HiddenQuads, OnlyWhatAFullyOpaqueQuadWhollyCoversIsLeftOut) {
   };
   const std::vector<Case> cases = {
       {"an opaque image over it", [] { place("cover.png", 100, 100, 240, 160); }, 1},
-      {"an opaque image that leaves an edge out",
-       [] { place("cover.png", 100, 100, 240 + 50 - 13, 160); }, 0},
-      {"the same, shifted to cover it",
-       [] { place("cover.png", 100, 100, 240 + 50 - 22, 160); }, 1},
+      {"an opaque image that leaves an edge out", [] { place("cover.png", 100, 100, 240 + 50 - 13, 160); },
+       0},
+      {"the same, shifted to cover it", [] { place("cover.png", 100, 100, 240 + 50 - 22, 160); }, 1},
       {"a cover not quite opaque", [] { place("almost.png", 100, 100, 240, 160); }, 0},
       {"a cover at 0.99 alpha", [] { place("cover.png", 100, 100, 240, 160)->alpha = 0.99f; }, 0},
       {"a tinted cover",
-       [] { place("cover.png", 100, 100, 240, 160)->tint = {0.5f, 0.2f, 1, 1}; }, 1},
+       [] {
+         place("cover.png", 100, 100, 240, 160)->tint = {0.5f, 0.2f, 1, 1};
+       },
+       1},
       {"a cover whose tint is not opaque",
-       [] { place("cover.png", 100, 100, 240, 160)->tint = {1, 1, 1, 0.9f}; }, 0},
+       [] {
+         place("cover.png", 100, 100, 240, 160)->tint = {1, 1, 1, 0.9f};
+       },
+       0},
       {"a cover drawn additively",
        [] { place("cover.png", 100, 100, 240, 160)->blendMode = platform::BlendMode::add; }, 0},
-      {"a turned cover around it", [] { place("cover.png", 100, 100, 240, 160)->rotation = 30; },
-       1},
+      {"a turned cover around it", [] { place("cover.png", 100, 100, 240, 160)->rotation = 30; }, 1},
       {"a flipped, scaled cover",
        [] {
          auto c = place("cover.png", 50, 50, 240, 160);
@@ -141,8 +145,12 @@ TEST_F(HiddenQuads, AQuadHiddenUnderOneCoverIsStillDrawnWhereTheCoverMoves) {
 
 TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
   start(1440, 960);  // 3 device pixels a unit: "@4x" files are held at three quarters
-  writeImage("board@4x.png", 400, 400, [](int x, int y) { return Rgba{x % 256, y % 256, (x ^ y) % 256, 255}; });
-  writeImage("piece@4x.png", 120, 120, [](int x, int y) { return Rgba{250, x * 2, y * 2, (x + y) % 3 ? 255 : 90}; });
+  writeImage("board@4x.png", 400, 400, [](int x, int y) {
+    return Rgba{x % 256, y % 256, (x ^ y) % 256, 255};
+  });
+  writeImage("piece@4x.png", 120, 120, [](int x, int y) {
+    return Rgba{250, x * 2, y * 2, (x + y) % 3 ? 255 : 90};
+  });
   auto piece = place("piece.png", 30, 30, 200, 150);
   place("board.png", 100, 100, 200, 150);
   place("piece.png", 30, 30, 210, 160)->rotation = 15;
@@ -169,7 +177,9 @@ TEST_F(ComposedGroup, DrawsAsTheGroupDidFromOneOpaqueTexture) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     start(w, h);
     writeImage("back.png", 97, 81, [](int x, int y) { return Rgba{20 + x, 30 + y, 90, 255}; });
-    writeImage("faint.png", 64, 53, [](int x, int y) { return Rgba{(x * 9) % 256, (y * 13) % 256, 40, 255}; });
+    writeImage("faint.png", 64, 53, [](int x, int y) {
+      return Rgba{(x * 9) % 256, (y * 13) % 256, 40, 255};
+    });
     writeImage("lines.png", 80, 66, [](int x, int y) {
       return x % 10 == 0 || y % 11 == 0 ? Rgba{240, 240, 240, 200} : Rgba{0, 0, 0, 0};
     });

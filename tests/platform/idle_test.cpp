@@ -17,8 +17,16 @@ class IdleWindow : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     platform::shutdown();
-    platform::init({.headless = false, .windowWidth = 480, .windowHeight = 320, .assetDir = assets_,
-                    .prefsDir = prefs_, .audio = false});
+    // The GPU drivers that an accelerated renderer loads keep allocations of their own until
+    // the process ends; presenting is decided the same way on the software renderer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    platform::init({.headless = false,
+                    .windowWidth = 480,
+                    .windowHeight = 320,
+                    .assetDir = assets_,
+                    .prefsDir = prefs_,
+                    .audio = false});
   }
   // Frames presented by the next n display frames.
   std::uint64_t presentedOver(int n) {
@@ -52,14 +60,19 @@ TEST_F(IdleWindow, OnlyAChangeThatShowsPresentsAFrame) {
   const std::vector<Case> cases = {
       {"moved", [&] { box->x += 1; }, 1},
       {"faded", [&] { box->alpha = 0.5f; }, 1},
-      {"tinted", [&] { box->tint = {0.5f, 1, 1, 1}; }, 1},
+      {"tinted",
+       [&] {
+         box->tint = {0.5f, 1, 1, 1};
+       },
+       1},
       {"hidden", [&] { box->isVisible = false; }, 1},
       {"shown again", [&] { box->isVisible = true; }, 1},
       {"moved and moved back", [&] { box->x += 5, box->x -= 5; }, 0},
       {"raised above the others", [&] { box->toFront(); }, 1},  // the order is part of the picture
       {"moved under an opaque cover", [&] { under->x += 3; }, 0},
       {"a new text of the same length", [&] { label->setText("Puzzel"); }, 1},
-      {"a new image in the same place", [&] { platform::newImageRect(nullptr, "cover.png", 80, 80)->x = -1000; }, 0},
+      {"a new image in the same place",
+       [&] { platform::newImageRect(nullptr, "cover.png", 80, 80)->x = -1000; }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
