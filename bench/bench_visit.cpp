@@ -55,8 +55,8 @@ void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
     const char* name;
     double worst = 0;
   };
-  std::vector<Change> changes = {{"splash_title"}, {"title_puzzle"}, {"puzzle_title"}, {"title_credits"},
-                                 {"credits_title"}};
+  std::vector<Change> changes = {
+      {"splash_title"}, {"title_puzzle"}, {"puzzle_title"}, {"title_credits"}, {"credits_title"}};
   for (auto _ : state) {
     fixRandom();
     // A first launch each time: a later one may ask for a rating over the title.
@@ -104,7 +104,12 @@ void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["of_frame"] = worst / frameMs;
 }
-BENCHMARK(BM_Game_SceneChangeLongestFrame)->ArgNames({"4x"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Game_SceneChangeLongestFrame)
+    ->ArgNames({"4x"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // --- An idle title screen -----------------------------------------------------------------------
 
@@ -208,7 +213,8 @@ double toFirstPresent(const std::vector<std::string>& argv) {
   }
   std::string line;
   char buffer[64];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    line.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

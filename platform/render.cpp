@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -142,7 +143,9 @@ void Texture::release() {
     for (const Level& l : part.smaller) {
       if (l.sdl) SDL_DestroyTexture(l.sdl);
     }
+    if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
     part.pixels = {};
+    part.fitted = {};
     part.smaller.clear();
     part.kept.reset();
   }
@@ -196,6 +199,39 @@ const Texture::Level& Texture::level(std::size_t index, int k) {
   }
   const Level& made = part.smaller[static_cast<std::size_t>(k - 1)];
   return made.sdl ? made : part.pixels;
+}
+
+const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY) {
+  Part& part = parts_.at(index);
+  if (!alive_) return nullptr;
+  const auto close = [](float a, float b) { return std::abs(a - b) <= 0.002f * b; };
+  if (part.fitted.sdl && close(part.fittedX, perX) && close(part.fittedY, perY)) return &part.fitted;
+  if (!close(part.askedX, perX) || !close(part.askedY, perY)) {
+    part.askedX = perX;
+    part.askedY = perY;
+    return nullptr;
+  }
+  const SDL_Surface* from = part.kept.get();
+  SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
+  std::shared_ptr<SDL_Surface> read;
+  if (!from) {
+    const bool hadPixels = pixels_ != nullptr;
+    from = ensurePixels();
+    rect = part.held;
+    if (!hadPixels) read = std::move(pixels_);
+  }
+  if (!from) return nullptr;
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * perX)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * perY)));
+  detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
+  const Level made = upload(pixels.get());
+  if (!made.sdl) return nullptr;
+  if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
+  part.fitted = made;
+  part.fittedX = perX;
+  part.fittedY = perY;
+  ++part.fittings;
+  return &part.fitted;
 }
 
 const Texture* Texture::subtractVariant() {
@@ -291,7 +327,7 @@ std::size_t Texture::liveBytes() {
   };
   for (const Texture* t : liveTextures()) {
     for (const Part& part : t->parts_) {
-      bytes += size(part.pixels);
+      bytes += size(part.pixels) + size(part.fitted);
       for (const Level& l : part.smaller) bytes += size(l);
     }
   }
@@ -423,7 +459,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
   // Device pixels per image pixel along the image's two axes.
   const float across = std::hypot(toDevice.a, toDevice.b) * std::abs(kx);
   const float down = std::hypot(toDevice.c, toDevice.d) * std::abs(ky);
-  const int k = levelFor(std::min(across, down) / drawn->density());
+  const float perX = across / drawn->density(), perY = down / drawn->density();
+  const int k = levelFor(std::min(perX, perY));
   const float iw = static_cast<float>(drawn->width()), ih = static_cast<float>(drawn->height());
   const auto& parts = drawn->parts();
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -434,7 +471,9 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     const float cx1 = std::min({sx + sw, static_cast<float>(part.area.x + part.area.w), iw});
     const float cy1 = std::min({sy + sh, static_cast<float>(part.area.y + part.area.h), ih});
     if (cx1 <= cx0 || cy1 <= cy0) continue;
-    const Texture::Level& level = const_cast<Texture*>(drawn)->level(i, k);
+    // Drawn small: made to the size it is drawn at, else from the nearest halving.
+    const Texture::Level* fit = k > 0 ? const_cast<Texture*>(drawn)->fitted(i, perX, perY) : nullptr;
+    const Texture::Level& level = fit ? *fit : const_cast<Texture*>(drawn)->level(i, k);
     if (!level.sdl) continue;
     const auto local = [&](float px, float py) {
       return snapped(toDevice.apply({x + (px - sx) * kx, y + (py - sy) * ky}));
@@ -450,11 +489,14 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     q.v[1] = {{p1.x, p1.y}, c, {u1, v0}};
     q.v[2] = {{p2.x, p2.y}, c, {u1, v1}};
     q.v[3] = {{p3.x, p3.y}, c, {u0, v1}};
-    q.source = drawn->id() * 4096 + i * 16 + static_cast<std::uint64_t>(k);
+    q.source = (drawn->id() << 24) ^ (static_cast<std::uint64_t>(i) << 12) ^
+               (fit ? 0x800u | (part.fittings & 0x7ffu) : static_cast<std::uint64_t>(k));
     if (opaqueDraw && part.opaque.w > 0) {
       // Filtering reaches one texel past a point; where the opaque rectangle ends inside
       // the image, a texel in from its edge is still opaque.
-      const float texel = static_cast<float>(1 << (level.sdl == part.pixels.sdl ? 0 : k)) / drawn->density();
+      const float texel =
+          fit ? 1.0f / (std::min(perX, perY) * drawn->density())
+              : static_cast<float>(1 << (level.sdl == part.pixels.sdl ? 0 : k)) / drawn->density();
       const SDL_Rect& o = part.opaque;
       const float ox0 = std::max(cx0, o.x + (o.x > 0 ? texel : 0.0f));
       const float oy0 = std::max(cy0, o.y + (o.y > 0 ? texel : 0.0f));

@@ -34,7 +34,11 @@ class Texture {
     SDL_Rect opaque{};           // image pixels of the area that are fully opaque (w 0: none)
     Level pixels;                // the SDL texture
     std::vector<Level> smaller;  // halved once, twice, ... (made when first needed)
-    detail::Surface kept;        // the held pixels, for the smaller versions, when there is no file
+    // Made to the very size it is drawn at, once it is drawn at one small size two times running.
+    Level fitted;
+    float fittedX = 0, fittedY = 0, askedX = 0, askedY = 0;
+    std::uint32_t fittings = 0;
+    detail::Surface kept;  // the held pixels, for the smaller versions, when there is no file
   };
 
   // One SDL texture holding the whole image at its own pixels.
@@ -66,6 +70,9 @@ class Texture {
   void keepPixels(SDL_Surface* surface);
   // A part's version halved k times (k >= 1), made once; the part's own pixels when it cannot be made.
   const Level& level(std::size_t part, int k);
+  // A part made to be drawn at these device pixels per held pixel (each below a half), once
+  // it is asked for twice in a row at them; null until then.
+  const Level* fitted(std::size_t part, float perX, float perY);
   // For renderers without a subtract mode: the pixels as a * (1 - colour) with alpha a,
   // which a multiply blend turns into a darkening close to subtraction. Built once; null
   // without pixels.

@@ -39,6 +39,7 @@ class HiddenQuads : public PlatformTest {
   }
   // Quads left out of the frame; it must look as drawing everything does.
   std::size_t hiddenAndSame() {
+    frame(true);  // an image drawn small at one size twice running gets a version of that size
     const auto skipped = frame(true);
     const std::size_t hidden = platform::renderer().quadsHiddenThisFrame();
     const auto everything = frame(false);
