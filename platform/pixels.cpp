@@ -276,6 +276,42 @@ PreparedImage prepare(const SDL_Surface& rgba, float density) {
   return image;
 }
 
+std::optional<PreparedImage> prepareFile(const std::string& path, float density,
+                                         std::shared_ptr<SDL_Surface>* decoded) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return std::nullopt;
+  const bool opaque = !SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) &&
+                      loaded->format->palette == nullptr && SDL_HasColorKey(loaded) == SDL_FALSE;
+  Surface rgba = toRGBA(loaded);
+  if (!rgba) return std::nullopt;
+  std::optional<PreparedImage> image;
+  if (!opaque) {
+    image = prepare(*rgba, density);
+  } else {
+    // One part, opaque all over: nothing to look for.
+    image.emplace();
+    image->width = rgba->w;
+    image->height = rgba->h;
+    image->density = std::clamp(density, 0.01f, 1.0f);
+    PreparedPart part;
+    part.area = part.held = part.opaque = {0, 0, rgba->w, rgba->h};
+    if (image->density < 1) {
+      part.pixels = resampleArea(
+          *rgba, part.held,
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(rgba->w) * image->density))),
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(rgba->h) * image->density))));
+    } else if (!decoded) {
+      part.pixels = std::move(rgba);
+    } else {
+      part.pixels = copyRect(*rgba, part.held);
+    }
+    if (!part.pixels) return std::nullopt;
+    image->parts.push_back(std::move(part));
+  }
+  if (decoded && rgba) *decoded = std::shared_ptr<SDL_Surface>(rgba.release(), SDL_FreeSurface);
+  return image;
+}
+
 PreparedImage prepareMasked(const SDL_Surface& picture, float srcX, float srcY, float srcW, float srcH,
                             float width, float height, const Mask& mask, float maskX, float maskY,
                             float density) {

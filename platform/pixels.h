@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct PreparedImage {
 // transparent and, where a large transparent hole remains (a frame's window), into the bands
 // around the hole. Each part is resampled to the density (at most 1).
 PreparedImage prepare(const SDL_Surface& rgba, float density);
+
+// An image file decoded and prepared at the density; nullopt when it cannot be read. Images
+// without an alpha channel (JPEG) are known opaque without looking at their pixels. When
+// decoded is given, it receives the decoded pixels too.
+std::optional<PreparedImage> prepareFile(const std::string& path, float density,
+                                         std::shared_ptr<SDL_Surface>* decoded = nullptr);
 
 // A picture's rectangle (image pixels of the picture) drawn at width x height units, showing
 // only where the mask covers it: the mask's centre at the rectangle's centre plus

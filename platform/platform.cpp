@@ -29,6 +29,7 @@ struct PlatformState {
   std::uint64_t shown = 0;
   bool mustPresent = true;
   std::uint64_t presented = 0;
+  PreloadedImages firstImages;  // until the first frame is presented
 };
 
 PlatformState& ps() {
@@ -109,6 +110,12 @@ void init(const Options& options) {
   if (SDL_InitSubSystem(systems) != 0)
     throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+  if (!o.firstImages.empty()) {
+    // The window's size as asked picks the files; the workers decode them meanwhile.
+    ps().options.assetDir = o.assetDir;
+    detail::setWindowSize(o.windowWidth, o.windowHeight);
+    ps().firstImages = detail::preloadBeforeRenderer(o.firstImages);
+  }
 
   if (o.headless) {
     ps().target =
@@ -131,6 +138,7 @@ void init(const Options& options) {
     if (ps().target) SDL_FreeSurface(ps().target);
     ps().window = nullptr;
     ps().target = nullptr;
+    ps().firstImages = {};
     if (ps().imgUp) IMG_Quit();
     SDL_QuitSubSystem(systems);
     throw std::runtime_error("SDL cannot draw: " + why);
@@ -156,6 +164,7 @@ void init(const Options& options) {
 
 void shutdown() {
   if (!ps().up) return;
+  ps().firstImages = {};
   // Scenes and overlays first: their groups and callbacks may hold sounds and textures.
   detail::scenesShutdown();
   detail::alertsShutdown();
@@ -215,6 +224,7 @@ void stepFrame() {
   ps().shown = look;
   ps().mustPresent = false;
   ++ps().presented;
+  ps().firstImages = {};
 }
 
 std::uint64_t framesPresented() {

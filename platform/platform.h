@@ -24,6 +24,9 @@ struct Options {
   std::filesystem::path prefsDir;  // settings and documents; default: SDL's preferences folder
   bool audio = true;               // false: no audio device is opened (every sound call is a no-op)
   std::string title = "Velmora";
+  // Images the first frame shows: decoded while the window and renderer are made, and taken
+  // by their loads until that frame is presented.
+  std::vector<std::pair<std::string, FileChoice>> firstImages;
 };
 
 // Starts every facility. Throws std::runtime_error when SDL cannot start.

@@ -28,10 +28,6 @@ namespace {
 
 using SharedSurface = std::shared_ptr<SDL_Surface>;
 
-SharedSurface share(detail::Surface surface) {
-  return SharedSurface(surface.release(), SDL_FreeSurface);
-}
-
 // Decoding is what a load spends its time on; beyond a few threads the largest file alone
 // sets the pace.
 constexpr unsigned maxDecoders = 4;
@@ -101,10 +97,9 @@ void awaitJob(Batch& batch, Job& job);
 void work(Batch& batch, Job& job) {
   switch (job.kind) {
     case Kind::image: {
-      detail::Surface surface = detail::decodeFile(job.path);
-      if (!surface) break;
-      job.prepared = detail::prepare(*surface, job.density);
-      if (job.keepDecoded) job.decoded = share(std::move(surface));
+      SharedSurface decoded;
+      job.prepared = detail::prepareFile(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
+      job.decoded = std::move(decoded);
       break;
     }
     case Kind::mask: {
@@ -230,9 +225,9 @@ struct Plan {
   }
 };
 
-PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere) {
+PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, bool beforeRenderer = false) {
   // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
-  if (!renderer().sdl()) return {};
+  if (!renderer().sdl() && !beforeRenderer) return {};
   Plan plan;
   for (const auto& [file, choice] : requests.images) {
     const std::string resolved = detail::resolveImage(file, choice);
@@ -354,11 +349,17 @@ PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoic
 
 namespace detail {
 
+PreloadedImages preloadBeforeRenderer(std::vector<std::pair<std::string, FileChoice>> images) {
+  return start({.images = std::move(images)}, false, false, true);
+}
+
 std::optional<PreparedImage> takePreloaded(const std::string& resolved) {
   auto [batch, job] = findJob(Kind::image, resolved);
   if (!job) return std::nullopt;
   awaitJob(*batch, *job);
   job->taken = true;
+  // Decoded before the window knew its pixels: held otherwise than it is now, it is made again.
+  if (job->density != densityOf(resolved)) return std::nullopt;
   std::optional<PreparedImage> prepared = std::move(job->prepared);
   job->prepared.reset();
   return prepared;

@@ -39,6 +39,8 @@ struct RenderState {
   std::size_t drawn = 0, hidden = 0;
   std::uint64_t fingerprint = 0;
   bool skipHidden = true;
+  std::uint64_t frame = 0;
+  std::vector<std::pair<Texture*, std::size_t>> drawnSmall;  // this frame's
 };
 
 RenderState& state() {
@@ -201,16 +203,35 @@ const Texture::Level& Texture::level(std::size_t index, int k) {
   return made.sdl ? made : part.pixels;
 }
 
-const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY) {
+namespace {
+bool close(float a, float b) {
+  return std::abs(a - b) <= 0.002f * b;
+}
+}  // namespace
+
+const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY) const {
+  const Part& part = parts_.at(index);
+  if (!alive_ || !part.fitted.sdl) return nullptr;
+  return close(part.fittedX, perX) && close(part.fittedY, perY) ? &part.fitted : nullptr;
+}
+
+bool Texture::noteSmall(std::size_t index, float perX, float perY, std::uint64_t frame) {
   Part& part = parts_.at(index);
-  if (!alive_) return nullptr;
-  const auto close = [](float a, float b) { return std::abs(a - b) <= 0.002f * b; };
-  if (part.fitted.sdl && close(part.fittedX, perX) && close(part.fittedY, perY)) return &part.fitted;
-  if (!close(part.askedX, perX) || !close(part.askedY, perY)) {
+  if (part.askedFrame != frame) {
+    part.askedFrame = frame;
+    part.askedMixed = false;
     part.askedX = perX;
     part.askedY = perY;
-    return nullptr;
+    return true;
   }
+  if (!close(part.askedX, perX) || !close(part.askedY, perY)) part.askedMixed = true;
+  return false;
+}
+
+void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
+  if (!alive_ || index >= parts_.size()) return;
+  Part& part = parts_[index];
+  if (part.askedFrame != frame || part.askedMixed || fitted(index, part.askedX, part.askedY)) return;
   const SDL_Surface* from = part.kept.get();
   SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
   std::shared_ptr<SDL_Surface> read;
@@ -220,18 +241,19 @@ const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY)
     rect = part.held;
     if (!hadPixels) read = std::move(pixels_);
   }
-  if (!from) return nullptr;
-  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * perX)));
-  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * perY)));
+  if (!from) return;
+  const int w =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * part.askedX)));
+  const int h =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
   detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
   const Level made = upload(pixels.get());
-  if (!made.sdl) return nullptr;
+  if (!made.sdl) return;
   if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
   part.fitted = made;
-  part.fittedX = perX;
-  part.fittedY = perY;
+  part.fittedX = part.askedX;
+  part.fittedY = part.askedY;
   ++part.fittings;
-  return &part.fitted;
 }
 
 const Texture* Texture::subtractVariant() {
@@ -297,15 +319,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
   if (auto made = detail::takePreloadedTexture(resolved)) return made;
-  std::shared_ptr<Texture> texture;
-  if (auto prepared = detail::takePreloaded(resolved)) {
-    texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
-  } else {
-    detail::Surface surface = detail::decodeFile(assetPath(resolved).string());
-    if (!surface) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
-    texture =
-        std::make_shared<Texture>(detail::prepare(*surface, detail::densityOf(resolved)), resolved, false);
-  }
+  auto prepared = detail::takePreloaded(resolved);
+  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), detail::densityOf(resolved));
+  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
+  auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
   cache[resolved] = texture;
   // Drop dead entries now and then so the cache does not grow with every file ever seen.
   if (cache.size() > 256) std::erase_if(cache, [](const auto& kv) { return kv.second.expired(); });
@@ -430,7 +447,15 @@ std::size_t Renderer::quadsHiddenThisFrame() const {
 }
 
 void Renderer::beginFrame() {
-  state().quads.clear();
+  auto& s = state();
+  s.quads.clear();
+  // Between frames: versions of the sizes the last frame drew small images at.
+  auto small = std::move(s.drawnSmall);
+  s.drawnSmall.clear();
+  for (const auto& [texture, part] : small) {
+    if (liveTextures().contains(texture)) texture->makeFitted(part, s.frame);
+  }
+  ++s.frame;
 }
 
 void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh,
@@ -472,7 +497,12 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     const float cy1 = std::min({sy + sh, static_cast<float>(part.area.y + part.area.h), ih});
     if (cx1 <= cx0 || cy1 <= cy0) continue;
     // Drawn small: made to the size it is drawn at, else from the nearest halving.
-    const Texture::Level* fit = k > 0 ? const_cast<Texture*>(drawn)->fitted(i, perX, perY) : nullptr;
+    const Texture::Level* fit = nullptr;
+    if (k > 0) {
+      if (const_cast<Texture*>(drawn)->noteSmall(i, perX, perY, state().frame))
+        state().drawnSmall.emplace_back(const_cast<Texture*>(drawn), i);
+      fit = drawn->fitted(i, perX, perY);
+    }
     const Texture::Level& level = fit ? *fit : const_cast<Texture*>(drawn)->level(i, k);
     if (!level.sdl) continue;
     const auto local = [&](float px, float py) {

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/geometry.h"
 #include "platform/pixels.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -34,9 +35,12 @@ class Texture {
     SDL_Rect opaque{};           // image pixels of the area that are fully opaque (w 0: none)
     Level pixels;                // the SDL texture
     std::vector<Level> smaller;  // halved once, twice, ... (made when first needed)
-    // Made to the very size it is drawn at, once it is drawn at one small size two times running.
+    // Made to the very size it is drawn at, between frames, after a frame that drew it at
+    // one small size only; so no frame changes how it is drawn while it is drawn.
     Level fitted;
     float fittedX = 0, fittedY = 0, askedX = 0, askedY = 0;
+    std::uint64_t askedFrame = 0;
+    bool askedMixed = false;
     std::uint32_t fittings = 0;
     detail::Surface kept;  // the held pixels, for the smaller versions, when there is no file
   };
@@ -70,9 +74,14 @@ class Texture {
   void keepPixels(SDL_Surface* surface);
   // A part's version halved k times (k >= 1), made once; the part's own pixels when it cannot be made.
   const Level& level(std::size_t part, int k);
-  // A part made to be drawn at these device pixels per held pixel (each below a half), once
-  // it is asked for twice in a row at them; null until then.
-  const Level* fitted(std::size_t part, float perX, float perY);
+  // A part made to be drawn at these device pixels per held pixel (each below a half); null
+  // when there is none of that size.
+  const Level* fitted(std::size_t part, float perX, float perY) const;
+  // The part is drawn at this size in this frame; makeFitted, between frames, makes its
+  // version of that size when the frame drew it at no other.
+  // True for its first note in the frame.
+  bool noteSmall(std::size_t part, float perX, float perY, std::uint64_t frame);
+  void makeFitted(std::size_t part, std::uint64_t frame);
   // For renderers without a subtract mode: the pixels as a * (1 - colour) with alpha a,
   // which a multiply blend turns into a darkening close to subtraction. Built once; null
   // without pixels.
@@ -146,6 +155,8 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
                                              float maskX, float maskY);
 // A preloaded file's decoded pixels, shared and left in place; null when there are none.
 std::shared_ptr<SDL_Surface> preloadedPixels(const std::string& resolved);
+// Starts decoding images before the renderer exists (init), for the window's size as asked.
+PreloadedImages preloadBeforeRenderer(std::vector<std::pair<std::string, FileChoice>> images);
 // Uploads what the workers have made, for a few ms (each display frame).
 void uploadPreloaded();
 // Frees every batch (the renderer is going away).

@@ -5,10 +5,11 @@
 
 #include "platform/platform.h"
 #include "startup/launch.h"
+#include "startup/splash.h"
 
 int main() {
   try {
-    platform::init({.windowWidth = 960, .windowHeight = 640});
+    platform::init({.windowWidth = 960, .windowHeight = 640, .firstImages = velmora::splash::firstImages()});
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;

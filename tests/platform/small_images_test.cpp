@@ -46,20 +46,25 @@ TEST_F(SmallImages, FineDetailDrawnSmallIsItsAverage) {
   }
 }
 
-TEST_F(SmallImages, TheSmallerVersionsAreMadeOnceAndCounted) {
+TEST_F(SmallImages, SmallerVersionsAreMadeOnceEachAndCounted) {
   writeSolid("big.png", 200, 100, {10, 20, 30, 255});
   auto image = platform::newImageRect(nullptr, "big.png", 200, 100);
   image->x = 240;
   image->y = 160;
   pixel(0, 0);
   const auto full = platform::Texture::liveBytes();
-  image->xScale = image->yScale = 0.2f;  // a fifth: two halvings
-  pixel(0, 0);
-  const auto withSmaller = platform::Texture::liveBytes();
-  EXPECT_EQ(withSmaller - full, (100u * 50u + 50u * 25u) * 4u);
+  const auto grownBy = [&](std::size_t before) {
+    pixel(0, 0);
+    return (platform::Texture::liveBytes() - before) / 4;
+  };
+  image->xScale = image->yScale = 0.2f;
+  EXPECT_EQ(grownBy(full), 100u * 50u + 50u * 25u) << "a fifth: two halvings";
+  const auto halvings = platform::Texture::liveBytes();
+  EXPECT_EQ(grownBy(halvings), 40u * 20u) << "a frame at one size: a version of that size";
+  EXPECT_EQ(grownBy(halvings), 40u * 20u) << "made once";
   image->xScale = image->yScale = 0.21f;
-  pixel(0, 0);
-  EXPECT_EQ(platform::Texture::liveBytes(), withSmaller);
+  EXPECT_EQ(grownBy(halvings), 40u * 20u);
+  EXPECT_EQ(grownBy(halvings), 42u * 21u) << "the new size replaces the old";
 }
 
 }  // namespace
