@@ -313,12 +313,13 @@ float detail::densityOf(const std::string& resolved) {
 
 std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
   const std::string resolved = detail::resolveImage(file, choice);
+  // Uploaded ahead: taken, so that its batch knows.
+  if (auto made = detail::takePreloadedTexture(resolved)) return made;
   auto& cache = textureCache();
   if (auto it = cache.find(resolved); it != cache.end()) {
     if (auto alive = it->second.lock(); alive && alive->alive()) return alive;
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
-  if (auto made = detail::takePreloadedTexture(resolved)) return made;
   auto prepared = detail::takePreloaded(resolved);
   if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), detail::densityOf(resolved));
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
