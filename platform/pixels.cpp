@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/display.h"
 
@@ -36,26 +38,33 @@ unsigned char* row(SDL_Surface& s, int y) {
   return static_cast<unsigned char*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch;
 }
 
-// One output pixel of a resampled line: the source pixels it covers and how much of each.
-struct Span {
-  int first = 0;
-  std::vector<float> weights;
+// The source pixels each output pixel of a resampled line covers, and how much of each: output
+// o covers count[o] pixels from first[o], with weights from offset[o] in weight.
+struct Spans {
+  std::vector<int> first, count, offset;
+  std::vector<float> weight;
 };
 
-std::vector<Span> spans(int from, int length, int out) {
-  std::vector<Span> result(static_cast<std::size_t>(out));
+Spans spans(int from, int length, int out) {
+  Spans r;
+  r.first.resize(static_cast<std::size_t>(out));
+  r.count.resize(static_cast<std::size_t>(out));
+  r.offset.resize(static_cast<std::size_t>(out));
   const double step = static_cast<double>(length) / out;
   for (int o = 0; o < out; ++o) {
     // Rounding must not reach past either end of the line.
     const double a = from + o * step, b = std::min<double>(from + (o + 1) * step, from + length);
-    Span& s = result[static_cast<std::size_t>(o)];
-    s.first = std::clamp(static_cast<int>(std::floor(a)), from, from + length - 1);
-    for (int i = s.first; i < b; ++i) {
+    const int first = std::clamp(static_cast<int>(std::floor(a)), from, from + length - 1);
+    const auto at = static_cast<std::size_t>(o);
+    r.first[at] = first;
+    r.offset[at] = static_cast<int>(r.weight.size());
+    for (int i = first; i < b; ++i) {
       const double cover = std::min<double>(b, i + 1) - std::max<double>(a, i);
-      if (cover > 0) s.weights.push_back(static_cast<float>(cover / step));
+      if (cover > 0) r.weight.push_back(static_cast<float>(cover / step));
     }
+    r.count[at] = static_cast<int>(r.weight.size()) - r.offset[at];
   }
-  return result;
+  return r;
 }
 
 // The largest rectangle of cells of one kind inside a region of a grid, in cells.
@@ -153,53 +162,70 @@ Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH) 
   outH = std::max(1, outH);
   if (from.w <= 0 || from.h <= 0) return newSurface(outW, outH);
   if (outW == from.w && outH == from.h) return copyRect(src, from);
-  const auto across = spans(from.x, from.w, outW);
-  const auto down = spans(from.y, from.h, outH);
-  // Across first, into premultiplied floats; then down, back to straight alpha.
-  std::vector<float> line(static_cast<std::size_t>(outW) * static_cast<std::size_t>(from.h) * 4);
-  for (int y = 0; y < from.h; ++y) {
-    const unsigned char* in = row(src, from.y + y);
-    float* o = line.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) * 4;
-    for (int x = 0; x < outW; ++x, o += 4) {
-      const Span& s = across[static_cast<std::size_t>(x)];
-      float r = 0, g = 0, b = 0, a = 0;
-      for (std::size_t k = 0; k < s.weights.size(); ++k) {
-        const unsigned char* p = in + static_cast<std::ptrdiff_t>(s.first + static_cast<int>(k)) * 4;
-        const float wa = s.weights[k] * static_cast<float>(p[3]);
-        r += wa * static_cast<float>(p[0]);
-        g += wa * static_cast<float>(p[1]);
-        b += wa * static_cast<float>(p[2]);
-        a += wa;
-      }
-      o[0] = r, o[1] = g, o[2] = b, o[3] = a;
-    }
-  }
+  const Spans across = spans(from.x, from.w, outW);
+  const Spans down = spans(from.y, from.h, outH);
   Surface out = newSurface(outW, outH);
   if (!out) return out;
-  std::vector<float> sum(static_cast<std::size_t>(outW) * 4);
-  for (int y = 0; y < outH; ++y) {
-    const Span& s = down[static_cast<std::size_t>(y)];
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (std::size_t k = 0; k < s.weights.size(); ++k) {
-      const int sy = s.first + static_cast<int>(k) - from.y;
-      const float* l = line.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(outW) * 4;
-      const float w = s.weights[k];
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += w * l[i];
-    }
-    unsigned char* o = row(*out, y);
-    for (int x = 0; x < outW; ++x) {
-      const float* p = sum.data() + static_cast<std::size_t>(x) * 4;
-      const float a = p[3];
-      unsigned char* q = o + static_cast<std::ptrdiff_t>(x) * 4;
-      if (a <= 0.5f) {
-        q[0] = q[1] = q[2] = q[3] = 0;
-        continue;
+  // One output row at a time: the source rows it covers summed down into one premultiplied
+  // line, then that line summed across. A large image is shared among a few threads.
+  const auto rows = [&](int begin, int end) {
+    std::vector<float> line(static_cast<std::size_t>(from.w) * 4);
+    for (int y = begin; y < end; ++y) {
+      std::fill(line.begin(), line.end(), 0.0f);
+      const auto oy = static_cast<std::size_t>(y);
+      for (int k = 0; k < down.count[oy]; ++k) {
+        const float w = down.weight[static_cast<std::size_t>(down.offset[oy] + k)];
+        const unsigned char* in = row(src, down.first[oy] + k) + static_cast<std::ptrdiff_t>(from.x) * 4;
+        float* l = line.data();
+        for (int x = 0; x < from.w; ++x, in += 4, l += 4) {
+          const float wa = w * static_cast<float>(in[3]);
+          l[0] += wa * static_cast<float>(in[0]);
+          l[1] += wa * static_cast<float>(in[1]);
+          l[2] += wa * static_cast<float>(in[2]);
+          l[3] += wa;
+        }
       }
-      for (int c = 0; c < 3; ++c)
-        q[c] = static_cast<unsigned char>(std::clamp(std::lround(p[c] / a), 0L, 255L));
-      q[3] = static_cast<unsigned char>(std::clamp(std::lround(a), 0L, 255L));
+      unsigned char* o = row(*out, y);
+      for (int x = 0; x < outW; ++x, o += 4) {
+        const auto ox = static_cast<std::size_t>(x);
+        float r = 0, g = 0, b = 0, a = 0;
+        const float* l = line.data() + static_cast<std::ptrdiff_t>(across.first[ox] - from.x) * 4;
+        const float* w = across.weight.data() + across.offset[ox];
+        for (int k = 0; k < across.count[ox]; ++k, l += 4) {
+          r += w[k] * l[0];
+          g += w[k] * l[1];
+          b += w[k] * l[2];
+          a += w[k] * l[3];
+        }
+        if (a <= 0.5f) {
+          o[0] = o[1] = o[2] = o[3] = 0;
+          continue;
+        }
+        const float inverse = 1.0f / a;
+        o[0] = static_cast<unsigned char>(std::min(255.0f, r * inverse + 0.5f));
+        o[1] = static_cast<unsigned char>(std::min(255.0f, g * inverse + 0.5f));
+        o[2] = static_cast<unsigned char>(std::min(255.0f, b * inverse + 0.5f));
+        o[3] = static_cast<unsigned char>(std::min(255.0f, a + 0.5f));
+      }
     }
+  };
+  const std::size_t work = static_cast<std::size_t>(from.w) * static_cast<std::size_t>(outH);
+  const unsigned threads =
+      work < 1000000 ? 1 : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::jthread> helpers;
+  const int chunk = (outH + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  try {
+    for (unsigned t = 1; t < threads; ++t) {
+      const int begin = static_cast<int>(t) * chunk;
+      helpers.emplace_back(rows, begin, std::min(outH, begin + chunk));
+    }
+  } catch (const std::system_error&) {
+    helpers.clear();  // joined; this thread does it all
+    rows(0, outH);
+    return out;
   }
+  rows(0, std::min(outH, chunk));
+  helpers.clear();
   return out;
 }
 
