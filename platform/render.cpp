@@ -320,8 +320,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
     if (auto alive = it->second.lock(); alive && alive->alive()) return alive;
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
+  // Resampled to the window's pixels when decoded ahead; read here, on the thread that draws,
+  // it keeps the file's pixels rather than stall the frame.
   auto prepared = detail::takePreloaded(resolved);
-  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), detail::densityOf(resolved));
+  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), 1);
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
   cache[resolved] = texture;

@@ -152,6 +152,8 @@ TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
   writeImage("piece@4x.png", 120, 120, [](int x, int y) {
     return Rgba{250, x * 2, y * 2, (x + y) % 3 ? 255 : 90};
   });
+  // Decoded ahead, as scenes do; a load on the drawing thread keeps the file's pixels.
+  const auto ahead = platform::preloadImages({"board.png", "piece.png"}, platform::FileChoice::byDensity);
   auto piece = place("piece.png", 30, 30, 200, 150);
   place("board.png", 100, 100, 200, 150);
   place("piece.png", 30, 30, 210, 160)->rotation = 15;

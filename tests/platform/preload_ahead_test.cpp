@@ -22,7 +22,9 @@ using testing_platform::Rgba;
 class PreloadAhead : public PlatformTest {
  protected:
   void writePicture(const std::string& file, int w, int h) {
-    writeImage(file, w, h, [](int x, int y) { return Rgba{(x * 5) % 256, (y * 3) % 256, (x ^ y) % 256, 255}; });
+    writeImage(file, w, h, [](int x, int y) {
+      return Rgba{(x * 5) % 256, (y * 3) % 256, (x ^ y) % 256, 255};
+    });
   }
   void writeMask(const std::string& file, int w, int h) {
     writeImage(file, w, h, [w, h](int x, int y) {
@@ -50,7 +52,8 @@ class PreloadAhead : public PlatformTest {
 TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
   writePicture("a.png", 300, 200);
   writeSolid("b.png", 40, 40, {0, 255, 0, 255});
-  auto batch = platform::startPreloading({.images = {{"a.png", FileChoice::exact}, {"b.png", FileChoice::byDensity}}});
+  auto batch =
+      platform::startPreloading({.images = {{"a.png", FileChoice::exact}, {"b.png", FileChoice::byDensity}}});
   uploadAll(batch);
   EXPECT_EQ(preloadedCount(), 2u);
   const auto textures = Texture::liveCount();
@@ -82,9 +85,15 @@ TEST_F(PreloadAhead, AMaskedPieceComposedAheadDrawsAsOneComposedAtItsFirstDraw) 
   writePicture("picture.png", 256, 192);
   writeMask("mask.png", 100, 80);
   const platform::MaskedImageRequest piece{.picture = "picture.png",
-                                          .srcX = 60, .srcY = 40, .srcW = 120, .srcH = 96,
-                                          .width = 120, .height = 96,
-                                          .mask = "mask.png", .maskX = 6, .maskY = -4};
+                                           .srcX = 60,
+                                           .srcY = 40,
+                                           .srcW = 120,
+                                           .srcH = 96,
+                                           .width = 120,
+                                           .height = 96,
+                                           .mask = "mask.png",
+                                           .maskX = 6,
+                                           .maskY = -4};
   const auto draw = [&] {
     platform::stage().removeAll();
     auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
@@ -127,10 +136,11 @@ TEST_F(PreloadAhead, AHandleLetGoWhileWorkersRunFreesEverything) {
 
 TEST_F(PreloadAhead, WhatCannotBeReadIsLeftToItsLoad) {
   writeSolid("here.png", 4, 4, {1, 2, 3, 255});
-  auto batch = platform::startPreloading({.images = {{"here.png", FileChoice::exact}, {"gone.png", FileChoice::exact}},
-                                          .masks = {"gone-mask.png"},
-                                          .masked = {{.picture = "here.png", .srcW = 4, .srcH = 4, .width = 4,
-                                                      .height = 4, .mask = "gone-mask.png"}}});
+  auto batch = platform::startPreloading(
+      {.images = {{"here.png", FileChoice::exact}, {"gone.png", FileChoice::exact}},
+       .masks = {"gone-mask.png"},
+       .masked = {
+           {.picture = "here.png", .srcW = 4, .srcH = 4, .width = 4, .height = 4, .mask = "gone-mask.png"}}});
   batch.wait();
   EXPECT_THROW(Texture::load("gone.png", FileChoice::exact), platform::LoadError);
   EXPECT_THROW(Mask::load("gone-mask.png"), platform::LoadError);
