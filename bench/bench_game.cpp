@@ -1,36 +1,22 @@
 // The game's budgets, each figure as a ratio: the 24-piece puzzle build at the 4x tier
 // against one display frame, the busiest celebration frame against the frame budget (and a
 // tenth of it) and against bare SDL drawing the very same quads, start-up to the first
-// splash frame, and the peak texture memory of a 24-piece 4x scene.
+// splash frame inside a running process, and the texture memory of a 24-piece scene: with
+// the tray pieces drawn, and its real peak with every piece drawn through play and the
+// celebration.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/internal.h"
+#include "bench/game.h"
 #include "platform/particles.h"
-#include "platform/platform.h"
-#include "platform/render.h"
-#include "platform/scenes.h"
-#include "platform/store.h"
-#include "puzzle/puzzle.h"
-#include "puzzle/scene_access.h"
-#include "services/globals.h"
 #include "startup/launch.h"
-#include "tools/drive/drive.h"
-
-#ifndef VELMORA_ASSET_DIR
-#define VELMORA_ASSET_DIR "assets"
-#endif
 
 // --- The quads of a frame, as the platform hands them to SDL -----------------------------------
 //
@@ -73,68 +59,9 @@ extern "C" int SDL_RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, 
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace drive = velmora::drive;
-namespace driver = platform::driver;
+using namespace bench;
 
-constexpr double frameMs = 1000.0 / 30.0;
-
-// Headless like the tests: SDL's offscreen video and its dummy audio device (which opens
-// as a real one would), unless the environment chose.
-const bool headless = [] {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  return true;
-}();
 constexpr double textureBudgetMiB = 128;  // what a modest phone's GPU gives one app comfortably
-
-double msSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-std::filesystem::path prefsDir() {
-  static const auto dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("velmora-bench-game-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// The puzzle scenes over a headless platform, without the start-up's splash; the window
-// picks the tier (1440 x 960 is 3 device pixels a unit: 4x).
-void startPuzzles(bool dense, int pieces = 24) {
-  if (platform::initialized()) platform::shutdown();
-  platform::init({.headless = true,
-                  .windowWidth = dense ? 1440 : 960,
-                  .windowHeight = dense ? 960 : 640,
-                  .assetDir = VELMORA_ASSET_DIR,
-                  .prefsDir = prefsDir(),
-                  .audio = false});
-  platform::stage().insert(platform::scenes::view());
-  auto box = platform::store::open("settings");
-  box.store("numberofpieces", static_cast<double>(pieces));
-  box.store("backhelp", true);
-  box.store("outline", true);
-  box.store("margin", 40.0);
-  box.save();
-  velmora::switchscene = false;
-  puzzle::registerPuzzleScenes();
-  platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
-}
-
-void drawNow() {
-  platform::detail::drawFrame();
-  SDL_RenderFlush(platform::renderer().sdl());
-}
-
-// Leaves the puzzle shown as its back key does, and waits out the change.
-void leavePuzzle() {
-  velmora::switchscene = true;
-  platform::stepFrame();
-  velmora::switchscene = false;
-  driver::stepMs(1600);
-}
 
 // Completes the shown puzzle and lets the celebration get going: the decor out, the stars
 // falling, the exhaust streaming.
@@ -155,7 +82,7 @@ void burstAStar(int step) {
   star->isVisible = true;
   scene->starBurst->x = star->x;
   scene->starBurst->y = 150;
-  platform::particles::startEmitter("E3", true);
+  platform::particles::startEmitter(puzzle::emitters::starBurst, true);
 }
 
 // The puzzle whose celebration draws the most quads at the 4x tier, found once.
@@ -165,7 +92,7 @@ int busiestPuzzle() {
     int best = 1;
     std::size_t most = 0;
     for (int n = 1; n <= 12; ++n) {
-      platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
+      platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
       if (!celebrate()) continue;
       driver::stepFrames(60);
       drawNow();
@@ -187,7 +114,7 @@ int busiestPuzzle() {
 void buildPuzzle(benchmark::State& state, bool firstFrame) {
   const int n = busiestPuzzle();
   startPuzzles(true);
-  const std::string name = "puzzle" + std::to_string(n);
+  const std::string name = velmora::scenenames::puzzle(n);
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -285,7 +212,7 @@ void BM_Game_BusiestCelebrationFrame(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   const int n = busiestPuzzle();
   startPuzzles(dense);
-  platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
+  platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
   if (!celebrate()) {
     state.SkipWithError("the puzzle could not be completed");
     platform::shutdown();
@@ -367,17 +294,12 @@ BENCHMARK(BM_Game_BusiestCelebrationFrame)
 // --- Start-up to the first splash frame -------------------------------------------------------
 
 void BM_Game_StartupToFirstSplashFrame(benchmark::State& state) {
-  benchmark::DoNotOptimize(headless);
+  benchmark::DoNotOptimize(headlessVideo);
   if (platform::initialized()) platform::shutdown();
   double total = 0, first = -1;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    platform::init({.headless = true,
-                    .windowWidth = 960,
-                    .windowHeight = 640,
-                    .assetDir = VELMORA_ASSET_DIR,
-                    .prefsDir = prefsDir(),
-                    .audio = true});
+    platform::init(headlessGame(960, 640, true));
     velmora::switchscene = false;
     velmora::registerScenes();
     velmora::launch();
@@ -405,7 +327,7 @@ void BM_Game_PeakTextureMemory24PiecesAt4x(benchmark::State& state) {
   for (auto _ : state) {
     startPuzzles(true);
     const double empty = mib();
-    platform::scenes::gotoScene("puzzle" + std::to_string(n), platform::scenes::Effect::none);
+    platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
     built = mib() - empty;
     peak = std::max(peak, mib() - empty);
     // Drawn, played to the end and celebrated, sampled on every drawn frame.
@@ -447,5 +369,159 @@ void BM_Game_PeakTextureMemory24PiecesAt4x(benchmark::State& state) {
   state.counters["of_128MiB"] = peak / textureBudgetMiB;
 }
 BENCHMARK(BM_Game_PeakTextureMemory24PiecesAt4x)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- What a player meets: every piece drawn, and a celebration left to itself ---------------
+
+// Plays the shown puzzle to its end as a child would meet it, a piece dropped on its place
+// every frame and every frame drawn, so that each piece is drawn once it is dealt. Calls
+// sample after every drawn frame.
+template <typename Sample>
+bool playDrawingEveryFrame(Sample sample) {
+  auto scene = puzzle::access::current();
+  if (!scene) return false;
+  for (int attempt = 0; attempt < 400 && !scene->completed; ++attempt) {
+    playerFrame();
+    sample();
+    for (auto& piece : scene->pieces) {
+      if (piece.placed || !piece.picked || !piece.image->isVisible) continue;
+      piece.image->x = piece.targetX;
+      piece.image->y = piece.targetY;
+      piece.image->toFront();
+      driver::touch(platform::TouchPhase::began, piece.targetX, piece.targetY);
+      driver::touch(platform::TouchPhase::ended, piece.targetX, piece.targetY);
+      break;
+    }
+  }
+  return scene->completed;
+}
+
+constexpr int celebrationFrames = 600;  // 20 s: every star has fallen and most have left
+
+// The frame of the natural celebration (the random draws fixed) whose drawing costs the most,
+// counted from the snap of the last piece; found once per tier.
+int busiestNaturalFrame(bool dense) {
+  static int found[2] = {-1, -1};
+  int& frame = found[dense ? 1 : 0];
+  if (frame >= 0) return frame;
+  const int n = busiestPuzzle();
+  fixRandom();
+  startPuzzles(dense);
+  platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
+  frame = 0;
+  if (drive::completePuzzle()) {
+    double most = 0;
+    for (int f = 1; f <= celebrationFrames; ++f) {
+      platform::stepFrame();
+      double ms = 1e9;
+      for (int k = 0; k < 2; ++k) {
+        const auto t0 = Clock::now();
+        drawNow();
+        ms = std::min(ms, msSince(t0));
+      }
+      if (ms > most) {
+        most = ms;
+        frame = f;
+      }
+    }
+  }
+  platform::shutdown();
+  platform::random::setSource(nullptr);
+  return frame;
+}
+
+void BM_Game_BusiestNaturalCelebrationFrame(benchmark::State& state) {
+  const bool dense = state.range(0) != 0;
+  const int n = busiestPuzzle();
+  const int frame = busiestNaturalFrame(dense);
+  fixRandom();
+  startPuzzles(dense);
+  platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
+  if (!drive::completePuzzle()) {
+    state.SkipWithError("the puzzle could not be completed");
+    platform::shutdown();
+    return;
+  }
+  driver::stepFrames(frame - 1);
+  const auto t0 = Clock::now();
+  platform::stepFrame();
+  const double update = msSince(t0);
+  double total = 0, worst = 0;
+  for (auto _ : state) {
+    const auto t1 = Clock::now();
+    drawNow();
+    const double ms = msSince(t1);
+    state.SetIterationTime(ms / 1000);
+    total += ms;
+    worst = std::max(worst, ms);
+  }
+  const double each =
+      total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) + update;
+  state.counters["puzzle"] = n;
+  state.counters["frame"] = frame;
+  state.counters["ms"] = each;
+  state.counters["update_ms"] = update;
+  state.counters["worst_ms"] = worst + update;
+  state.counters["of_frame"] = each / frameMs;
+  state.counters["quads"] = static_cast<double>(platform::renderer().quadsThisFrame());
+  state.counters["particles"] = static_cast<double>(platform::particles::liveParticles());
+  state.counters["texture_MiB"] = mibOf(platform::Texture::liveBytes());
+  platform::shutdown();
+  platform::random::setSource(nullptr);
+}
+BENCHMARK(BM_Game_BusiestNaturalCelebrationFrame)
+    ->ArgNames({"4x"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// The texture peak of a 24-piece scene as it is played: every piece drawn as it is dealt,
+// then the whole natural celebration, sampled after every frame (and drawn every frame until
+// the busiest moment is past).
+void BM_Game_RealTexturePeak24Pieces(benchmark::State& state) {
+  const bool dense = state.range(0) != 0;
+  const int n = busiestPuzzle();
+  double peak = 0, built = 0, play = 0;
+  std::size_t textures = 0;
+  for (auto _ : state) {
+    fixRandom();
+    startPuzzles(dense);
+    const std::size_t empty = platform::Texture::liveBytes();
+    const auto sample = [&] {
+      const double now =
+          mibOf(platform::Texture::liveBytes() - std::min(empty, platform::Texture::liveBytes()));
+      if (now > peak) textures = platform::Texture::liveCount();
+      peak = std::max(peak, now);
+    };
+    platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
+    sample();
+    built = peak;
+    if (!playDrawingEveryFrame(sample)) {
+      state.SkipWithError("the puzzle could not be completed");
+      break;
+    }
+    play = peak;
+    for (int f = 1; f <= celebrationFrames; ++f) {
+      platform::stepFrame();
+      if (f % 3 == 0) drawNow();
+      sample();
+    }
+    platform::shutdown();
+  }
+  platform::random::setSource(nullptr);
+  state.counters["puzzle"] = n;
+  state.counters["built_MiB"] = built;
+  state.counters["play_MiB"] = play;
+  state.counters["peak_MiB"] = peak;
+  state.counters["textures"] = static_cast<double>(textures);
+  state.counters["of_32MiB"] = peak / 32;
+}
+BENCHMARK(BM_Game_RealTexturePeak24Pieces)
+    ->ArgNames({"4x"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -19,10 +19,14 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/transition.h"
+#include "puzzle/effects.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzles/puzzles.h"
+#include "services/gamefacts.h"
 #include "services/globals.h"
+#include "services/scenenames.h"
+#include "services/settings.h"
 
 #ifndef VELMORA_ASSET_DIR
 #define VELMORA_ASSET_DIR "assets"
@@ -54,14 +58,15 @@ void start(int pieces, bool dense) {
   o.audio = false;
   platform::init(o);
   platform::stage().insert(platform::scenes::view());
-  auto box = platform::store::open("settings");
-  box.store("numberofpieces", static_cast<double>(pieces));
-  box.store("backhelp", true);
-  box.store("outline", true);
-  box.store("margin", 40.0);
+  auto box = velmora::settings::open();
+  velmora::settings::storeNumberofpieces(box, pieces);
+  velmora::settings::storeBackhelp(box, true);
+  velmora::settings::storeOutline(box, true);
+  velmora::settings::storeMargin(box, 40);
   box.save();
   puzzle::registerPuzzleScenes();
-  platform::scenes::registerScene("title", [] { return std::make_shared<platform::Group>(); });
+  platform::scenes::registerScene(velmora::scenenames::title,
+                                  [] { return std::make_shared<platform::Group>(); });
 }
 
 // One display frame as the desktop loop runs it: update, then draw to the target.
@@ -85,7 +90,7 @@ void buildScene(benchmark::State& state, bool drawFirstFrame) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    platform::scenes::gotoScene("puzzle1", platform::scenes::Effect::none);
+    platform::scenes::gotoScene(velmora::scenenames::puzzle(1), platform::scenes::Effect::none);
     if (drawFirstFrame) frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
@@ -134,7 +139,7 @@ BENCHMARK(BM_BuildSceneAndFirstFrame)
 void BM_FrameInPlay(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   start(24, dense);
-  platform::scenes::gotoScene("puzzle1", platform::scenes::Effect::none);
+  platform::scenes::gotoScene(velmora::scenenames::puzzle(1), platform::scenes::Effect::none);
   auto scene = puzzle::access::current();
   platform::driver::stepFrames(2);
   double total = 0;
@@ -218,7 +223,7 @@ void BM_FrameCelebration(benchmark::State& state) {
       platform::driver::touch(platform::TouchPhase::ended, star->x, 150);
       scene->starBurst->x = star->x;
       scene->starBurst->y = 150;
-      platform::particles::startEmitter("E3", true);
+      platform::particles::startEmitter(puzzle::emitters::starBurst, true);
     }
     const auto t0 = Clock::now();
     frame();

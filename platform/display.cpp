@@ -227,50 +227,17 @@ const Texture* Image::maskedTexture() const {
   maskedX_ = maskX();
   maskedY_ = maskY();
   if (!texture_ || width_ <= 0 || height_ <= 0) return nullptr;
+  // Composed ahead from the decoded picture, or here.
+  if (!m->file().empty()) {
+    masked_ = detail::takePreloadedMasked(texture_->file(), srcX_, srcY_, srcW_, srcH_, width_, height_,
+                                          m->file(), maskX(), maskY());
+    if (masked_) return masked_.get();
+  }
   const SDL_Surface* src = texture_->ensurePixels();
   if (!src) return nullptr;
-
-  const int w = std::max(1, static_cast<int>(std::ceil(srcW_)));
-  const int h = std::max(1, static_cast<int>(std::ceil(srcH_)));
-  const float unitsPerPixelX = width_ / srcW_, unitsPerPixelY = height_ / srcH_;
-  // Mask top-left in the image's units from its top-left corner.
-  const float mx0 = width_ / 2 + maskX() - m->width() / 2.0f;
-  const float my0 = height_ / 2 + maskY() - m->height() / 2.0f;
-
-  std::vector<int> maskCol(static_cast<std::size_t>(w)), srcCol(static_cast<std::size_t>(w));
-  for (int i = 0; i < w; ++i) {
-    maskCol[static_cast<std::size_t>(i)] = static_cast<int>(std::floor((i + 0.5f) * unitsPerPixelX - mx0));
-    srcCol[static_cast<std::size_t>(i)] = static_cast<int>(std::floor(srcX_)) + i;
-  }
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!out) return nullptr;
-  const auto* srcPixels = static_cast<const unsigned char*>(src->pixels);
-  auto* outPixels = static_cast<unsigned char*>(out->pixels);
-  const int srcRow0 = static_cast<int>(std::floor(srcY_));
-  const auto& cov = m->coverage();
-  for (int j = 0; j < h; ++j) {
-    unsigned char* o = outPixels + static_cast<std::ptrdiff_t>(j) * out->pitch;  // zeroed by SDL
-    const int sy = srcRow0 + j;
-    const int my = static_cast<int>(std::floor((j + 0.5f) * unitsPerPixelY - my0));
-    if (sy < 0 || sy >= src->h || my < 0 || my >= m->height()) continue;
-    const unsigned char* srow = srcPixels + static_cast<std::ptrdiff_t>(sy) * src->pitch;
-    const unsigned char* mrow = cov.data() + static_cast<std::ptrdiff_t>(my) * m->width();
-    for (int i = 0; i < w; ++i) {
-      const int sx = srcCol[static_cast<std::size_t>(i)];
-      const int mx = maskCol[static_cast<std::size_t>(i)];
-      if (sx < 0 || sx >= src->w || mx < 0 || mx >= m->width()) continue;
-      const unsigned c = mrow[mx];
-      if (c == 0) continue;
-      const unsigned char* sp = srow + static_cast<std::ptrdiff_t>(sx) * 4;
-      unsigned char* op = o + static_cast<std::ptrdiff_t>(i) * 4;
-      op[0] = sp[0];
-      op[1] = sp[1];
-      op[2] = sp[2];
-      op[3] = static_cast<unsigned char>((sp[3] * c + 127) / 255);
-    }
-  }
-  masked_ = Texture::fromSurface(out, texture_->file() + "#masked");
-  SDL_FreeSurface(out);
+  masked_ = std::make_shared<Texture>(detail::prepareMasked(*src, srcX_, srcY_, srcW_, srcH_, width_, height_,
+                                                            *m, maskX(), maskY(), texture_->density()),
+                                      texture_->file() + "#masked", true);
   return masked_.get();
 }
 

@@ -17,6 +17,8 @@
 
 #include "platform/geometry.h"
 
+struct SDL_Surface;
+
 namespace platform {
 
 class Group;
@@ -56,6 +58,8 @@ class Mask {
   // Loads a PNG as it is named (no density suffix is added); luminance times alpha is the
   // coverage. Throws LoadError.
   static std::shared_ptr<const Mask> load(const std::string& file);
+  // The same from decoded pixels (RGBA32); file names it. Any thread may call it.
+  static std::shared_ptr<const Mask> fromPixels(const SDL_Surface& rgba, std::string file);
   static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage);
 
   int width() const { return width_; }
@@ -63,8 +67,11 @@ class Mask {
   // Coverage at a point in mask pixels from the mask's top-left corner; 0 outside.
   unsigned char at(float px, float py) const;
   const std::vector<unsigned char>& coverage() const { return coverage_; }
+  // The file it was read from; empty for one made from coverage.
+  const std::string& file() const { return file_; }
 
  private:
+  std::string file_;
   int width_ = 0, height_ = 0;
   std::vector<unsigned char> coverage_;
 };
@@ -352,6 +359,13 @@ class Rect : public DisplayObject {
 std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float width, float height);
 
 std::shared_ptr<Group> newGroup(Group* parent);
+
+// The group drawn once, as it draws now (its own alpha included, its ancestors' not), into one
+// image that stands where the group draws, pixel for pixel on this window: layers that never
+// change, such as a background under a faint picture and an outline, then cost one texture
+// and one quad. The image goes into parent (the stage when null), which must be neither
+// scaled nor turned; the group is left as it is. Throws LoadError when nothing can be drawn.
+std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group);
 
 // Whether a point, in the element's parent's coordinates, lies in the element's rectangle as
 // created (before its scale), centred on its position, edges included. Controls test presses

@@ -18,6 +18,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -42,6 +44,13 @@ struct Family {
 };
 
 bool initialized_ = false;
+// Fontconfig reads its whole configuration at start, a few ms that the first frame does not
+// wait for: it runs on a thread of its own, joined by the first look-up.
+std::thread starting_;
+
+void awaitStart() {
+  if (starting_.joinable()) starting_.join();
+}
 std::map<std::string, FontFile> files_;                        // by lookup key
 std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
 
@@ -203,20 +212,28 @@ FontFile& lookup(const std::string& key, const std::string& family, int weight, 
 }  // namespace
 
 void init() {
-  if (!initialized_) {
+  if (!initialized_ && !starting_.joinable()) {
+    const auto start = [] {
 #if defined(VELMORA_LEAK_CHECKS)
-    // Fontconfig 2.14 loses a few bytes while it parses its configuration; not ours to fix.
-    __lsan_disable();
+      // Fontconfig 2.14 loses a few bytes while it parses its configuration; not ours to fix.
+      __lsan_disable();
 #endif
-    initialized_ = FcInit() == FcTrue;
+      initialized_ = FcInit() == FcTrue;
 #if defined(VELMORA_LEAK_CHECKS)
-    __lsan_enable();
+      __lsan_enable();
 #endif
+    };
+    try {
+      starting_ = std::thread(start);
+    } catch (const std::system_error&) {
+      start();
+    }
   }
   if (!TTF_WasInit()) TTF_Init();
 }
 
 void shutdown() {
+  awaitStart();
   for (auto& [key, font] : open_) TTF_CloseFont(font);
   open_.clear();
   for (auto& [key, file] : files_) {
@@ -265,17 +282,20 @@ float widthFactor(const std::string& font) {
 
 // The font file a text in this font is drawn with ("" when there is none).
 std::string fileFor(const std::string& font, const std::string& text) {
+  awaitStart();
   if (!initialized_) return "";
   return chooseFile(font, text)->path;
 }
 
 std::string faceFor(const std::string& font, const std::string& text) {
+  awaitStart();
   if (!initialized_) return "";
   const FontFile* file = chooseFile(font, text);
   return file->path + "#" + std::to_string(file->index);
 }
 
 TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) {
+  awaitStart();
   if (!TTF_WasInit()) return nullptr;
   if (pixels < 1) pixels = 1;
   const Script script = scriptOf(text);

@@ -1,39 +1,40 @@
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 
 #include "platform/display.h"
+#include "platform/pixels.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 
 namespace platform {
 
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
-  SDL_Surface* rgba = detail::takePreloaded(file);
-  if (!rgba) {
-    const auto path = assetPath(file);
-    SDL_Surface* loaded = IMG_Load(path.string().c_str());
-    if (!loaded) throw LoadError("cannot read mask " + file + ": " + IMG_GetError());
-    rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) throw LoadError("cannot convert mask " + file);
-  }
-  std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
-  const auto* px = static_cast<const unsigned char*>(rgba->pixels);
-  for (int j = 0; j < rgba->h; ++j) {
-    const unsigned char* row = px + static_cast<std::ptrdiff_t>(j) * rgba->pitch;
-    for (int i = 0; i < rgba->w; ++i) {
+  if (auto ahead = detail::takePreloadedMask(file)) return ahead;
+  detail::Surface rgba = detail::decodeFile(assetPath(file).string());
+  if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
+  return fromPixels(*rgba, file);
+}
+
+std::shared_ptr<const Mask> Mask::fromPixels(const SDL_Surface& rgba, std::string file) {
+  std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba.w) * static_cast<std::size_t>(rgba.h));
+  const auto* px = static_cast<const unsigned char*>(rgba.pixels);
+  for (int j = 0; j < rgba.h; ++j) {
+    const unsigned char* row = px + static_cast<std::ptrdiff_t>(j) * rgba.pitch;
+    for (int i = 0; i < rgba.w; ++i) {
       const unsigned char* p = row + static_cast<std::ptrdiff_t>(i) * 4;
       // Rec. 601 luminance, weights out of 1000.
       const unsigned lum = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-      coverage[static_cast<std::size_t>(j) * static_cast<std::size_t>(rgba->w) +
-               static_cast<std::size_t>(i)] = static_cast<unsigned char>((lum * p[3] + 127u) / 255u);
+      coverage[static_cast<std::size_t>(j) * static_cast<std::size_t>(rgba.w) + static_cast<std::size_t>(i)] =
+          static_cast<unsigned char>((lum * p[3] + 127u) / 255u);
     }
   }
-  const int w = rgba->w, h = rgba->h;
-  SDL_FreeSurface(rgba);
-  return fromCoverage(w, h, std::move(coverage));
+  auto mask = std::make_shared<Mask>();
+  mask->file_ = std::move(file);
+  mask->width_ = rgba.w;
+  mask->height_ = rgba.h;
+  mask->coverage_ = std::move(coverage);
+  return mask;
 }
 
 std::shared_ptr<const Mask> Mask::fromCoverage(int width, int height, std::vector<unsigned char> coverage) {

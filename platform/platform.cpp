@@ -25,6 +25,11 @@ struct PlatformState {
   SDL_Renderer* sdlRenderer = nullptr;
   SDL_Surface* target = nullptr;  // headless: what the software renderer draws into
   bool imgUp = false;
+  // What the window shows: a frame that would look the same is not drawn again.
+  std::uint64_t shown = 0;
+  bool mustPresent = true;
+  std::uint64_t presented = 0;
+  PreloadedImages firstImages;  // until the first frame is presented
 };
 
 PlatformState& ps() {
@@ -61,17 +66,39 @@ void updateWindowSize() {
 
 }  // namespace
 
-void detail::drawFrame() {
+namespace {
+
+// Collects the frame's quads; false without a renderer.
+bool collectFrame() {
   SDL_Renderer* r = ps().sdlRenderer;
-  if (!r) return;
-  renderer().beginFrame();
+  if (!r) return false;
+  Renderer& out = renderer();
+  out.beginFrame();
+  const Affine toDevice = content::toDevice();
+  Group& root = stage();
+  if (root.isVisible && root.alpha > 0) root.render(out, toDevice, 1.0f);
+  detail::alertsRender(out, toDevice);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r, &w, &h) != 0) {
+    w = content::windowWidth();
+    h = content::windowHeight();
+  }
+  out.endFrame(w, h);
+  return true;
+}
+
+void drawCollected() {
+  SDL_Renderer* r = ps().sdlRenderer;
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
-  const Affine toDevice = content::toDevice();
-  Group& root = stage();
-  if (root.isVisible && root.alpha > 0) root.render(renderer(), toDevice, 1.0f);
-  detail::alertsRender(renderer(), toDevice);
+  renderer().submit();
+}
+
+}  // namespace
+
+void detail::drawFrame() {
+  if (collectFrame()) drawCollected();
 }
 
 void init(const Options& options) {
@@ -85,6 +112,12 @@ void init(const Options& options) {
   if (SDL_InitSubSystem(systems) != 0)
     throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+  if (!o.firstImages.empty()) {
+    // The window's size as asked picks the files; the workers decode them meanwhile.
+    ps().options.assetDir = o.assetDir;
+    detail::setWindowSize(o.windowWidth, o.windowHeight);
+    ps().firstImages = detail::preloadBeforeRenderer(o.firstImages);
+  }
 
   if (o.headless) {
     ps().target =
@@ -107,12 +140,16 @@ void init(const Options& options) {
     if (ps().target) SDL_FreeSurface(ps().target);
     ps().window = nullptr;
     ps().target = nullptr;
+    ps().firstImages = {};
     if (ps().imgUp) IMG_Quit();
     SDL_QuitSubSystem(systems);
     throw std::runtime_error("SDL cannot draw: " + why);
   }
   ps().options = o;
   ps().up = true;
+  ps().shown = 0;
+  ps().mustPresent = true;
+  ps().presented = 0;
   detail::setRenderer(ps().sdlRenderer);
   updateWindowSize();
   detail::resetRuntime();
@@ -129,6 +166,7 @@ void init(const Options& options) {
 
 void shutdown() {
   if (!ps().up) return;
+  ps().firstImages = {};
   // Scenes and overlays first: their groups and callbacks may hold sounds and textures.
   detail::scenesShutdown();
   detail::alertsShutdown();
@@ -175,11 +213,24 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
+  detail::uploadPreloaded();
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;
-  detail::drawFrame();
-  if (ps().sdlRenderer) SDL_RenderPresent(ps().sdlRenderer);
+  if (!collectFrame()) return;
+  // Nothing that shows has changed: the window keeps the frame it has.
+  const std::uint64_t look = renderer().fingerprint();
+  if (look == ps().shown && !ps().mustPresent) return;
+  drawCollected();
+  SDL_RenderPresent(ps().sdlRenderer);
+  ps().shown = look;
+  ps().mustPresent = false;
+  ++ps().presented;
+  ps().firstImages = {};
+}
+
+std::uint64_t framesPresented() {
+  return ps().presented;
 }
 
 std::filesystem::path assetPath(const std::string& file) {
@@ -231,6 +282,10 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         updateWindowSize();
+        ps().mustPresent = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        ps().mustPresent = true;  // the system may have lost what the window showed
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (p.mouseDown || p.fingerDown)) {
         p.mouseDown = p.fingerDown = false;
         send(p, TouchPhase::cancelled, {p.lastX, p.lastY});
@@ -282,6 +337,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
         const bool full = (SDL_GetWindowFlags(ps().window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(ps().window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         updateWindowSize();
+        ps().mustPresent = true;
       }
       break;
     }

@@ -40,6 +40,9 @@ struct Options {
   std::string installName;
   std::map<std::string, FontAlias> fontAliases;  // by the font name texts are drawn with
   std::string alertFont = "system";              // the alerts' titles, messages and buttons
+  // Images the first frame shows: decoded while the window and renderer are made, and taken
+  // by their loads until that frame is presented.
+  std::vector<std::pair<std::string, FileChoice>> firstImages;
 };
 
 // Starts every facility. Throws std::runtime_error when SDL cannot start.
@@ -52,17 +55,25 @@ const Options& options();
 // Runs the desktop loop until the app asks to end or the window closes. Returns the exit code.
 int run();
 
-// Runs one display frame: clock, timers, transitions, sprites, listeners, then draws and
-// presents it on the desktop (headless, a frame is drawn only when a screenshot asks).
+// Runs one display frame: clock, timers, transitions, sprites, listeners, uploads of
+// preloaded images, then draws and presents it on the desktop when anything that shows has
+// changed since the frame presented last (headless, a frame is drawn only when a screenshot
+// asks).
 void stepFrame();
+// Frames presented since init (the desktop's; benchmarks).
+std::uint64_t framesPresented();
 
 // Full path of an asset file.
 std::filesystem::path assetPath(const std::string& file);
 bool assetExists(const std::string& file);
 
-// Images decoded ahead of the loads that will ask for them. Until the handle goes, a load
-// of one of them (Texture, sheet, image, Mask) takes the decoded pixels instead of reading
-// the file; whatever no load has taken is freed with the handle.
+// Images decoded ahead of the loads that will ask for them, on worker threads: decoded,
+// resampled and cut as their textures will hold them, masks read, masked images composed
+// from their picture (each file decoded once). Each display frame uploads what is ready, a
+// few ms of it at a time. Until the handle goes, a load of one of them (Texture, sheet,
+// image, Mask, a masked image's first draw) takes what was made instead of reading the file;
+// a load that comes first makes its file itself, or waits for the worker already on it.
+// Whatever no load has taken is freed with the handle.
 class PreloadedImages {
  public:
   PreloadedImages() = default;
@@ -73,13 +84,39 @@ class PreloadedImages {
   PreloadedImages(const PreloadedImages&) = delete;
   PreloadedImages& operator=(const PreloadedImages&) = delete;
 
+  // Whether every file has been decoded (or found unreadable), and waits until it has.
+  bool decoded() const;
+  void wait() const;
+  // Whether every texture of it has been uploaded as well.
+  bool uploaded() const;
+
  private:
   std::uint64_t batch_ = 0;
 };
 
-// Decodes the files on a few worker threads and returns when all are done. Names resolve as
-// their loads will resolve them (masks are named exactly). A file that is missing or cannot be
-// read is left out: its own load reports it. Files whose texture is alive are skipped.
+// A picture's rectangle shown through a mask, as an Image of it with that mask draws it: the
+// image pixels of the rectangle, the units it is drawn at, and the mask file and its offset.
+struct MaskedImageRequest {
+  std::string picture;
+  FileChoice choice = FileChoice::exact;
+  float srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+  float width = 0, height = 0;
+  std::string mask;
+  float maskX = 0, maskY = 0;
+};
+
+struct ImageRequests {
+  std::vector<std::pair<std::string, FileChoice>> images;
+  std::vector<std::string> masks;  // named exactly
+  std::vector<MaskedImageRequest> masked;
+};
+
+// Starts decoding and returns at once. Names resolve as their loads will resolve them. A file
+// that is missing or cannot be read is left out: its own load reports it. Files whose texture
+// is alive are skipped.
+[[nodiscard]] PreloadedImages startPreloading(ImageRequests requests);
+// The same for images alone, returning once all are decoded. A file asked for here may be
+// loaded as a Mask as well.
 [[nodiscard]] PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice);
 [[nodiscard]] PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files);
 

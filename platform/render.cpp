@@ -3,13 +3,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <filesystem>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/content.h"
@@ -20,18 +18,39 @@ namespace platform {
 
 namespace {
 
+// One quad of a frame, as SDL will draw it.
+struct Quad {
+  SDL_Texture* texture = nullptr;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_Vertex v[4]{};
+  std::uint64_t source = 0;  // texture, part and level: what the pixels are
+  bool occludes = false;     // draws every pixel of `cover` fully opaque
+  Point cover[4]{};          // device pixels, in the quad's winding
+  bool hidden = false;
+};
+
 struct RenderState {
   SDL_Renderer* sdl = nullptr;
-  std::size_t quads = 0;
   bool customBlend = true;  // the software renderer has no subtract mode
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
+  std::vector<Quad> quads;
+  std::size_t drawn = 0, hidden = 0;
+  std::uint64_t fingerprint = 0;
+  bool skipHidden = true;
+  std::uint64_t frame = 0;
+  std::vector<std::pair<Texture*, std::size_t>> drawnSmall;  // this frame's
 };
 
 RenderState& state() {
   static RenderState s;
   return s;
+}
+
+std::uint64_t& lastTextureId() {
+  static std::uint64_t id = 0;
+  return id;
 }
 
 // Never destroyed: textures held by other statics may still go at exit, after this would.
@@ -44,35 +63,6 @@ std::map<std::string, std::weak_ptr<Texture>>& textureCache() {
   static std::map<std::string, std::weak_ptr<Texture>> cache;
   return cache;
 }
-
-// Decoded ahead by preloadImages, waiting for the load that asks for them. Only the main
-// thread touches it: the workers hand their surfaces over after they are joined.
-struct Preloaded {
-  std::uint64_t batch = 0;
-  SDL_Surface* surface = nullptr;
-};
-
-std::map<std::string, Preloaded>& preloaded() {
-  static std::map<std::string, Preloaded> pending;
-  return pending;
-}
-
-std::uint64_t& lastBatch() {
-  static std::uint64_t batch = 0;
-  return batch;
-}
-
-void freePreloaded(std::uint64_t batch) {
-  std::erase_if(preloaded(), [batch](auto& kv) {
-    if (batch != 0 && kv.second.batch != batch) return false;
-    SDL_FreeSurface(kv.second.surface);
-    return true;
-  });
-}
-
-// Decoding is what a load spends its time on; beyond a few threads the largest file alone
-// sets the pace.
-constexpr unsigned maxDecoders = 4;
 
 SDL_BlendMode subtractMode() {
   return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
@@ -93,21 +83,55 @@ Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-SDL_Surface* toRGBA(SDL_Surface* surface) {
-  if (!surface) return nullptr;
-  if (surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(surface);
-  return converted;
+Texture::Level upload(const SDL_Surface* pixels) {
+  if (!pixels || !state().sdl) return {};
+  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, const_cast<SDL_Surface*>(pixels));
+  if (!t) return {};
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return {t, pixels->w, pixels->h};
+}
+
+float devicePixelsPerUnit() {
+  return content::pixelsPerUnit(content::windowWidth(), content::windowHeight());
 }
 
 }  // namespace
 
 // --- Texture -------------------------------------------------------------------------------
 
-Texture::Texture(SDL_Texture* texture, int width, int height, std::string file)
-    : texture_(texture), width_(width), height_(height), file_(std::move(file)) {
+Texture::Texture(SDL_Texture* texture, int width, int height, std::string file, bool opaque)
+    : width_(width), height_(height), file_(std::move(file)), id_(++lastTextureId()) {
+  Part part;
+  part.area = part.held = {0, 0, width, height};
+  if (opaque) part.opaque = part.area;
+  part.pixels = {texture, width, height};
+  parts_.push_back(std::move(part));
   liveTextures().insert(this);
+}
+
+Texture::Texture(detail::PreparedImage image, std::string file, bool keepPixels)
+    : width_(image.width),
+      height_(image.height),
+      density_(image.density),
+      file_(std::move(file)),
+      id_(++lastTextureId()) {
+  if (!state().sdl) throw LoadError("cannot make " + file_ + ": the platform is not running");
+  liveTextures().insert(this);
+  for (auto& prepared : image.parts) {
+    Part part;
+    part.area = prepared.area;
+    part.held = prepared.held;
+    part.opaque = prepared.opaque;
+    part.pixels = upload(prepared.pixels.get());
+    if (!part.pixels.sdl) {
+      const std::string why = SDL_GetError();
+      release();
+      liveTextures().erase(this);
+      throw LoadError("cannot make a texture of " + file_ + ": " + why);
+    }
+    if (keepPixels) part.kept = std::move(prepared.pixels);
+    parts_.push_back(std::move(part));
+  }
 }
 
 Texture::~Texture() {
@@ -116,22 +140,120 @@ Texture::~Texture() {
 }
 
 void Texture::release() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
-  if (pixels_) SDL_FreeSurface(pixels_);
-  pixels_ = nullptr;
+  for (Part& part : parts_) {
+    if (part.pixels.sdl) SDL_DestroyTexture(part.pixels.sdl);
+    for (const Level& l : part.smaller) {
+      if (l.sdl) SDL_DestroyTexture(l.sdl);
+    }
+    if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
+    part.pixels = {};
+    part.fitted = {};
+    part.smaller.clear();
+    part.kept.reset();
+  }
+  pixels_.reset();
+  subtract_.reset();
+  alive_ = false;
 }
 
 void Texture::keepPixels(SDL_Surface* surface) {
-  if (pixels_) SDL_FreeSurface(pixels_);
-  pixels_ = toRGBA(surface);
+  pixels_ = std::shared_ptr<SDL_Surface>(detail::toRGBA(surface).release(), SDL_FreeSurface);
 }
 
 const SDL_Surface* Texture::ensurePixels() {
-  if (pixels_) return pixels_;
-  if (file_.empty() || !assetExists(file_)) return nullptr;
-  keepPixels(IMG_Load(assetPath(file_).string().c_str()));
-  return pixels_;
+  if (pixels_) return pixels_.get();
+  if (file_.empty()) return nullptr;
+  pixels_ = detail::preloadedPixels(file_);
+  if (!pixels_ && assetExists(file_))
+    pixels_ = std::shared_ptr<SDL_Surface>(detail::decodeFile(assetPath(file_).string()).release(),
+                                           SDL_FreeSurface);
+  return pixels_.get();
+}
+
+const Texture::Level& Texture::level(std::size_t index, int k) {
+  Part& part = parts_.at(index);
+  if (k <= 0 || !alive_) return part.pixels;
+  if (static_cast<std::size_t>(k) <= part.smaller.size()) {
+    const Level& made = part.smaller[static_cast<std::size_t>(k - 1)];
+    return made.sdl ? made : part.pixels;
+  }
+  // From the sharpest pixels there are: the kept part, else the image itself.
+  const SDL_Surface* from = part.kept.get();
+  SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
+  std::shared_ptr<SDL_Surface> read;
+  if (!from) {
+    const bool hadPixels = pixels_ != nullptr;
+    from = ensurePixels();
+    rect = part.held;
+    // Pixels read only for this stay only if something kept them before.
+    if (!hadPixels) read = std::move(pixels_);
+  }
+  while (part.smaller.size() < static_cast<std::size_t>(k)) {
+    const int shift = static_cast<int>(part.smaller.size()) + 1;
+    const int w = std::max(1, (part.pixels.width + (1 << shift) - 1) >> shift);
+    const int h = std::max(1, (part.pixels.height + (1 << shift) - 1) >> shift);
+    Level made;
+    if (from && (w < part.pixels.width || h < part.pixels.height)) {
+      detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
+      made = upload(pixels.get());
+    }
+    part.smaller.push_back(made);
+  }
+  const Level& made = part.smaller[static_cast<std::size_t>(k - 1)];
+  return made.sdl ? made : part.pixels;
+}
+
+namespace {
+bool close(float a, float b) {
+  return std::abs(a - b) <= 0.002f * b;
+}
+}  // namespace
+
+const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY) const {
+  const Part& part = parts_.at(index);
+  if (!alive_ || !part.fitted.sdl) return nullptr;
+  return close(part.fittedX, perX) && close(part.fittedY, perY) ? &part.fitted : nullptr;
+}
+
+bool Texture::noteSmall(std::size_t index, float perX, float perY, std::uint64_t frame) {
+  Part& part = parts_.at(index);
+  if (part.askedFrame != frame) {
+    part.askedFrame = frame;
+    part.askedMixed = false;
+    part.askedX = perX;
+    part.askedY = perY;
+    return true;
+  }
+  if (!close(part.askedX, perX) || !close(part.askedY, perY)) part.askedMixed = true;
+  return false;
+}
+
+void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
+  if (!alive_ || index >= parts_.size()) return;
+  Part& part = parts_[index];
+  if (part.askedFrame != frame || part.askedMixed || fitted(index, part.askedX, part.askedY)) return;
+  const SDL_Surface* from = part.kept.get();
+  SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
+  std::shared_ptr<SDL_Surface> read;
+  if (!from) {
+    const bool hadPixels = pixels_ != nullptr;
+    from = ensurePixels();
+    rect = part.held;
+    if (!hadPixels) read = std::move(pixels_);
+  }
+  if (!from) return;
+  const int w =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * part.askedX)));
+  const int h =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
+  detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
+  const Level made = upload(pixels.get());
+  if (!made.sdl) return;
+  if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
+  part.fitted = made;
+  part.fittedX = part.askedX;
+  part.fittedY = part.askedY;
+  ++part.fittings;
 }
 
 const Texture* Texture::subtractVariant() {
@@ -139,7 +261,7 @@ const Texture* Texture::subtractVariant() {
   subtractTried_ = true;
   const SDL_Surface* src = ensurePixels();
   if (!src || !state().sdl) return nullptr;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_RGBA32);
+  detail::Surface out(SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_RGBA32));
   if (!out) return nullptr;
   for (int y = 0; y < src->h; ++y) {
     const auto* sp =
@@ -152,18 +274,16 @@ const Texture* Texture::subtractVariant() {
       op[x + 3] = static_cast<unsigned char>(a);
     }
   }
-  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, out);
-  if (t) {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_MUL);
-    subtract_ = std::make_unique<Texture>(t, out->w, out->h, file_ + "#subtract");
+  try {
+    subtract_ = std::make_unique<Texture>(detail::prepare(*out, density_), file_ + "#subtract", true);
+  } catch (const LoadError&) {
+    return nullptr;
   }
-  SDL_FreeSurface(out);
+  for (const Part& part : subtract_->parts_) SDL_SetTextureBlendMode(part.pixels.sdl, SDL_BLENDMODE_MUL);
   return subtract_.get();
 }
 
-namespace {
-
-std::string resolveImage(const std::string& file, FileChoice choice) {
+std::string detail::resolveImage(const std::string& file, FileChoice choice) {
   if (choice != FileChoice::byDensity) return file;
   const std::string suffix = content::imageSuffix();
   std::vector<std::string> candidates;
@@ -175,32 +295,37 @@ std::string resolveImage(const std::string& file, FileChoice choice) {
   return file;
 }
 
-bool textureAlive(const std::string& resolved) {
+bool detail::textureAlive(const std::string& resolved) {
   auto& cache = textureCache();
   auto it = cache.find(resolved);
   if (it == cache.end()) return false;
   auto alive = it->second.lock();
-  return alive && alive->sdl();
+  return alive && alive->alive();
 }
 
-}  // namespace
+void detail::cacheTexture(const std::string& resolved, const std::shared_ptr<Texture>& texture) {
+  textureCache()[resolved] = texture;
+}
+
+float detail::densityOf(const std::string& resolved) {
+  return densityFor(resolved, devicePixelsPerUnit());
+}
 
 std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choice) {
-  const std::string resolved = resolveImage(file, choice);
+  const std::string resolved = detail::resolveImage(file, choice);
+  // Uploaded ahead: taken, so that its batch knows.
+  if (auto made = detail::takePreloadedTexture(resolved)) return made;
   auto& cache = textureCache();
   if (auto it = cache.find(resolved); it != cache.end()) {
-    if (auto alive = it->second.lock(); alive && alive->sdl()) return alive;
+    if (auto alive = it->second.lock(); alive && alive->alive()) return alive;
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
-  SDL_Surface* surface = detail::takePreloaded(resolved);
-  if (!surface) surface = toRGBA(IMG_Load(assetPath(resolved).string().c_str()));
-  if (!surface) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
-  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, surface);
-  const int w = surface->w, h = surface->h;
-  SDL_FreeSurface(surface);
-  if (!t) throw LoadError("cannot make a texture of " + resolved + ": " + SDL_GetError());
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  auto texture = std::make_shared<Texture>(t, w, h, resolved);
+  // Resampled to the window's pixels when decoded ahead; read here, on the thread that draws,
+  // it keeps the file's pixels rather than stall the frame.
+  auto prepared = detail::takePreloaded(resolved);
+  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), 1);
+  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
+  auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
   cache[resolved] = texture;
   // Drop dead entries now and then so the cache does not grow with every file ever seen.
   if (cache.size() > 256) std::erase_if(cache, [](const auto& kv) { return kv.second.expired(); });
@@ -210,16 +335,21 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
 std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
   if (!surface) throw LoadError("no pixels for " + name);
   if (!state().sdl) throw LoadError("cannot make " + name + ": the platform is not running");
-  SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, surface);
-  if (!t) throw LoadError("cannot make a texture of " + name + ": " + SDL_GetError());
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<Texture>(t, surface->w, surface->h, std::move(name));
+  detail::Surface rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) throw LoadError("cannot make a texture of " + name + ": " + SDL_GetError());
+  return std::make_shared<Texture>(detail::prepare(*rgba, 1), std::move(name), true);
 }
 
 std::size_t Texture::liveBytes() {
   std::size_t bytes = 0;
+  const auto size = [](const Level& l) {
+    return l.sdl ? static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height) * 4 : 0;
+  };
   for (const Texture* t : liveTextures()) {
-    if (t->texture_) bytes += static_cast<std::size_t>(t->width_) * static_cast<std::size_t>(t->height_) * 4;
+    for (const Part& part : t->parts_) {
+      bytes += size(part.pixels) + size(part.fitted);
+      for (const Level& l : part.smaller) bytes += size(l);
+    }
   }
   return bytes;
 }
@@ -231,112 +361,22 @@ std::size_t Texture::liveCount() {
 std::vector<std::string> Texture::liveFiles() {
   std::vector<std::string> files;
   for (const Texture* t : liveTextures()) {
-    if (t->texture_) files.push_back(t->file_);
+    if (t->alive()) files.push_back(t->file());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-// --- Preloading ---------------------------------------------------------------------------
-
-PreloadedImages::~PreloadedImages() {
-  if (batch_ != 0) freePreloaded(batch_);
-}
-
-PreloadedImages& PreloadedImages::operator=(PreloadedImages&& other) noexcept {
-  if (this != &other) {
-    if (batch_ != 0) freePreloaded(batch_);
-    batch_ = std::exchange(other.batch_, 0);
-  }
-  return *this;
-}
-
-PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice) {
-  std::vector<std::pair<std::string, FileChoice>> requests;
-  requests.reserve(files.size());
-  for (const auto& f : files) requests.emplace_back(f, choice);
-  return preloadImages(requests);
-}
-
-PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files) {
-  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
-  if (!state().sdl || files.empty()) return {};
-  struct Job {
-    std::string resolved;
-    std::string path;
-    std::uintmax_t size = 0;
-    SDL_Surface* surface = nullptr;
-  };
-  std::vector<Job> jobs;
-  std::set<std::string> seen;
-  for (const auto& [file, choice] : files) {
-    std::string resolved = resolveImage(file, choice);
-    if (!seen.insert(resolved).second || preloaded().count(resolved) || textureAlive(resolved)) continue;
-    const auto path = assetPath(resolved);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) continue;
-    jobs.push_back({std::move(resolved), path.string(), size, nullptr});
-  }
-  if (jobs.empty()) return {};
-  // Largest first, so that the big overlay does not start last and hold everyone up.
-  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.size > b.size; });
-
-  // The image libraries start here, on this thread, so that the workers only read their state.
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-  std::atomic<std::size_t> next{0};
-  auto decode = [&jobs, &next] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++)
-      jobs[i].surface = toRGBA(IMG_Load(jobs[i].path.c_str()));
-  };
-  {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const auto helpers = std::min<std::size_t>({hardware, maxDecoders, jobs.size()}) - 1;
-    std::vector<std::jthread> workers;
-    try {
-      for (std::size_t i = 0; i < helpers; ++i) {
-        workers.emplace_back([&decode] {
-          decode();
-          // SDL keeps a failed decode's message per thread and frees it only when asked; these
-          // threads are not SDL's, so they ask before they end.
-          SDL_TLSCleanup();
-        });
-      }
-    } catch (const std::system_error&) {
-      // Fewer threads only makes it slower; this thread decodes whatever is left.
-    }
-    decode();
-  }  // joined here
-
-  const std::uint64_t batch = ++lastBatch();
-  for (Job& job : jobs) {
-    if (job.surface) preloaded()[job.resolved] = {batch, job.surface};
-  }
-  return PreloadedImages(batch);
-}
-
-SDL_Surface* detail::takePreloaded(const std::string& resolved) {
-  auto& pending = preloaded();
-  auto it = pending.find(resolved);
-  if (it == pending.end()) return nullptr;
-  SDL_Surface* surface = it->second.surface;
-  pending.erase(it);
-  return surface;
-}
-
-std::size_t detail::preloadedCount() {
-  return preloaded().size();
-}
-
 void detail::setRenderer(SDL_Renderer* renderer) {
   state().white.reset();
+  state().quads.clear();
   if (!renderer) {
     for (Texture* t : liveTextures()) t->release();
     textureCache().clear();
-    freePreloaded(0);
+    detail::dropPreloaded();
   }
   state().sdl = renderer;
-  state().quads = 0;
+  state().drawn = state().hidden = 0;
   if (renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
@@ -345,44 +385,99 @@ void detail::setRenderer(SDL_Renderer* renderer) {
     if (t) {
       const Uint32 white = 0xffffffffu;
       SDL_UpdateTexture(t, nullptr, &white, 4);
-      state().white = std::make_unique<Texture>(t, 1, 1, "");
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      state().white = std::make_unique<Texture>(t, 1, 1, "", true);
     }
   }
 }
 
+void detail::setHiddenQuadsSkipped(bool skipped) {
+  state().skipHidden = skipped;
+}
+
 // --- Renderer ------------------------------------------------------------------------------
+
+namespace {
+
+// The smaller version to draw from: as many halvings as bring a texel near one device pixel,
+// once the image is drawn at less than half its pixels.
+int levelFor(float devicePixelsPerTexel) {
+  if (!(devicePixelsPerTexel < 0.5f) || devicePixelsPerTexel <= 0) return 0;
+  return std::clamp(static_cast<int>(std::lround(std::log2(1.0f / devicePixelsPerTexel))), 1, 12);
+}
+
+// Whether p lies inside the convex quad q, at least margin device pixels from its edges.
+bool insideBy(const Point (&q)[4], Point p, float margin) {
+  // The quad's winding: positive when clockwise on screen.
+  const float turn = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[1].y - q[0].y) * (q[2].x - q[0].x);
+  if (turn == 0) return false;
+  const float sign = turn > 0 ? 1.0f : -1.0f;
+  for (int i = 0; i < 4; ++i) {
+    const Point a = q[i], b = q[(i + 1) % 4];
+    const float ex = b.x - a.x, ey = b.y - a.y;
+    const float length = std::hypot(ex, ey);
+    if (length == 0) return false;
+    if (sign * (ex * (p.y - a.y) - ey * (p.x - a.x)) < margin * length) return false;
+  }
+  return true;
+}
+
+// A corner a rounding error away from a whole pixel lies on it: an image placed pixel for
+// pixel (a composed group) is then drawn as a copy, not stretched by a pixel.
+Point snapped(Point p) {
+  const auto snap = [](float v) {
+    const float whole = std::round(v);
+    return std::abs(v - whole) < 1e-3f ? whole : v;
+  };
+  return {snap(p.x), snap(p.y)};
+}
+
+std::uint64_t mix(std::uint64_t h, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// Device pixels of margin between a hidden quad and the edge of the quad that hides it: a
+// pixel whose centre lies on the edge may go either way.
+constexpr float hideMargin = 1.0f;
+// At most this many opaque quads are kept to hide those below: the largest.
+constexpr std::size_t maxOccluders = 8;
+
+}  // namespace
 
 SDL_Renderer* Renderer::sdl() const {
   return state().sdl;
 }
 
 std::size_t Renderer::quadsThisFrame() const {
-  return state().quads;
+  return state().drawn;
+}
+
+std::size_t Renderer::quadsHiddenThisFrame() const {
+  return state().hidden;
 }
 
 void Renderer::beginFrame() {
-  state().quads = 0;
+  auto& s = state();
+  s.quads.clear();
+  // Between frames: versions of the sizes the last frame drew small images at.
+  auto small = std::move(s.drawnSmall);
+  s.drawnSmall.clear();
+  for (const auto& [texture, part] : small) {
+    if (liveTextures().contains(texture)) texture->makeFitted(part, s.frame);
+  }
+  ++s.frame;
 }
 
 void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh,
                            const Affine& toDevice, float x, float y, float w, float h, Color tint,
                            float alpha, BlendMode blend) {
-  SDL_Renderer* r = state().sdl;
-  if (!r || !texture.sdl() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
+  if (!state().sdl || !texture.alive() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
   const float a = alpha * tint.a;
   if (a <= 0) return;
-  // What of the source rectangle lies outside the texture is transparent: draw only the part
-  // inside, on the matching part of the destination.
-  const auto tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
-  const float cx0 = std::max(sx, 0.0f), cy0 = std::max(sy, 0.0f);
-  const float cx1 = std::min(sx + sw, tw), cy1 = std::min(sy + sh, th);
-  if (cx1 <= cx0 || cy1 <= cy0) return;
-  const float kx = w / sw, ky = h / sh;
-  const float dx0 = x + (cx0 - sx) * kx, dy0 = y + (cy0 - sy) * ky;
-  const float dx1 = x + (cx1 - sx) * kx, dy1 = y + (cy1 - sy) * ky;
-
   SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(a)};
-  SDL_Texture* sdlTexture = texture.sdl();
+  const Texture* drawn = &texture;
   SDL_BlendMode mode = sdlBlend(blend);
   if (blend == BlendMode::subtract && !state().customBlend) {
     // A multiply blend darkens by the same amount where the background is light:
@@ -391,22 +486,74 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
       c = {channel(a * (1 - tint.r)), channel(a * (1 - tint.g)), channel(a * (1 - tint.b)), channel(a)};
       mode = SDL_BLENDMODE_MUL;
     } else if (const Texture* variant = const_cast<Texture&>(texture).subtractVariant()) {
-      sdlTexture = variant->sdl();
+      drawn = variant;
       c = {channel(a), channel(a), channel(a), channel(a)};
       mode = SDL_BLENDMODE_MUL;
     }
   }
-  const Point p0 = toDevice.apply({dx0, dy0}), p1 = toDevice.apply({dx1, dy0});
-  const Point p2 = toDevice.apply({dx1, dy1}), p3 = toDevice.apply({dx0, dy1});
-  const float u0 = cx0 / tw, v0 = cy0 / th, u1 = cx1 / tw, v1 = cy1 / th;
-  const SDL_Vertex v[4] = {{{p0.x, p0.y}, c, {u0, v0}},
-                           {{p1.x, p1.y}, c, {u1, v0}},
-                           {{p2.x, p2.y}, c, {u1, v1}},
-                           {{p3.x, p3.y}, c, {u0, v1}}};
-  static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetTextureBlendMode(sdlTexture, mode);
-  SDL_RenderGeometry(r, sdlTexture, v, 4, indices, 6);
-  ++state().quads;
+  const bool opaqueDraw = mode == SDL_BLENDMODE_BLEND && blend == BlendMode::normal && c.a == 255;
+  const float kx = w / sw, ky = h / sh;
+  // Device pixels per image pixel along the image's two axes.
+  const float across = std::hypot(toDevice.a, toDevice.b) * std::abs(kx);
+  const float down = std::hypot(toDevice.c, toDevice.d) * std::abs(ky);
+  const float perX = across / drawn->density(), perY = down / drawn->density();
+  const int k = levelFor(std::min(perX, perY));
+  const float iw = static_cast<float>(drawn->width()), ih = static_cast<float>(drawn->height());
+  const auto& parts = drawn->parts();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Texture::Part& part = parts[i];
+    // Only what lies inside this part; what of the source lies outside the image is transparent.
+    const float cx0 = std::max({sx, static_cast<float>(part.area.x), 0.0f});
+    const float cy0 = std::max({sy, static_cast<float>(part.area.y), 0.0f});
+    const float cx1 = std::min({sx + sw, static_cast<float>(part.area.x + part.area.w), iw});
+    const float cy1 = std::min({sy + sh, static_cast<float>(part.area.y + part.area.h), ih});
+    if (cx1 <= cx0 || cy1 <= cy0) continue;
+    // Drawn small: made to the size it is drawn at, else from the nearest halving.
+    const Texture::Level* fit = nullptr;
+    if (k > 0) {
+      if (const_cast<Texture*>(drawn)->noteSmall(i, perX, perY, state().frame))
+        state().drawnSmall.emplace_back(const_cast<Texture*>(drawn), i);
+      fit = drawn->fitted(i, perX, perY);
+    }
+    const Texture::Level& level = fit ? *fit : const_cast<Texture*>(drawn)->level(i, k);
+    if (!level.sdl) continue;
+    const auto local = [&](float px, float py) {
+      return snapped(toDevice.apply({x + (px - sx) * kx, y + (py - sy) * ky}));
+    };
+    const Point p0 = local(cx0, cy0), p1 = local(cx1, cy0), p2 = local(cx1, cy1), p3 = local(cx0, cy1);
+    const float hx = static_cast<float>(part.held.x), hy = static_cast<float>(part.held.y);
+    const float hw = static_cast<float>(part.held.w), hh = static_cast<float>(part.held.h);
+    const float u0 = (cx0 - hx) / hw, v0 = (cy0 - hy) / hh, u1 = (cx1 - hx) / hw, v1 = (cy1 - hy) / hh;
+    Quad q;
+    q.texture = level.sdl;
+    q.mode = mode;
+    q.v[0] = {{p0.x, p0.y}, c, {u0, v0}};
+    q.v[1] = {{p1.x, p1.y}, c, {u1, v0}};
+    q.v[2] = {{p2.x, p2.y}, c, {u1, v1}};
+    q.v[3] = {{p3.x, p3.y}, c, {u0, v1}};
+    q.source = (drawn->id() << 24) ^ (static_cast<std::uint64_t>(i) << 12) ^
+               (fit ? 0x800u | (part.fittings & 0x7ffu) : static_cast<std::uint64_t>(k));
+    if (opaqueDraw && part.opaque.w > 0) {
+      // Filtering reaches one texel past a point; where the opaque rectangle ends inside
+      // the image, a texel in from its edge is still opaque.
+      const float texel =
+          fit ? 1.0f / (std::min(perX, perY) * drawn->density())
+              : static_cast<float>(1 << (level.sdl == part.pixels.sdl ? 0 : k)) / drawn->density();
+      const SDL_Rect& o = part.opaque;
+      const float ox0 = std::max(cx0, o.x + (o.x > 0 ? texel : 0.0f));
+      const float oy0 = std::max(cy0, o.y + (o.y > 0 ? texel : 0.0f));
+      const float ox1 = std::min(cx1, o.x + o.w - (o.x + o.w < drawn->width() ? texel : 0.0f));
+      const float oy1 = std::min(cy1, o.y + o.h - (o.y + o.h < drawn->height() ? texel : 0.0f));
+      if (ox1 > ox0 && oy1 > oy0) {
+        q.occludes = true;
+        q.cover[0] = local(ox0, oy0);
+        q.cover[1] = local(ox1, oy0);
+        q.cover[2] = local(ox1, oy1);
+        q.cover[3] = local(ox0, oy1);
+      }
+    }
+    state().quads.push_back(q);
+  }
 }
 
 void Renderer::fillRect(const Affine& toDevice, float x, float y, float w, float h, Color color, float alpha,
@@ -415,9 +562,177 @@ void Renderer::fillRect(const Affine& toDevice, float x, float y, float w, float
   drawTexture(*state().white, 0, 0, 1, 1, toDevice, x, y, w, h, color, alpha, blend);
 }
 
+void Renderer::endFrame(int targetWidth, int targetHeight) {
+  auto& quads = state().quads;
+  const auto tw = static_cast<float>(targetWidth), th = static_cast<float>(targetHeight);
+  std::vector<const Quad*> occluders;
+  std::size_t hidden = 0;
+  std::uint64_t h = 1469598103934665603ull;
+  h = mix(h, &targetWidth, sizeof targetWidth);
+  h = mix(h, &targetHeight, sizeof targetHeight);
+  // From the top down: a quad is hidden by opaque quads drawn after it.
+  for (auto it = quads.rbegin(); it != quads.rend(); ++it) {
+    Quad& q = *it;
+    float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
+    for (const auto& v : q.v) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    q.hidden = x1 <= 0 || y1 <= 0 || x0 >= tw || y0 >= th;
+    for (std::size_t o = 0; !q.hidden && o < occluders.size(); ++o) {
+      const Quad& top = *occluders[o];
+      q.hidden = std::all_of(std::begin(q.v), std::end(q.v), [&](const SDL_Vertex& v) {
+        return insideBy(top.cover, {v.position.x, v.position.y}, hideMargin);
+      });
+    }
+    if (!state().skipHidden) q.hidden = false;
+    if (q.hidden) {
+      ++hidden;
+      continue;
+    }
+    h = mix(h, &q.source, sizeof q.source);
+    h = mix(h, &q.mode, sizeof q.mode);
+    h = mix(h, q.v, sizeof q.v);
+    if (q.occludes) {
+      const auto area = [](const Quad* e) {
+        return std::abs((e->cover[2].x - e->cover[0].x) * (e->cover[3].y - e->cover[1].y) -
+                        (e->cover[2].y - e->cover[0].y) * (e->cover[3].x - e->cover[1].x));
+      };
+      occluders.push_back(&q);
+      std::sort(occluders.begin(), occluders.end(),
+                [&](const Quad* l, const Quad* r) { return area(l) > area(r); });
+      if (occluders.size() > maxOccluders) occluders.pop_back();
+    }
+  }
+  state().hidden = hidden;
+  state().drawn = quads.size() - hidden;
+  state().fingerprint = h;
+}
+
+std::uint64_t Renderer::fingerprint() const {
+  return state().fingerprint;
+}
+
+void Renderer::submit() {
+  SDL_Renderer* r = state().sdl;
+  if (!r) return;
+  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  for (const Quad& q : state().quads) {
+    if (q.hidden) continue;
+    SDL_SetTextureBlendMode(q.texture, q.mode);
+    SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
+  }
+}
+
 Renderer& renderer() {
   static Renderer r;
   return r;
+}
+
+namespace {
+
+// Blending a layer over an opaque pixel may leave its alpha a little short of opaque, where
+// the window never looks at it. Every pixel under an opaque quad of the group is opaque: those
+// inside what it covers surely, and those along its edge that the drawing left nearly so.
+void markOpaque(SDL_Surface& pixels, int originX, int originY) {
+  constexpr unsigned char nearlyOpaque = 240;
+  for (const Quad& q : state().quads) {
+    if (q.hidden || !q.occludes) continue;
+    Point cover[4], edge[4];
+    for (int i = 0; i < 4; ++i) {
+      cover[i] = {q.cover[i].x - static_cast<float>(originX), q.cover[i].y - static_cast<float>(originY)};
+      edge[i] = {q.v[i].position.x - static_cast<float>(originX),
+                 q.v[i].position.y - static_cast<float>(originY)};
+    }
+    float x0 = edge[0].x, x1 = x0, y0 = edge[0].y, y1 = y0;
+    for (const Point& p : edge) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int right = std::min(pixels.w, static_cast<int>(std::ceil(x1)) + 1);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int bottom = std::min(pixels.h, static_cast<int>(std::ceil(y1)) + 1);
+    for (int y = top; y < bottom; ++y) {
+      auto* row = static_cast<unsigned char*>(pixels.pixels) + static_cast<std::ptrdiff_t>(y) * pixels.pitch;
+      for (int x = left; x < right; ++x) {
+        const Point centre{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+        unsigned char& a = row[x * 4 + 3];
+        if (insideBy(cover, centre, 0) || (a >= nearlyOpaque && insideBy(edge, centre, -1))) a = 255;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
+  SDL_Renderer* r = state().sdl;
+  if (!r) throw LoadError("cannot compose a group: the platform is not running");
+  Group& into = parent ? *parent : stage();
+  const Affine parentToDevice =
+      group.parent() ? content::toDevice() * group.parent()->contentTransform() : content::toDevice();
+  int targetW = 0, targetH = 0;
+  SDL_GetRendererOutputSize(r, &targetW, &targetH);
+
+  // The group's quads alone, kept apart from a frame being collected.
+  auto frame = std::move(state().quads);
+  state().quads.clear();
+  const std::size_t drawn = state().drawn, hidden = state().hidden;
+  const std::uint64_t look = state().fingerprint;
+  if (group.isVisible) group.render(renderer(), parentToDevice, 1.0f);
+  renderer().endFrame(targetW, targetH);
+  float x0 = static_cast<float>(targetW), y0 = static_cast<float>(targetH), x1 = 0, y1 = 0;
+  for (const Quad& q : state().quads) {
+    if (q.hidden) continue;
+    for (const auto& v : q.v) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+  }
+  const int left = std::max(0, static_cast<int>(std::floor(x0)));
+  const int top = std::max(0, static_cast<int>(std::floor(y0)));
+  const int w = std::min(targetW, static_cast<int>(std::ceil(x1))) - left;
+  const int h = std::min(targetH, static_cast<int>(std::ceil(y1))) - top;
+  const SDL_Rect bounds{left, top, w, h};
+
+  detail::Surface pixels;
+  if (w > 0 && h > 0) {
+    // As large as the window, so that every quad lands on the same pixels as on the window:
+    // the software renderer's sampling is not the same at every offset.
+    SDL_Texture* target =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, targetW, targetH);
+    SDL_Texture* before = SDL_GetRenderTarget(r);
+    if (target && SDL_SetRenderTarget(r, target) == 0) {
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+      SDL_RenderClear(r);
+      renderer().submit();
+      pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+      if (pixels &&
+          SDL_RenderReadPixels(r, &bounds, SDL_PIXELFORMAT_RGBA32, pixels->pixels, pixels->pitch) != 0)
+        pixels.reset();
+      if (pixels) markOpaque(*pixels, bounds.x, bounds.y);
+      SDL_SetRenderTarget(r, before);
+    }
+    if (target) SDL_DestroyTexture(target);
+  }
+  state().quads = std::move(frame);
+  state().drawn = drawn;
+  state().hidden = hidden;
+  state().fingerprint = look;
+  if (!pixels) throw LoadError("cannot compose a group: " + std::string(SDL_GetError()));
+
+  auto texture = std::make_shared<Texture>(detail::prepare(*pixels, 1), "composed", false);
+  const float ppu = devicePixelsPerUnit();
+  auto image = std::make_shared<Image>(texture, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h),
+                                       static_cast<float>(w) / ppu, static_cast<float>(h) / ppu);
+  const Point centre = content::deviceToContent(static_cast<float>(bounds.x) + static_cast<float>(w) / 2,
+                                                static_cast<float>(bounds.y) + static_cast<float>(h) / 2);
+  const Point local = into.contentToLocal(centre);
+  image->x = local.x;
+  image->y = local.y;
+  into.insert(image);
+  return image;
 }
 
 }  // namespace platform

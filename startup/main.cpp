@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "services/gamefacts.h"
 #include "startup/launch.h"
+#include "startup/splash.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    platform::init(velmora::platformOptions());
+    platform::Options options = velmora::platformOptions();
+    options.firstImages = velmora::splash::firstImages();
+    platform::init(options);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmora: %s\n", error.what());
     return 1;

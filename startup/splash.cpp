@@ -4,6 +4,7 @@
 
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/transition.h"
@@ -49,9 +50,24 @@ void toggle(const std::weak_ptr<Splash>& weak) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, platform::FileChoice>> firstImages() {
+  using platform::FileChoice;
+  return {{"splashscreen.jpg", FileChoice::byDensity},
+          {"splasheyes.png", FileChoice::byDensity},
+          {"splasheyesclosed.png", FileChoice::byDensity},
+          {"splashmouth.png", FileChoice::byDensity}};
+}
+
 void build() {
   auto group = platform::newGroup(nullptr);
   group->name = groupName;
+  // Its four pictures are decoded side by side: the face's parts do not wait for the picture.
+  using platform::FileChoice;
+  const platform::PreloadedImages decoding =
+      platform::startPreloading({.images = {{"splashscreen.jpg", FileChoice::byDensity},
+                                            {"splasheyes.png", FileChoice::byDensity},
+                                            {"splasheyesclosed.png", FileChoice::byDensity},
+                                            {"splashmouth.png", FileChoice::byDensity}}});
   auto s = std::make_shared<Splash>();
   s->group = group;
   s->blink = platform::audio::loadSound(blinkSound);

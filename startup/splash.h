@@ -3,6 +3,12 @@
 // The splash: a face whose eyes and mouth fade in, then blink twice with a sound. Its group
 // stays on the stage for the life of the app and, from the hand-over on, holds the view.
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/display.h"
+
 namespace velmora::splash {
 
 // Times in ms after the splash is built.
@@ -18,6 +24,9 @@ inline constexpr const char* eyesName = "splasheyes";
 inline constexpr const char* closedEyesName = "splasheyesclosed";
 inline constexpr const char* mouthName = "splashmouth";
 
+// The images the splash shows first, by density, so that the platform can decode them
+// while it opens the window.
+std::vector<std::pair<std::string, platform::FileChoice>> firstImages();
 // Creates the splash group on the stage with its four images, loads the blink sound and
 // starts the fade and blink timers.
 void build();

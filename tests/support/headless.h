@@ -5,37 +5,15 @@
 // device). Game tests start from the game's options (tests/support/game.h); platform tests
 // from the platform's own.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/platform.h"
+#include "tools/drive/scratch.h"
 
 namespace velmora::testing {
 
-// A fresh folder under the temporary folder, removed with everything in it when its owner
-// goes.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("velmora-" + tag + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using drive::ScratchDir;
 
 // The options made headless over a preferences folder and an asset folder, at a window size
 // in device pixels (960 x 640 is the 2x tier), with no audio device unless asked.

@@ -1,0 +1,77 @@
+#pragma once
+
+// The real game, headless from start-up, on one puzzle at one tier, with every random draw
+// from one fixed sequence; and the frame as drawn, every pixel of the target.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/render.h"
+#include "platform/store.h"
+#include "platform/system.h"
+#include "services/settings.h"
+#include "tests/support/headless.h"
+#include "tools/drive/drive.h"
+
+namespace testing_drawing {
+
+namespace drive = velmora::drive;
+
+struct Visit {
+  int puzzle = 1;
+  int pieces = 9;
+  bool dense = false;  // 1440 x 960, the 4x tier; else 960 x 640, the 2x tier
+};
+
+inline std::string visitName(const ::testing::TestParamInfo<Visit>& info) {
+  const Visit& v = info.param;
+  return "puzzle" + std::to_string(v.puzzle) + "_" + std::to_string(v.pieces) + "pieces" +
+         (v.dense ? "4x" : "2x");
+}
+
+class GameFrames : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::random::setSource(nullptr);
+    if (platform::initialized()) platform::shutdown();
+  }
+
+  // Start-up, the title, and the puzzle opened by its thumbnail.
+  void open(const Visit& v) {
+    auto engine = std::make_shared<std::mt19937>(static_cast<unsigned>(v.puzzle * 31 + v.pieces));
+    platform::random::setSource([engine] { return std::generate_canonical<double, 32>(*engine); });
+    drive::startGame({.windowWidth = v.dense ? 1440 : 960,
+                      .windowHeight = v.dense ? 960 : 640,
+                      .assetDir = VELMORA_ASSET_DIR,
+                      .prefsDir = prefs_.path(),
+                      .audio = false});
+    // Before the title reads the settings: it writes them back when a thumbnail is tapped.
+    auto box = velmora::settings::open();
+    velmora::settings::storeNumberofpieces(box, v.pieces);
+    box.save();
+    ASSERT_TRUE(drive::waitForTitle());
+    ASSERT_TRUE(drive::openPuzzle(v.puzzle));
+  }
+
+  // The frame as drawn, with or without leaving out what nothing of shows.
+  static std::vector<unsigned char> frame(bool skipping = true) {
+    platform::detail::setHiddenQuadsSkipped(skipping);
+    platform::detail::drawFrame();
+    SDL_RenderFlush(platform::renderer().sdl());
+    platform::detail::setHiddenQuadsSkipped(true);
+    const SDL_Surface* t = platform::detail::headlessTarget();
+    const auto* p = static_cast<const unsigned char*>(t->pixels);
+    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
+  }
+
+  velmora::testing::ScratchDir prefs_{"drawing"};
+};
+
+}  // namespace testing_drawing

@@ -1,0 +1,211 @@
+// Quads that nothing of shows are left out of a frame: wholly under a fully opaque quad drawn
+// later, or off the target. Every frame stays pixel for pixel what drawing everything gives,
+// and a composed group draws as the group itself did.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/render.h"
+#include "tests/support/platform.h"
+
+namespace {
+
+using platform::Image;
+using platform::newImageRect;
+using testing_platform::PlatformTest;
+using testing_platform::Rgba;
+
+std::shared_ptr<Image> place(const std::string& file, float w, float h, float x, float y,
+                             platform::Group* parent = nullptr) {
+  auto image = newImageRect(parent, file, w, h);
+  image->x = x;
+  image->y = y;
+  return image;
+}
+
+class HiddenQuads : public PlatformTest {
+ protected:
+  // The frame as drawn, every pixel of the target.
+  std::vector<unsigned char> frame(bool skipping) {
+    platform::detail::setHiddenQuadsSkipped(skipping);
+    platform::detail::drawFrame();
+    SDL_RenderFlush(platform::renderer().sdl());
+    platform::detail::setHiddenQuadsSkipped(true);
+    const SDL_Surface* t = platform::detail::headlessTarget();
+    const auto* p = static_cast<const unsigned char*>(t->pixels);
+    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
+  }
+  // Quads left out of the frame; it must look as drawing everything does.
+  std::size_t hiddenAndSame() {
+    frame(true);  // an image drawn small at one size twice running gets a version of that size
+    const auto skipped = frame(true);
+    const std::size_t hidden = platform::renderer().quadsHiddenThisFrame();
+    const auto everything = frame(false);
+    EXPECT_EQ(platform::renderer().quadsHiddenThisFrame(), 0u);
+    EXPECT_TRUE(skipped == everything) << "leaving quads out changed the frame";
+    return hidden;
+  }
+  // A square with a transparent square hole in its middle, a third of its side.
+  void writeFrame(const std::string& file, int side) {
+    writeImage(file, side, side, [side](int x, int y) {
+      const bool hole = x >= side / 3 && x < 2 * side / 3 && y >= side / 3 && y < 2 * side / 3;
+      return hole ? Rgba{0, 0, 0, 0} : Rgba{(x * 7) % 256, (y * 5) % 256, 200, 255};
+    });
+  }
+};
+
+TEST_F(HiddenQuads, OnlyWhatAFullyOpaqueQuadWhollyCoversIsLeftOut) {
+  writeImage("below.png", 16, 16, [](int x, int y) { return Rgba{255, x * 16, y * 16, 255}; });
+  writeSolid("cover.png", 8, 8, {0, 0, 255, 255});
+  writeSolid("almost.png", 8, 8, {0, 0, 255, 254});
+  writeFrame("frame.png", 192);
+  struct Case {
+    const char* name;
+    std::function<void()> build;  // draws "below.png" at (240, 160), then covers it
+    std::size_t hidden;
+  };
+  const std::vector<Case> cases = {
+      {"an opaque image over it", [] { place("cover.png", 100, 100, 240, 160); }, 1},
+      {"an opaque image that leaves an edge out", [] { place("cover.png", 100, 100, 240 + 50 - 13, 160); },
+       0},
+      {"the same, shifted to cover it", [] { place("cover.png", 100, 100, 240 + 50 - 22, 160); }, 1},
+      {"a cover not quite opaque", [] { place("almost.png", 100, 100, 240, 160); }, 0},
+      {"a cover at 0.99 alpha", [] { place("cover.png", 100, 100, 240, 160)->alpha = 0.99f; }, 0},
+      {"a tinted cover",
+       [] {
+         place("cover.png", 100, 100, 240, 160)->tint = {0.5f, 0.2f, 1, 1};
+       },
+       1},
+      {"a cover whose tint is not opaque",
+       [] {
+         place("cover.png", 100, 100, 240, 160)->tint = {1, 1, 1, 0.9f};
+       },
+       0},
+      {"a cover drawn additively",
+       [] { place("cover.png", 100, 100, 240, 160)->blendMode = platform::BlendMode::add; }, 0},
+      {"a turned cover around it", [] { place("cover.png", 100, 100, 240, 160)->rotation = 30; }, 1},
+      {"a flipped, scaled cover",
+       [] {
+         auto c = place("cover.png", 50, 50, 240, 160);
+         c->xScale = -2;
+         c->yScale = 2;
+       },
+       1},
+      {"a group at half alpha around the cover",
+       [] {
+         auto g = platform::newGroup(nullptr);
+         g->alpha = 0.5f;
+         place("cover.png", 100, 100, 240, 160, g.get());
+       },
+       0},
+      {"a frame whose window is over it", [] { place("frame.png", 150, 150, 240, 160); }, 0},
+      {"a frame whose band is over it", [] { place("frame.png", 150, 150, 240 + 50, 160); }, 1},
+      {"an opaque fill over it",
+       [] {
+         auto r = platform::newRect(nullptr, 240, 160, 100, 100);
+         r->setFillColor({0.2f, 0.4f, 0.6f, 1});
+       },
+       1},
+      {"a fill not opaque",
+       [] {
+         auto r = platform::newRect(nullptr, 240, 160, 100, 100);
+         r->setFillColor({0.2f, 0.4f, 0.6f, 0.5f});
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::stage().removeAll();
+    place("below.png", 30, 30, 240, 160);
+    c.build();
+    EXPECT_EQ(hiddenAndSame(), c.hidden);
+  }
+}
+
+TEST_F(HiddenQuads, WhatLiesOffTheTargetIsLeftOut) {
+  writeSolid("box.png", 8, 8, {255, 0, 0, 255});
+  place("box.png", 40, 40, -300, 160);
+  place("box.png", 40, 40, 240, 500);
+  place("box.png", 40, 40, 240, 160);
+  EXPECT_EQ(hiddenAndSame(), 2u);
+}
+
+TEST_F(HiddenQuads, AQuadHiddenUnderOneCoverIsStillDrawnWhereTheCoverMoves) {
+  writeSolid("below.png", 8, 8, {255, 0, 0, 255});
+  writeSolid("cover.png", 8, 8, {0, 255, 0, 255});
+  place("below.png", 20, 20, 100, 100);
+  auto cover = place("cover.png", 60, 60, 100, 100);
+  EXPECT_EQ(hiddenAndSame(), 1u);
+  EXPECT_EQ(at(100, 100).g, 255);
+  cover->x = 300;
+  EXPECT_EQ(hiddenAndSame(), 0u);
+  EXPECT_EQ(at(100, 100).r, 255);
+}
+
+TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
+  start(1440, 960);  // 3 device pixels a unit: "@4x" files are held at three quarters
+  writeImage("board@4x.png", 400, 400, [](int x, int y) {
+    return Rgba{x % 256, y % 256, (x ^ y) % 256, 255};
+  });
+  writeImage("piece@4x.png", 120, 120, [](int x, int y) {
+    return Rgba{250, x * 2, y * 2, (x + y) % 3 ? 255 : 90};
+  });
+  // Decoded ahead, as scenes do; a load on the drawing thread keeps the file's pixels.
+  const auto ahead = platform::preloadImages({"board.png", "piece.png"}, platform::FileChoice::byDensity);
+  auto piece = place("piece.png", 30, 30, 200, 150);
+  place("board.png", 100, 100, 200, 150);
+  place("piece.png", 30, 30, 210, 160)->rotation = 15;
+  EXPECT_EQ(hiddenAndSame(), 1u);
+  EXPECT_FLOAT_EQ(piece->texture()->density(), 0.75f);
+}
+
+// --- Composed groups ---------------------------------------------------------------------------
+
+// The colours of two frames are the same; the target's alpha is not shown, and blending a
+// layer over an opaque pixel may leave it a little short there.
+bool sameColours(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (i % 4 != 3 && a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+class ComposedGroup : public HiddenQuads {};
+
+TEST_F(ComposedGroup, DrawsAsTheGroupDidFromOneOpaqueTexture) {
+  for (const auto& [w, h] : {std::pair{480, 320}, std::pair{1440, 960}, std::pair{1000, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    start(w, h);
+    writeImage("back.png", 97, 81, [](int x, int y) { return Rgba{20 + x, 30 + y, 90, 255}; });
+    writeImage("faint.png", 64, 53, [](int x, int y) {
+      return Rgba{(x * 9) % 256, (y * 13) % 256, 40, 255};
+    });
+    writeImage("lines.png", 80, 66, [](int x, int y) {
+      return x % 10 == 0 || y % 11 == 0 ? Rgba{240, 240, 240, 200} : Rgba{0, 0, 0, 0};
+    });
+    place("faint.png", 60, 60, 200, 120);  // below the board: hidden by it once composed
+    auto board = platform::newGroup(nullptr);
+    place("back.png", 387, 322, 287.5f, 161, board.get());
+    place("faint.png", 385, 320, 288, 160, board.get())->alpha = 0.3f;
+    place("lines.png", 388, 320, 290, 160, board.get());
+    const auto live = frame(false);
+
+    const auto texturesBefore = platform::Texture::liveCount();
+    auto composed = platform::newComposedImage(nullptr, *board);
+    EXPECT_EQ(platform::Texture::liveCount(), texturesBefore + 1);
+    board->isVisible = false;
+    EXPECT_TRUE(sameColours(frame(true), live)) << "the composed image draws otherwise than its group";
+    EXPECT_EQ(platform::renderer().quadsHiddenThisFrame(), 1u) << "the composed board is opaque";
+    EXPECT_EQ(composed->texture()->parts().size(), 1u);
+  }
+}
+
+TEST_F(ComposedGroup, AGroupThatDrawsNothingCannotBeComposed) {
+  auto empty = platform::newGroup(nullptr);
+  EXPECT_THROW(platform::newComposedImage(nullptr, *empty), platform::LoadError);
+}
+
+}  // namespace

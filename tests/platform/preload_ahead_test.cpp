@@ -1,0 +1,150 @@
+// Decoding ahead without waiting: the workers decode and compose while frames run, each frame
+// uploads what is ready, a load takes what was made (or makes it itself when it comes first),
+// and a masked piece composed ahead is drawn as one composed at its first draw.
+
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "tests/support/platform.h"
+
+namespace {
+
+using platform::FileChoice;
+using platform::Mask;
+using platform::Texture;
+using platform::detail::preloadedCount;
+using testing_platform::PlatformTest;
+using testing_platform::Rgba;
+
+class PreloadAhead : public PlatformTest {
+ protected:
+  void writePicture(const std::string& file, int w, int h) {
+    writeImage(file, w, h, [](int x, int y) {
+      return Rgba{(x * 5) % 256, (y * 3) % 256, (x ^ y) % 256, 255};
+    });
+  }
+  void writeMask(const std::string& file, int w, int h) {
+    writeImage(file, w, h, [w, h](int x, int y) {
+      const int dx = x - w / 2, dy = y - h / 2;
+      return dx * dx + dy * dy < w * h / 5 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
+    });
+  }
+  // Frames until the batch has uploaded everything (bounded).
+  void uploadAll(const platform::PreloadedImages& batch) {
+    for (int i = 0; i < 200 && !batch.uploaded(); ++i) {
+      batch.wait();
+      platform::stepFrame();
+    }
+    ASSERT_TRUE(batch.uploaded());
+  }
+  std::vector<unsigned char> frame() {
+    platform::detail::drawFrame();
+    SDL_RenderFlush(platform::renderer().sdl());
+    const SDL_Surface* t = platform::detail::headlessTarget();
+    const auto* p = static_cast<const unsigned char*>(t->pixels);
+    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
+  }
+};
+
+TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
+  writePicture("a.png", 300, 200);
+  writeSolid("b.png", 40, 40, {0, 255, 0, 255});
+  auto batch =
+      platform::startPreloading({.images = {{"a.png", FileChoice::exact}, {"b.png", FileChoice::byDensity}}});
+  uploadAll(batch);
+  EXPECT_EQ(preloadedCount(), 2u);
+  const auto textures = Texture::liveCount();
+  std::filesystem::remove(assets_ / "a.png");  // only what was made can serve the load
+  auto a = Texture::load("a.png", FileChoice::exact);
+  EXPECT_EQ(a->width(), 300);
+  EXPECT_EQ(Texture::liveCount(), textures) << "the load took the uploaded texture";
+  EXPECT_EQ(preloadedCount(), 1u);
+}
+
+TEST_F(PreloadAhead, ALoadThatComesFirstStillGetsItsImage) {
+  std::vector<std::pair<std::string, FileChoice>> files;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".png";
+    writePicture(name, 400 + i, 300);
+    files.emplace_back(name, FileChoice::exact);
+  }
+  auto batch = platform::startPreloading({.images = files});
+  // No frame, no wait: each load takes the job, waits for its worker, or decodes it itself.
+  for (int i = 11; i >= 0; --i) {
+    auto t = Texture::load("big" + std::to_string(i) + ".png", FileChoice::exact);
+    EXPECT_EQ(t->width(), 400 + i);
+    EXPECT_TRUE(t->alive());
+  }
+  EXPECT_EQ(preloadedCount(), 0u);
+}
+
+TEST_F(PreloadAhead, AMaskedPieceComposedAheadDrawsAsOneComposedAtItsFirstDraw) {
+  writePicture("picture.png", 256, 192);
+  writeMask("mask.png", 100, 80);
+  const platform::MaskedImageRequest piece{.picture = "picture.png",
+                                           .srcX = 60,
+                                           .srcY = 40,
+                                           .srcW = 120,
+                                           .srcH = 96,
+                                           .width = 120,
+                                           .height = 96,
+                                           .mask = "mask.png",
+                                           .maskX = 6,
+                                           .maskY = -4};
+  const auto draw = [&] {
+    platform::stage().removeAll();
+    auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
+    auto image = platform::newImageFromSheet(nullptr, sheet, 1);
+    image->setMask(Mask::load("mask.png"), 6, -4);
+    image->x = 200;
+    image->y = 150;
+    return frame();
+  };
+  const auto composedHere = draw();
+  platform::shutdown();
+  start(480, 320);
+  auto batch = platform::startPreloading({.masked = {piece}});
+  uploadAll(batch);
+  std::filesystem::remove(assets_ / "mask.png");  // the mask too was read ahead
+  const auto composedAhead = draw();
+  EXPECT_TRUE(composedAhead == composedHere);
+  EXPECT_EQ(preloadedCount(), 0u) << "the picture went to the sheet, the piece to its image";
+}
+
+TEST_F(PreloadAhead, AHandleLetGoWhileWorkersRunFreesEverything) {
+  std::vector<std::pair<std::string, FileChoice>> files;
+  for (int i = 0; i < 16; ++i) {
+    const std::string name = "late" + std::to_string(i) + ".png";
+    writePicture(name, 512, 512);
+    files.emplace_back(name, FileChoice::exact);
+  }
+  const auto textures = Texture::liveCount();
+  {
+    auto batch = platform::startPreloading({.images = files});
+    platform::stepFrame();
+  }
+  EXPECT_EQ(preloadedCount(), 0u);
+  EXPECT_EQ(Texture::liveCount(), textures);
+  // And at shutdown with the workers still at it.
+  auto batch = platform::startPreloading({.images = files});
+  platform::shutdown();
+  EXPECT_EQ(preloadedCount(), 0u);
+}
+
+TEST_F(PreloadAhead, WhatCannotBeReadIsLeftToItsLoad) {
+  writeSolid("here.png", 4, 4, {1, 2, 3, 255});
+  auto batch = platform::startPreloading(
+      {.images = {{"here.png", FileChoice::exact}, {"gone.png", FileChoice::exact}},
+       .masks = {"gone-mask.png"},
+       .masked = {
+           {.picture = "here.png", .srcW = 4, .srcH = 4, .width = 4, .height = 4, .mask = "gone-mask.png"}}});
+  batch.wait();
+  EXPECT_THROW(Texture::load("gone.png", FileChoice::exact), platform::LoadError);
+  EXPECT_THROW(Mask::load("gone-mask.png"), platform::LoadError);
+  EXPECT_NO_THROW(Texture::load("here.png", FileChoice::exact));
+}
+
+}  // namespace
