@@ -404,8 +404,8 @@ int busiestNaturalFrame(bool dense) {
   int& frame = found[dense ? 1 : 0];
   if (frame >= 0) return frame;
   const int n = busiestPuzzle();
-  fixRandom();
   startPuzzles(dense);
+  fixRandom();
   platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
   frame = 0;
   if (drive::completePuzzle()) {
@@ -433,8 +433,8 @@ void BM_Game_BusiestNaturalCelebrationFrame(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   const int n = busiestPuzzle();
   const int frame = busiestNaturalFrame(dense);
-  fixRandom();
   startPuzzles(dense);
+  fixRandom();
   platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
   if (!drive::completePuzzle()) {
     state.SkipWithError("the puzzle could not be completed");
@@ -485,8 +485,8 @@ void BM_Game_RealTexturePeak24Pieces(benchmark::State& state) {
   double peak = 0, built = 0, play = 0;
   std::size_t textures = 0;
   for (auto _ : state) {
-    fixRandom();
     startPuzzles(dense);
+    fixRandom();
     const std::size_t empty = platform::Texture::liveBytes();
     const auto sample = [&] {
       const double now =

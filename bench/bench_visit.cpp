@@ -58,13 +58,13 @@ void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
   std::vector<Change> changes = {
       {"splash_title"}, {"title_puzzle"}, {"puzzle_title"}, {"title_credits"}, {"credits_title"}};
   for (auto _ : state) {
-    fixRandom();
     // A first launch each time: a later one may ask for a rating over the title.
     const drive::ScratchDir prefs("bench-visit");
     drive::startGame({.windowWidth = windowWidth(dense),
                       .windowHeight = windowHeight(dense),
                       .assetDir = VELMORA_ASSET_DIR,
                       .prefsDir = prefs.path()});
+    fixRandom();
     auto box = velmora::settings::open();  // the largest puzzle there is
     velmora::settings::storeNumberofpieces(box, 24);
     box.save();

@@ -72,7 +72,7 @@ inline int windowHeight(bool dense) {
 }
 
 // Every random draw from one fixed sequence, whatever the game seeds from the clock, so that
-// each run plays the same celebration.
+// each run plays the same celebration. Starting the platform undoes it: call it after.
 inline void fixRandom(unsigned seed = 17) {
   auto engine = std::make_shared<std::mt19937>(seed);
   platform::random::setSource([engine] { return std::generate_canonical<double, 32>(*engine); });

@@ -10,10 +10,12 @@
 
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
+#include "services/ahead.h"
 #include "services/globals.h"
 #include "services/links.h"
 #include "services/placement.h"
@@ -68,6 +70,7 @@ constexpr std::array<BannerPlace, bannerCount> bannerPlaces{{{"ad1pic2.png", 38,
 enum class Control { moreApps, moreArt, rate, website, banner, back };
 
 struct CreditsScene {
+  platform::PreloadedImages decoded;  // ahead of the build, taken by its loads
   platform::audio::Sound click;
   velmora::Press moreApps, moreArt, rate, website, back;
   std::array<velmora::Press, bannerCount> banners;
@@ -98,6 +101,7 @@ void CreditsScene::tearDown() {
 
 void leave(CreditsScene& scene) {
   scene.tearDown();
+  velmora::ahead::start(velmora::scenenames::title);
   platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
 }
 
@@ -180,6 +184,7 @@ platform::GroupPtr new_() {
   const float textfactor = velmora::textfactor;
   const bool nook = velmora::nookapp;
 
+  scene->decoded = velmora::ahead::take(velmora::scenenames::credits);
   scene->click = platform::audio::loadSound("button.wav");
   auto group = platform::newGroup(nullptr);
   group->removeSelf();
@@ -240,7 +245,22 @@ platform::GroupPtr new_() {
   return group;
 }
 
+namespace {
+
+// Every image the build loads, for decoding them ahead of a visit.
+platform::ImageRequests imageRequests() {
+  platform::ImageRequests r;
+  for (const char* file : {"titlepage.jpg", "morebanners.png", "backbutton.png"})
+    r.images.emplace_back(file, platform::FileChoice::byDensity);
+  if (text::language == "en") r.images.emplace_back("ratebutton.png", platform::FileChoice::byDensity);
+  for (const auto& place : bannerPlaces) r.images.emplace_back(place.file, platform::FileChoice::byDensity);
+  return r;
+}
+
+}  // namespace
+
 void registerCreditsScene() {
+  velmora::ahead::registerImages(velmora::scenenames::credits, imageRequests);
   platform::scenes::registerScene(velmora::scenenames::credits, new_);
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -155,6 +157,40 @@ Surface toRGBA(SDL_Surface* surface) {
 
 Surface decodeFile(const std::string& path) {
   return toRGBA(IMG_Load(path.c_str()));
+}
+
+std::optional<SDL_Point> declaredSize(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  // A JPEG's frame header follows its tables; these files keep them small.
+  unsigned char head[4096];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  const auto be16 = [&](std::size_t at) { return head[at] << 8 | head[at + 1]; };
+  const auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+  static constexpr unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (got >= 24 && std::memcmp(head, png, sizeof png) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+    const SDL_Point size{be32(16), be32(20)};
+    if (size.x > 0 && size.y > 0) return size;
+    return std::nullopt;
+  }
+  if (got < 4 || head[0] != 0xff || head[1] != 0xd8) return std::nullopt;
+  for (std::size_t at = 2; at + 9 <= got;) {
+    if (head[at] != 0xff) return std::nullopt;
+    const int marker = head[at + 1];
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    // Start of frame, any kind but the tables and arithmetic-coding markers among them.
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+      const SDL_Point size{be16(at + 7), be16(at + 5)};
+      if (size.x > 0 && size.y > 0) return size;
+      return std::nullopt;
+    }
+    at += 2 + static_cast<std::size_t>(be16(at + 2));
+  }
+  return std::nullopt;
 }
 
 Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH) {

@@ -30,6 +30,9 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 Surface toRGBA(SDL_Surface* surface);
 // An image file decoded to RGBA32; null when it cannot be read (SDL_image says why).
 Surface decodeFile(const std::string& path);
+// The pixel size a PNG or JPEG file declares in its header, read without decoding it;
+// nullopt for any other file, or one whose header is not whole.
+std::optional<SDL_Point> declaredSize(const std::string& path);
 
 // The rectangle `from` of src (RGBA32) averaged over exact pixel areas into outW x outH
 // pixels. Colours are weighted by their alpha, so that transparent pixels lend no colour.

@@ -89,6 +89,8 @@ class PreloadedImages {
   void wait() const;
   // Whether every texture of it has been uploaded as well.
   bool uploaded() const;
+  // Whether it holds a batch still: one goes with its handle, or when the platform stops.
+  bool active() const;
 
  private:
   std::uint64_t batch_ = 0;
@@ -109,6 +111,10 @@ struct ImageRequests {
   std::vector<std::pair<std::string, FileChoice>> images;
   std::vector<std::string> masks;  // named exactly
   std::vector<MaskedImageRequest> masked;
+  // Decoded after all the rest, for images not shown for a while: a load of one that is not
+  // decoded yet does not wait. Its texture stands in at its size and gets its pixels between
+  // frames, or at the latest when it is first drawn.
+  std::vector<std::pair<std::string, FileChoice>> later;
 };
 
 // Starts decoding and returns at once. Names resolve as their loads will resolve them. A file

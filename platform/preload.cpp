@@ -44,6 +44,8 @@ struct Job {
   std::uintmax_t size = 0;
   float density = 1;
   bool keepDecoded = false;  // asked for by masked images, or perhaps loaded as a Mask
+  bool later = false;        // its load may take a pending texture of this size
+  int width = 0, height = 0;
   MaskedImageRequest piece;
   std::string picture;  // a masked image's resolved picture
   // Written by whoever works the job, read once it is done.
@@ -53,6 +55,7 @@ struct Job {
   std::shared_ptr<const Mask> mask;
   // Main thread only.
   std::shared_ptr<Texture> texture;
+  std::weak_ptr<Texture> pending;  // taken before it was decoded: filled when it is
   bool taken = false;
 
   bool hasResult() const { return decoded || prepared || mask || texture; }
@@ -233,6 +236,16 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
     const std::string resolved = detail::resolveImage(file, choice);
     if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = keepDecoded;
   }
+  for (const auto& [file, choice] : requests.later) {
+    const std::string resolved = detail::resolveImage(file, choice);
+    Job* job = plan.add(Kind::image, resolved, resolved);
+    if (!job || job->keepDecoded || job->later) continue;
+    if (const auto size = detail::declaredSize(job->path)) {
+      job->later = true;
+      job->width = size->x;
+      job->height = size->y;
+    }
+  }
   for (const auto& mask : requests.masks) plan.add(Kind::mask, mask, mask);
   std::vector<std::unique_ptr<Job>> masked;
   for (const auto& piece : requests.masked) {
@@ -252,9 +265,10 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
   }
   if (plan.jobs.empty()) return {};
   // Largest files first, so that the big overlay does not start last and hold everyone up;
-  // the masked images after what they are made of.
-  std::stable_sort(plan.jobs.begin(), plan.jobs.end(), [](const auto& a, const auto& b) {
-    if ((a->kind == Kind::masked) != (b->kind == Kind::masked)) return b->kind == Kind::masked;
+  // the masked images after what they are made of, and what is wanted later after all that.
+  const auto rank = [](const Job& job) { return job.later ? 2 : job.kind == Kind::masked ? 1 : 0; };
+  std::stable_sort(plan.jobs.begin(), plan.jobs.end(), [&](const auto& a, const auto& b) {
+    if (rank(*a) != rank(*b)) return rank(*a) < rank(*b);
     return a->size > b->size;
   });
 
@@ -326,8 +340,13 @@ bool PreloadedImages::uploaded() const {
   std::lock_guard hold(b->lock);
   if (b->remaining != 0) return false;
   return std::none_of(b->jobs.begin(), b->jobs.end(), [](const auto& job) {
-    return !job->taken && job->kind != Kind::mask && job->prepared && !job->prepared->parts.empty();
+    return (!job->taken || !job->pending.expired()) && job->kind != Kind::mask && job->prepared &&
+           !job->prepared->parts.empty();
   });
+}
+
+bool PreloadedImages::active() const {
+  return batch_ != 0 && batchOf(batch_) != nullptr;
 }
 
 PreloadedImages startPreloading(ImageRequests requests) {
@@ -363,6 +382,47 @@ std::optional<PreparedImage> takePreloaded(const std::string& resolved) {
   std::optional<PreparedImage> prepared = std::move(job->prepared);
   job->prepared.reset();
   return prepared;
+}
+
+std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved) {
+  auto [batch, job] = findJob(Kind::image, resolved);
+  if (!job || !job->later || job->width <= 0) return nullptr;
+  {
+    std::lock_guard hold(batch->lock);
+    if (job->stage == Stage::done) return nullptr;
+  }
+  auto texture = std::make_shared<Texture>(job->width, job->height, resolved);
+  job->pending = texture;
+  job->taken = true;
+  return texture;
+}
+
+void completePending(Texture& texture) {
+  for (auto& b : batches()) {
+    for (auto& job : b->jobs) {
+      if (job->pending.lock().get() != &texture) continue;
+      awaitJob(*b, *job);
+      job->pending.reset();
+      std::optional<PreparedImage> prepared = std::move(job->prepared);
+      job->prepared.reset();
+      if (prepared && prepared->width == texture.width() && prepared->height == texture.height()) {
+        try {
+          texture.fill(std::move(*prepared));
+        } catch (const LoadError&) {
+          // Nothing to draw with: the image stays empty.
+        }
+        return;
+      }
+    }
+  }
+  // Its batch has gone, or it could not be read there: read on this thread, where it is needed.
+  std::optional<PreparedImage> prepared;
+  if (assetExists(texture.file())) prepared = prepareFile(assetPath(texture.file()).string(), 1);
+  if (!prepared) prepared = PreparedImage{.width = texture.width(), .height = texture.height()};
+  try {
+    texture.fill(std::move(*prepared));
+  } catch (const LoadError&) {
+  }
 }
 
 std::shared_ptr<Texture> takePreloadedTexture(const std::string& resolved) {
@@ -419,20 +479,29 @@ void uploadPreloaded() {
   bool any = false;
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
-      if (job->taken || job->texture || job->kind == Kind::mask) continue;
+      const std::shared_ptr<Texture> pending = job->pending.lock();
+      if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
       }
       if (!job->prepared || job->prepared->parts.empty()) continue;
+      // Not what its stand-in was made for: its first draw reads the file instead.
+      if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
+        continue;
       if (any &&
           static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
         return;
       try {
         const bool image = job->kind == Kind::image;
-        job->texture = std::make_shared<Texture>(std::move(*job->prepared),
-                                                 image ? job->name : job->picture + "#masked", !image);
-        if (image) cacheTexture(job->name, job->texture);
+        if (pending) {
+          job->pending.reset();
+          pending->fill(std::move(*job->prepared));
+        } else {
+          job->texture = std::make_shared<Texture>(std::move(*job->prepared),
+                                                   image ? job->name : job->picture + "#masked", !image);
+          if (image) cacheTexture(job->name, job->texture);
+        }
       } catch (const LoadError&) {
         // Its load will try again and report it.
       }

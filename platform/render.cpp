@@ -117,6 +117,30 @@ Texture::Texture(detail::PreparedImage image, std::string file, bool keepPixels)
       id_(++lastTextureId()) {
   if (!state().sdl) throw LoadError("cannot make " + file_ + ": the platform is not running");
   liveTextures().insert(this);
+  try {
+    adopt(std::move(image), keepPixels);
+  } catch (const LoadError&) {
+    liveTextures().erase(this);  // no destructor runs for a constructor that throws
+    throw;
+  }
+}
+
+Texture::Texture(int width, int height, std::string file)
+    : width_(width), height_(height), file_(std::move(file)), id_(++lastTextureId()) {
+  pending_ = true;
+  liveTextures().insert(this);
+}
+
+void Texture::fill(detail::PreparedImage image) {
+  pending_ = false;
+  if (!state().sdl) throw LoadError("cannot make " + file_ + ": the platform is not running");
+  if (image.width != width_ || image.height != height_)
+    throw LoadError("the pixels of " + file_ + " changed size while it was decoded");
+  density_ = image.density;
+  adopt(std::move(image), false);
+}
+
+void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
   for (auto& prepared : image.parts) {
     Part part;
     part.area = prepared.area;
@@ -126,7 +150,6 @@ Texture::Texture(detail::PreparedImage image, std::string file, bool keepPixels)
     if (!part.pixels.sdl) {
       const std::string why = SDL_GetError();
       release();
-      liveTextures().erase(this);
       throw LoadError("cannot make a texture of " + file_ + ": " + why);
     }
     if (keepPixels) part.kept = std::move(prepared.pixels);
@@ -154,6 +177,7 @@ void Texture::release() {
   pixels_.reset();
   subtract_.reset();
   alive_ = false;
+  pending_ = false;
 }
 
 void Texture::keepPixels(SDL_Surface* surface) {
@@ -320,6 +344,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
     if (auto alive = it->second.lock(); alive && alive->alive()) return alive;
   }
   if (!state().sdl) throw LoadError("cannot load " + resolved + ": the platform is not running");
+  if (auto pending = detail::pendingPreloaded(resolved)) {
+    cache[resolved] = pending;
+    return pending;
+  }
   // Resampled to the window's pixels when decoded ahead; read here, on the thread that draws,
   // it keeps the file's pixels rather than stall the frame.
   auto prepared = detail::takePreloaded(resolved);
@@ -473,6 +501,7 @@ void Renderer::beginFrame() {
 void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh,
                            const Affine& toDevice, float x, float y, float w, float h, Color tint,
                            float alpha, BlendMode blend) {
+  if (texture.pending()) detail::completePending(const_cast<Texture&>(texture));
   if (!state().sdl || !texture.alive() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
   const float a = alpha * tint.a;
   if (a <= 0) return;

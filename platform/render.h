@@ -50,6 +50,9 @@ class Texture {
   // Uploads the prepared parts; keepPixels keeps them for smaller versions (images made in
   // memory). Needs the renderer. Throws LoadError.
   Texture(detail::PreparedImage image, std::string file, bool keepPixels);
+  // An image still being decoded ahead: it has its size and holds nothing until fill() gives
+  // it its parts, between frames from its preload or, at the latest, when it is first drawn.
+  Texture(int width, int height, std::string file);
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -57,6 +60,10 @@ class Texture {
   void release();
 
   bool alive() const { return alive_; }
+  bool pending() const { return pending_; }
+  // Uploads the prepared parts of a pending texture (of its size). Throws LoadError; the
+  // texture then holds nothing and draws nothing.
+  void fill(detail::PreparedImage image);
   // The first part's SDL texture; null once released or when nothing of the image shows.
   SDL_Texture* sdl() const { return alive_ && !parts_.empty() ? parts_.front().pixels.sdl : nullptr; }
   int width() const { return width_; }
@@ -98,12 +105,14 @@ class Texture {
   static std::vector<std::string> liveFiles();
 
  private:
+  void adopt(detail::PreparedImage image, bool keepPixels);
   std::vector<Part> parts_;
   int width_, height_;
   float density_ = 1;
   std::string file_;
   std::uint64_t id_;
   bool alive_ = true;
+  bool pending_ = false;
   std::shared_ptr<SDL_Surface> pixels_;
   std::unique_ptr<Texture> subtract_;
   bool subtractTried_ = false;
@@ -157,6 +166,11 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
                                              float maskX, float maskY);
 // A preloaded file's decoded pixels, shared and left in place; null when there are none.
 std::shared_ptr<SDL_Surface> preloadedPixels(const std::string& resolved);
+// A pending texture for an image asked for later whose decoding is not done yet; null when
+// the load should take it as any other.
+std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved);
+// Gives a pending texture its pixels: those of its preload (waited for), else read here.
+void completePending(Texture& texture);
 // Starts decoding images before the renderer exists (init), for the window's size as asked.
 PreloadedImages preloadBeforeRenderer(std::vector<std::pair<std::string, FileChoice>> images);
 // Uploads what the workers have made, for a few ms (each display frame).

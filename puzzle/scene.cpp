@@ -23,6 +23,7 @@
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
 #include "puzzle/scene_state.h"
+#include "services/ahead.h"
 #include "services/globals.h"
 #include "services/placement.h"
 #include "services/press.h"
@@ -45,6 +46,8 @@ std::weak_ptr<SceneState> bound_;
 // Content scales at or below this get the pictures of dense displays; every coarser display,
 // even one of fewer than 240 pixels across, gets the 2x pictures.
 constexpr float denseContentScale = 0.35f;
+
+constexpr const char* starFile = "star.png";
 
 // The scene of a handler, timer or per-frame step, while its group lives.
 std::shared_ptr<SceneState> live(const std::weak_ptr<SceneState>& weak) {
@@ -178,7 +181,7 @@ void starSpawner(SceneState& s, const std::shared_ptr<SceneState>& self) {
   if (s.starsMade >= maxStars) return;
   if (platform::random::integer(1, 10) != 7) return;
   Star star;
-  star.image = platform::newImageRect(s.group.lock().get(), "star.png", 32, 32);
+  star.image = platform::newImageRect(s.group.lock().get(), starFile, 32, 32);
   star.image->x = static_cast<float>(platform::random::integer(103, 400));
   star.image->y = -20;
   star.image->rotation = 0;
@@ -304,6 +307,7 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
 void leave(SceneState& s, double delayMs) {
   if (s.left) return;
   s.tearDown();
+  velmora::ahead::start(velmora::scenenames::title);
   platform::timer::performWithDelay(delayMs, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
 }
 
@@ -408,26 +412,52 @@ void buildPieces(SceneState& s, platform::Group& group) {
   }
 }
 
-// Every image the build below loads, for decoding them all at once before it starts.
-std::vector<std::pair<std::string, platform::FileChoice>> buildImages(const SceneState& s) {
+// What a visit decodes ahead: every image, mask and masked piece its build loads, and, after
+// them, what only the celebration shows.
+platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n, bool backhelp, bool outline,
+                                      bool dense) {
   using platform::FileChoice;
-  const puzzles::PuzzleDecor& record = *s.record;
-  auto files = Decor::imageFiles(record);
-  const std::string suffix = tierSuffixOf(s);
-  files.emplace_back(record.pictureName + suffix + ".jpg", FileChoice::exact);
-  files.emplace_back("back.jpg", FileChoice::byDensity);
-  files.emplace_back("puzzleback2.png", FileChoice::byDensity);
-  for (int i = 1; i <= s.n; ++i)
-    files.emplace_back(pieces::maskStem(s.n, i) + suffix + ".png", FileChoice::exact);
-  if (s.backhelp) files.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
-  if (s.outline) files.emplace_back(std::to_string(s.n) + "outline.png", FileChoice::byDensity);
-  files.emplace_back("randomize.png", FileChoice::byDensity);
-  files.emplace_back("backbutton.png", FileChoice::byDensity);
-  files.emplace_back(record.backdropImage, FileChoice::byDensity);
-  for (const auto& type : {fairyDust(), bigSplat(), flameParticles(record), smokeParticles(record)}) {
-    if (type.image) files.emplace_back(*type.image, FileChoice::byDensity);
+  platform::ImageRequests r;
+  const int factor = dense ? 4 : 2;
+  const std::string suffix = dense ? "@4x" : "@2x";
+  const std::string picture = record.pictureName + suffix + ".jpg";
+  r.images = {{picture, FileChoice::exact},
+              {"back.jpg", FileChoice::byDensity},
+              {"puzzleback2.png", FileChoice::byDensity},
+              {"randomize.png", FileChoice::byDensity},
+              {"backbutton.png", FileChoice::byDensity}};
+  if (backhelp) r.images.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
+  if (outline) r.images.emplace_back(std::to_string(n) + "outline.png", FileChoice::byDensity);
+  if (const auto& dust = fairyDust().image) r.images.emplace_back(*dust, FileChoice::byDensity);
+  const pieces::Layout* layout = pieces::layout(n, factor);
+  const auto& table = pieces::table(n);
+  if (layout && layout->sheet.frames.size() == table.size()) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const platform::SheetFrame& f = layout->sheet.frames[i];
+      const std::string mask = pieces::maskStem(n, static_cast<int>(i) + 1) + suffix + ".png";
+      r.masks.push_back(mask);
+      // The tier's picture is the sheet's own size, so frames are its pixels.
+      const auto x = static_cast<float>(f.x), y = static_cast<float>(f.y);
+      const auto w = static_cast<float>(f.width), h = static_cast<float>(f.height);
+      r.masked.push_back({.picture = picture,
+                          .srcX = x,
+                          .srcY = y,
+                          .srcW = w,
+                          .srcH = h,
+                          .width = w,
+                          .height = h,
+                          .mask = mask,
+                          .maskX = static_cast<float>(table[i].maskOffsetX * factor),
+                          .maskY = static_cast<float>(table[i].maskOffsetY * factor)});
+    }
   }
-  return files;
+  r.later = Decor::imageFiles(record);
+  r.later.emplace_back(record.backdropImage, FileChoice::byDensity);
+  r.later.emplace_back(starFile, FileChoice::byDensity);
+  for (const auto& type : {bigSplat(), flameParticles(record), smokeParticles(record)}) {
+    if (type.image) r.later.emplace_back(*type.image, FileChoice::byDensity);
+  }
+  return r;
 }
 
 // The furniture drawn over the board; the build places it in the layer order below.
@@ -577,7 +607,15 @@ void SceneState::tearDown() {
   platform::runtime::removeFrameListener(backPollId);
 }
 
-platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
+namespace {
+
+platform::ImageRequests imageRequestsFromSettings(const puzzles::PuzzleDecor& record) {
+  auto box = velmora::settings::open();
+  return imageRequests(record, velmora::settings::numberofpieces(box), velmora::settings::backhelp(box),
+                       velmora::settings::outline(box), platform::content::scaleX() <= denseContentScale);
+}
+
+platform::GroupPtr build(const puzzles::PuzzleDecor& record, platform::PreloadedImages decoded) {
   auto group = std::make_shared<platform::Group>();
   auto state = std::make_shared<SceneState>();
   SceneState& s = *state;
@@ -588,10 +626,13 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   loadSounds(s);
   readSettings(s);
   s.contentScale = platform::content::scaleX();
-
-  // Decoding is nearly all of the build's time and every file is known by now; what no load
-  // takes is freed when the build ends, and a file that cannot be read fails at its own load.
-  const platform::PreloadedImages preloaded = platform::preloadImages(buildImages(s));
+  // Decoding is nearly all of a build's time. Started when the thumbnail was tapped, or here:
+  // the loads below take what is ready and wait for, or make, what is not; a file that cannot
+  // be read fails at its own load. What the celebration shows is decoded during play.
+  s.decoded = decoded.active()
+                  ? std::move(decoded)
+                  : platform::startPreloading(imageRequests(record, s.n, s.backhelp, s.outline,
+                                                            s.contentScale <= denseContentScale));
 
   s.decor = std::make_unique<Decor>(record);
   chooseTier(s);
@@ -619,14 +660,23 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   return group;
 }
 
+}  // namespace
+
+platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
+  return build(record, {});
+}
+
 void listenforback() {
   if (auto state = live(bound_); state && !state->left) backPoll(*state);
 }
 
 void registerPuzzleScenes() {
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
-    platform::scenes::registerScene(velmora::scenenames::puzzle(number),
-                                    [number] { return new_(puzzles::record(number)); });
+    const std::string name = velmora::scenenames::puzzle(number);
+    velmora::ahead::registerImages(name,
+                                   [number] { return imageRequestsFromSettings(puzzles::record(number)); });
+    platform::scenes::registerScene(
+        name, [number, name] { return build(puzzles::record(number), velmora::ahead::take(name)); });
   }
 }
 

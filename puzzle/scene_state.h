@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/transition.h"
@@ -99,6 +100,9 @@ struct SceneState {
   bool handFree = true;
   int dealtCount = 0;
   int trayFill = 9;
+
+  // What was decoded ahead for the visit, taken by its loads as they come.
+  platform::PreloadedImages decoded;
 
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;

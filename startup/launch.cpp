@@ -3,6 +3,7 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/ahead.h"
 #include "services/links.h"
 #include "services/scenenames.h"
 #include "services/settings.h"
@@ -39,6 +40,8 @@ void launch() {
   platform::random::real();
   settings::storeDefaults();
   setUpBackKey();
+  // The title's pictures decode during the splash, once its first frame is up.
+  platform::timer::performWithDelay(titleDecodeMs, [] { ahead::start(scenenames::title); });
   platform::timer::performWithDelay(handOverMs, handOver);
 }
 

@@ -4,6 +4,7 @@ namespace velmora {
 
 // The hand-over to the title screen, in ms after start-up's last step.
 inline constexpr double handOverMs = 4500;
+inline constexpr double titleDecodeMs = 100;
 
 // Registers every scene of the game with the scene manager.
 void registerScenes();

@@ -191,6 +191,20 @@ void buildPanel(TitleScene& scene) {
   scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false);
 }
 
+std::vector<std::pair<std::string, platform::FileChoice>> imageFiles() {
+  std::vector<std::string> files = {
+      "parentscircle.png",  "plain-banner.png", "ad1pic.jpg",
+      "cancelbutton.png",   "titlepage.jpg",    "spacesprites/titletext.png",
+      "settingsbutton.png", "arrowwhite.png",   "puz2set.jpg",
+      "blankpuz.jpg",       "12outline.png",    "ad1-" + text::language + ".png"};
+  if (text::language == "en") files.push_back("parents-button-en.png");
+  for (int i = 1; i <= thumbnailCount; ++i) files.push_back("puz" + std::to_string(i) + ".jpg");
+  for (int count : pieces::counts) files.push_back(std::to_string(count) + "outline.png");
+  std::vector<std::pair<std::string, platform::FileChoice>> choices;
+  for (auto& file : files) choices.emplace_back(std::move(file), platform::FileChoice::byDensity);
+  return choices;
+}
+
 std::vector<DisplayObjectPtr> drawingOrder(const TitleScene& scene) {
   std::vector<DisplayObjectPtr> order = {scene.background,         scene.bannerPlate,
                                          scene.bannerText,         scene.picture.press.element,

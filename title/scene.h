@@ -13,6 +13,7 @@
 
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/transition.h"
@@ -39,6 +40,7 @@ struct Hold {
 
 struct TitleScene {
   std::weak_ptr<platform::Group> group;
+  platform::PreloadedImages decoded;  // ahead of the build, taken by its loads
   platform::store::Box box{velmora::settings::boxName};
   platform::audio::Sound click;
   bool bannerShown = false;
@@ -89,6 +91,8 @@ struct TitleScene {
 void buildGateAndBanner(TitleScene& scene);
 void buildStrip(TitleScene& scene, platform::Group& group);
 void buildPanel(TitleScene& scene);
+// Every image the builders load, for decoding them ahead of a visit.
+std::vector<std::pair<std::string, platform::FileChoice>> imageFiles();
 // The drawing order, bottom to top, that the restack loop keeps.
 std::vector<platform::DisplayObjectPtr> drawingOrder(const TitleScene& scene);
 

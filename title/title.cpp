@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/scenes.h"
 #include "platform/system.h"
+#include "services/ahead.h"
 #include "services/globals.h"
 #include "services/links.h"
 #include "services/scenenames.h"
@@ -91,8 +92,9 @@ void moveStrip(TitleScene& scene, float by) {
 }
 
 void openPuzzle(TitleScene& scene, int number) {
-  scene.tearDown();
+  scene.tearDown();  // writes the settings that say what the puzzle will load
   const std::string name = velmora::scenenames::puzzle(number);
+  velmora::ahead::start(name);
   platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name); });
 }
 
@@ -343,6 +345,8 @@ void countHold(TitleScene& scene, Control control) {
 void startHold(TitleScene& scene, const Weak& weak, Control control) {
   Hold& hold = holdOf(scene, control);
   hold.holding = true;
+  // Three seconds is time enough to decode the screen behind the gate.
+  if (control == Control::gate) velmora::ahead::start(velmora::scenenames::credits);
   // At most one counting step per banner hold, however the touches come.
   if (control != Control::gate && !hold.step) {
     hold.step = platform::runtime::addFrameListener([weak, control] {
@@ -497,6 +501,7 @@ platform::GroupPtr new_() {
   scene->group = group;
 
   readSettings(*scene);
+  scene->decoded = velmora::ahead::take(velmora::scenenames::title);
   buildGateAndBanner(*scene);
   buildStrip(*scene, *group);
   scene->click = platform::audio::loadSound("button.wav");
@@ -542,6 +547,8 @@ platform::GroupPtr new_() {
 }
 
 void registerTitleScene() {
+  velmora::ahead::registerImages(velmora::scenenames::title,
+                                 [] { return platform::ImageRequests{.images = imageFiles()}; });
   platform::scenes::registerScene(velmora::scenenames::title, new_);
 }
 

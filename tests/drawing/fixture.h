@@ -45,20 +45,25 @@ class GameFrames : public ::testing::Test {
 
   // Start-up, the title, and the puzzle opened by its thumbnail.
   void open(const Visit& v) {
-    auto engine = std::make_shared<std::mt19937>(static_cast<unsigned>(v.puzzle * 31 + v.pieces));
-    platform::random::setSource([engine] { return std::generate_canonical<double, 32>(*engine); });
     drive::startGame({.windowWidth = v.dense ? 1440 : 960,
                       .windowHeight = v.dense ? 960 : 640,
                       .assetDir = VELMORA_ASSET_DIR,
                       .prefsDir = prefs_.path(),
                       .audio = false});
+    // After the start: starting the platform gives the random generator back its own source.
+    auto engine = std::make_shared<std::mt19937>(static_cast<unsigned>(v.puzzle * 31 + v.pieces));
+    platform::random::setSource([engine] { return std::generate_canonical<double, 32>(*engine); });
     // Before the title reads the settings: it writes them back when a thumbnail is tapped.
     auto box = velmora::settings::open();
     velmora::settings::storeNumberofpieces(box, v.pieces);
     box.save();
+    applyAids();
     ASSERT_TRUE(drive::waitForTitle());
     ASSERT_TRUE(drive::openPuzzle(v.puzzle));
   }
+
+  // Settings a test changes before the title reads them.
+  virtual void applyAids() {}
 
   // The frame as drawn, with or without leaving out what nothing of shows.
   static std::vector<unsigned char> frame(bool skipping = true) {

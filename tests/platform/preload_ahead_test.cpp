@@ -2,10 +2,15 @@
 // uploads what is ready, a load takes what was made (or makes it itself when it comes first),
 // and a masked piece composed ahead is drawn as one composed at its first draw.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/pixels.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "tests/support/platform.h"
@@ -145,6 +150,83 @@ TEST_F(PreloadAhead, WhatCannotBeReadIsLeftToItsLoad) {
   EXPECT_THROW(Texture::load("gone.png", FileChoice::exact), platform::LoadError);
   EXPECT_THROW(Mask::load("gone-mask.png"), platform::LoadError);
   EXPECT_NO_THROW(Texture::load("here.png", FileChoice::exact));
+}
+
+}  // namespace
+
+namespace {
+
+// An image wanted later is loaded at once, before it can have been decoded, and draws as the
+// same image loaded the ordinary way: from its preload, or read where it is drawn when its
+// batch went first.
+TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
+  for (const bool batchKept : {true, false}) {
+    SCOPED_TRACE(batchKept ? "batch kept" : "batch gone");
+    start(480, 320);
+    std::vector<std::pair<std::string, FileChoice>> first;
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "first" + std::to_string(i) + ".png";
+      writePicture(name, 900, 700);
+      first.emplace_back(name, FileChoice::exact);
+    }
+    writePicture("late.png", 170, 90);
+    auto batch = platform::startPreloading({.images = first, .later = {{"late.png", FileChoice::exact}}});
+    auto late = platform::newImageRect(nullptr, "late.png", 170, 90);
+    EXPECT_EQ(late->texture()->width(), 170);
+    EXPECT_EQ(late->texture()->height(), 90);
+    if (!batchKept) batch = {};
+    late->x = 120;
+    late->y = 80;
+    const auto drawn = frame();
+    EXPECT_FALSE(late->texture()->pending());
+
+    late->removeSelf();
+    late.reset();
+    batch = {};
+    auto reference = Texture::load("late.png", FileChoice::exact);
+    auto plain = std::make_shared<platform::Image>(reference, 0.0f, 0.0f, 170.0f, 90.0f, 170.0f, 90.0f);
+    plain->x = 120;
+    plain->y = 80;
+    platform::stage().insert(plain);
+    EXPECT_TRUE(frame() == drawn) << "the stand-in drew otherwise than the image itself";
+  }
+}
+
+struct DeclaredCase {
+  const char* what;
+  std::vector<unsigned char> head;
+  bool known;
+  int width, height;
+};
+
+TEST(DeclaredSize, ReadsPngAndJpegHeadersAndRefusesTheRest) {
+  const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0,    13,
+                                          'I',  'H', 'D', 'R', 0,    0,    0x06, 0x0c, 0, 0, 0x02, 0x80};
+  const std::vector<unsigned char> jpeg = {0xff, 0xd8, 0xff, 0xe0, 0,    4,    0,    0,    0xff,
+                                           0xc0, 0,    11,   8,    0x01, 0x40, 0x01, 0x81, 3};
+  std::vector<unsigned char> cut = png;
+  cut.resize(20);
+  const DeclaredCase cases[] = {{"png", png, true, 1548, 640},
+                                {"jpeg after an app segment", jpeg, true, 385, 320},
+                                {"png cut short", cut, false, 0, 0},
+                                {"neither", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, false, 0, 0}};
+  const auto dir = std::filesystem::temp_directory_path() / ("declared-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const DeclaredCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = dir / "head";
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(c.head.data(), 1, c.head.size(), out);
+    std::fclose(out);
+    const auto size = platform::detail::declaredSize(file.string());
+    ASSERT_EQ(size.has_value(), c.known);
+    if (size) {
+      EXPECT_EQ(size->x, c.width);
+      EXPECT_EQ(size->y, c.height);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
