@@ -45,8 +45,9 @@ struct Family {
 
 bool initialized_ = false;
 // Fontconfig reads its whole configuration at start, a few ms that the first frame does not
-// wait for: it runs on a thread of its own, joined by the first look-up.
-std::thread starting_;
+// wait for: it runs on a thread of its own, joined by the first look-up, or at exit by a
+// program that never shut the platform down.
+std::jthread starting_;
 
 void awaitStart() {
   if (starting_.joinable()) starting_.join();
@@ -224,7 +225,7 @@ void init() {
 #endif
     };
     try {
-      starting_ = std::thread(start);
+      starting_ = std::jthread(start);
     } catch (const std::system_error&) {
       start();
     }
