@@ -241,6 +241,12 @@ const Texture* Image::maskedTexture() const {
   return masked_.get();
 }
 
+void Image::unload() {
+  masked_.reset();
+  maskedFor_.reset();
+  if (texture_) texture_->unload();
+}
+
 void Image::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) const {
   if (!isVisible || !texture_) return;
   const Point o = localOrigin();
@@ -279,6 +285,10 @@ std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& file, SheetOptio
   if (!(sheet->pixelScale_ > 0)) sheet->pixelScale_ = 1;
   sheet->options_ = std::move(options);
   return sheet;
+}
+
+void ImageSheet::unload() {
+  if (texture_) texture_->unload();
 }
 
 std::shared_ptr<Image> newImageFromSheet(Group* parent, const std::shared_ptr<ImageSheet>& sheet, int frame) {

@@ -79,7 +79,7 @@ inline std::optional<float> thumbnailX(int number) {
 // Drags the strip until thumbnail `number` is well on screen, then taps it. A drag starts on
 // the thumbnail nearest the middle and moves in small steps, as a finger does, so that the
 // strip stops at its ends.
-inline bool openPuzzle(int number) {
+inline bool tapThumbnail(int number) {
   for (int drags = 0; drags < 20; ++drags) {
     const auto x = thumbnailX(number);
     if (!x) return false;
@@ -100,6 +100,12 @@ inline bool openPuzzle(int number) {
   const auto x = thumbnailX(number);
   if (!x) return false;
   driver::tap(*x, 161);
+  return true;
+}
+
+// The thumbnail tapped, and the puzzle's scene shown alone.
+inline bool openPuzzle(int number) {
+  if (!tapThumbnail(number)) return false;
   const std::string scene = "puzzle" + std::to_string(number);
   return stepUntil([&] { return settledOn(scene); }, 120);
 }
