@@ -440,8 +440,10 @@ void completePending(Texture& texture) {
   // Its batch has gone, or it could not be read there: read on this thread, where it is
   // needed, held as it was before it let its pixels go.
   std::optional<PreparedImage> prepared;
-  if (assetExists(texture.file()))
+  if (assetExists(texture.file())) {
+    readWhileDrawing().push_back(texture.file());
     prepared = prepareFile(assetPath(texture.file()).string(), texture.density());
+  }
   if (!prepared) prepared = PreparedImage{.width = texture.width(), .height = texture.height()};
   try {
     texture.fill(std::move(*prepared));
@@ -542,6 +544,11 @@ void dropPreloaded() {
   auto all = std::move(batches());
   batches().clear();
   all.clear();
+}
+
+std::vector<std::string>& readWhileDrawing() {
+  static std::vector<std::string> files;
+  return files;
 }
 
 std::size_t preloadedCount() {

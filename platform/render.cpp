@@ -359,7 +359,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
   // Resampled to the window's pixels when decoded ahead; read here, on the thread that draws,
   // it keeps the file's pixels rather than stall the frame.
   auto prepared = detail::takePreloaded(resolved);
-  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), 1);
+  if (!prepared) {
+    detail::readWhileDrawing().push_back(resolved);
+    prepared = detail::prepareFile(assetPath(resolved).string(), 1);
+  }
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
   cache[resolved] = texture;

@@ -192,6 +192,9 @@ void uploadPreloaded();
 void dropPreloaded();
 // What preloads made and no load has taken yet (tests).
 std::size_t preloadedCount();
+// Files read on the thread that draws because no preload had them, in order (tests): a
+// screen's list of what to decode ahead misses each of them.
+std::vector<std::string>& readWhileDrawing();
 }  // namespace detail
 
 }  // namespace platform

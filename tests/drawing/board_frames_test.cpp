@@ -129,7 +129,8 @@ TEST_P(BoardFrames, AVisitLooksAsDrawingTheBoardsLayersOneByOne) {
   ASSERT_EQ(composed.size(), layers.size());
   EXPECT_TRUE(composedSeen_) << "the board was never composed";
   for (std::size_t i = 0; i < layers.size(); ++i)
-    EXPECT_EQ(composed[i].hash, layers[i].hash) << "the composed board changed the frame: " << layers[i].moment;
+    EXPECT_EQ(composed[i].hash, layers[i].hash)
+        << "the composed board changed the frame: " << layers[i].moment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Visits, BoardFrames,
