@@ -72,7 +72,8 @@ TEST_P(DecodedAhead, NoScreenReadsAFileWhereItDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visits, DecodedAhead,
-                         ::testing::Values(AheadCase{{3, 24, true}, true, true}, AheadCase{{8, 12, true}, false, true},
+                         ::testing::Values(AheadCase{{3, 24, true}, true, true},
+                                           AheadCase{{8, 12, true}, false, true},
                                            AheadCase{{11, 9, false}, true, false},
                                            AheadCase{{6, 20, false}, false, false}),
                          aheadCaseName);
