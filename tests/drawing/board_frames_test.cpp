@@ -37,12 +37,7 @@ struct Frame {
 
 class BoardFrames : public GameFrames, public ::testing::WithParamInterface<BoardCase> {
  protected:
-  void applyAids() override {
-    auto box = velmora::settings::open();
-    velmora::settings::storeBackhelp(box, GetParam().backhelp);
-    velmora::settings::storeOutline(box, GetParam().outline);
-    box.save();
-  }
+  void applyAids() override { storeAids(GetParam().backhelp, GetParam().outline); }
 
   void TearDown() override {
     puzzle::access::setBoardComposed(true);
@@ -92,15 +87,7 @@ class BoardFrames : public GameFrames, public ::testing::WithParamInterface<Boar
     }
     keepFrames("the piece glides home", {1, 20});
     for (int placed = 0; placed < scene->n / 2; ++placed) {
-      for (auto& p : scene->pieces) {
-        if (p.placed || !p.picked || !p.image->isVisible) continue;
-        p.image->x = p.targetX;
-        p.image->y = p.targetY;
-        p.image->toFront();
-        driver::touch(TouchPhase::began, p.targetX, p.targetY);
-        driver::touch(TouchPhase::ended, p.targetX, p.targetY);
-        break;
-      }
+      drive::dropOnePiece(*scene);
       driver::stepFrames(1);
     }
     keepFrames("half placed", {1, 30});

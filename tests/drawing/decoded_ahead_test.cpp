@@ -7,7 +7,6 @@
 
 #include "platform/input.h"
 #include "platform/render.h"
-#include "services/settings.h"
 #include "tests/drawing/fixture.h"
 
 namespace {
@@ -27,12 +26,7 @@ std::string aheadCaseName(const ::testing::TestParamInfo<AheadCase>& info) {
 
 class DecodedAhead : public GameFrames, public ::testing::WithParamInterface<AheadCase> {
  protected:
-  void applyAids() override {
-    auto box = velmora::settings::open();
-    velmora::settings::storeBackhelp(box, GetParam().backhelp);
-    velmora::settings::storeOutline(box, GetParam().outline);
-    box.save();
-  }
+  void applyAids() override { storeAids(GetParam().backhelp, GetParam().outline); }
 
   // What was read while drawing since the last look, named by the moment it ended.
   void expectNothingRead(const std::string& moment) {

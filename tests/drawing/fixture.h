@@ -71,6 +71,13 @@ class GameFrames : public ::testing::Test {
   // Settings a test changes before the title reads them.
   virtual void applyAids() {}
 
+  static void storeAids(bool backhelp, bool outline) {
+    auto box = velmora::settings::open();
+    velmora::settings::storeBackhelp(box, backhelp);
+    velmora::settings::storeOutline(box, outline);
+    box.save();
+  }
+
   // The frame as drawn, with or without leaving out what nothing of shows.
   static std::vector<unsigned char> frame(bool skipping = true) {
     platform::detail::setHiddenQuadsSkipped(skipping);

@@ -110,20 +110,26 @@ inline bool openPuzzle(int number) {
   return stepUntil([&] { return settledOn(scene); }, 120);
 }
 
+// Drops one waiting piece on its place, as a finger lets go of it there; false when none waits.
+inline bool dropOnePiece(puzzle::SceneState& state) {
+  for (auto& piece : state.pieces) {
+    if (piece.placed || !piece.picked || !piece.image->isVisible) continue;
+    piece.image->x = piece.targetX;
+    piece.image->y = piece.targetY;
+    piece.image->toFront();
+    driver::touch(TouchPhase::began, piece.targetX, piece.targetY);
+    driver::touch(TouchPhase::ended, piece.targetX, piece.targetY);
+    return true;
+  }
+  return false;
+}
+
 // Drops every waiting piece on its place, one a frame, until the picture is complete.
 inline bool completePuzzle() {
   auto state = puzzle::access::current();
   if (!state) return false;
   for (int attempt = 0; attempt < 200 && !state->completed; ++attempt) {
-    for (auto& piece : state->pieces) {
-      if (piece.placed || !piece.picked || !piece.image->isVisible) continue;
-      piece.image->x = piece.targetX;
-      piece.image->y = piece.targetY;
-      piece.image->toFront();
-      driver::touch(TouchPhase::began, piece.targetX, piece.targetY);
-      driver::touch(TouchPhase::ended, piece.targetX, piece.targetY);
-      break;
-    }
+    dropOnePiece(*state);
     driver::stepFrames(1);
   }
   return state->completed;
