@@ -235,7 +235,7 @@ const Texture* Image::maskedTexture() const {
   }
   const SDL_Surface* src = texture_->ensurePixels();
   if (!src) return nullptr;
-  detail::readWhileDrawing().push_back(texture_->file() + "#masked");
+  detail::noteReadWhileDrawing(texture_->file() + "#masked");
   masked_ = std::make_shared<Texture>(detail::prepareMasked(*src, srcX_, srcY_, srcW_, srcH_, width_, height_,
                                                             *m, maskX(), maskY(), texture_->density()),
                                       texture_->file() + "#masked", true);

@@ -441,7 +441,7 @@ void completePending(Texture& texture) {
   // needed, held as it was before it let its pixels go.
   std::optional<PreparedImage> prepared;
   if (assetExists(texture.file())) {
-    readWhileDrawing().push_back(texture.file());
+    noteReadWhileDrawing(texture.file());
     prepared = prepareFile(assetPath(texture.file()).string(), texture.density());
   }
   if (!prepared) prepared = PreparedImage{.width = texture.width(), .height = texture.height()};
@@ -549,6 +549,11 @@ void dropPreloaded() {
 std::vector<std::string>& readWhileDrawing() {
   static std::vector<std::string> files;
   return files;
+}
+
+void noteReadWhileDrawing(const std::string& file) {
+  // A few name what a list misses; a long run must not grow with every read.
+  if (auto& files = readWhileDrawing(); files.size() < 32) files.push_back(file);
 }
 
 std::size_t preloadedCount() {

@@ -360,7 +360,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
   // it keeps the file's pixels rather than stall the frame.
   auto prepared = detail::takePreloaded(resolved);
   if (!prepared) {
-    detail::readWhileDrawing().push_back(resolved);
+    detail::noteReadWhileDrawing(resolved);
     prepared = detail::prepareFile(assetPath(resolved).string(), 1);
   }
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());

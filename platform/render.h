@@ -192,9 +192,10 @@ void uploadPreloaded();
 void dropPreloaded();
 // What preloads made and no load has taken yet (tests).
 std::size_t preloadedCount();
-// Files read on the thread that draws because no preload had them, in order (tests): a
-// screen's list of what to decode ahead misses each of them.
+// Files read on the thread that draws because no preload had them, the first few in order
+// (tests): a screen's list of what to decode ahead misses each of them.
 std::vector<std::string>& readWhileDrawing();
+void noteReadWhileDrawing(const std::string& file);
 }  // namespace detail
 
 }  // namespace platform
