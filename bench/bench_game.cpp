@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -476,6 +477,24 @@ BENCHMARK(BM_Game_BusiestNaturalCelebrationFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// What the peak holds, largest first, with the pieces summed, on standard error so that the
+// benchmark's table stays as it is.
+void printPeak(bool dense, const std::vector<platform::Texture::Use>& uses) {
+  std::fprintf(stderr, "texture peak at %s, largest first:\n", dense ? "4x" : "2x");
+  std::size_t pieceBytes = 0, pieceCount = 0;
+  for (const auto& use : uses) {
+    if (use.file.ends_with("#masked")) {
+      pieceBytes += use.bytes;
+      ++pieceCount;
+      continue;
+    }
+    std::fprintf(stderr, "  %-36s %5d x %-5d %6.2f MiB\n", use.file.c_str(), use.width, use.height,
+                 mibOf(use.bytes));
+  }
+  std::fprintf(stderr, "  %-36s %14s %6.2f MiB\n", (std::to_string(pieceCount) + " masked pieces").c_str(),
+               "", mibOf(pieceBytes));
+}
+
 // The texture peak of a 24-piece scene as it is played: every piece drawn as it is dealt,
 // then the whole natural celebration, sampled after every frame (and drawn every frame until
 // the busiest moment is past).
@@ -484,6 +503,7 @@ void BM_Game_RealTexturePeak24Pieces(benchmark::State& state) {
   const int n = busiestPuzzle();
   double peak = 0, built = 0, play = 0;
   std::size_t textures = 0;
+  std::vector<platform::Texture::Use> atPeak;
   for (auto _ : state) {
     startPuzzles(dense);
     fixRandom();
@@ -491,7 +511,10 @@ void BM_Game_RealTexturePeak24Pieces(benchmark::State& state) {
     const auto sample = [&] {
       const double now =
           mibOf(platform::Texture::liveBytes() - std::min(empty, platform::Texture::liveBytes()));
-      if (now > peak) textures = platform::Texture::liveCount();
+      if (now > peak) {
+        textures = platform::Texture::liveCount();
+        atPeak = platform::Texture::liveUse();
+      }
       peak = std::max(peak, now);
     };
     platform::scenes::gotoScene(velmora::scenenames::puzzle(n), platform::scenes::Effect::none);
@@ -510,6 +533,7 @@ void BM_Game_RealTexturePeak24Pieces(benchmark::State& state) {
     platform::shutdown();
   }
   platform::random::setSource(nullptr);
+  printPeak(dense, atPeak);
   state.counters["puzzle"] = n;
   state.counters["built_MiB"] = built;
   state.counters["play_MiB"] = play;

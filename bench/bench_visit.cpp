@@ -38,22 +38,38 @@ using namespace bench;
 
 // --- The longest frame of each change of screen -----------------------------------------------
 
-// Steps and draws frames until the predicate holds; the longest frame, or -1 when it never held.
+// The frames of one change of screen: the longest, split into its step and its draw, and
+// the build's frame with the one after it (the scene's first frame drawn).
+struct ChangeCost {
+  FrameCost longest;
+  double buildStep = 0, buildAndFirst = 0;
+  bool ended = false;
+};
+
+// Steps and draws frames until the predicate holds.
 template <typename Predicate>
-double longestFrameUntil(Predicate done, int maxFrames) {
-  double longest = 0;
-  for (int i = 0; i < maxFrames; ++i) {
-    if (done()) return longest;
-    longest = std::max(longest, playerFrame());
+ChangeCost changeUntil(Predicate done, int maxFrames) {
+  ChangeCost c;
+  const std::string before = platform::scenes::currentName();
+  int sinceBuild = -1;
+  for (int i = 0; i < maxFrames && !done(); ++i) {
+    const FrameCost f = playerFrameCost();
+    if (f.total() > c.longest.total()) c.longest = f;
+    if (sinceBuild < 0 && platform::scenes::currentName() != before) {
+      sinceBuild = 0;
+      c.buildStep = f.step;
+    }
+    if (sinceBuild >= 0 && sinceBuild++ < 2) c.buildAndFirst += f.total();
   }
-  return done() ? longest : -1;
+  c.ended = done();
+  return c;
 }
 
 void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
   struct Change {
     const char* name;
-    double worst = 0;
+    ChangeCost worst;
   };
   std::vector<Change> changes = {
       {"splash_title"}, {"title_puzzle"}, {"puzzle_title"}, {"title_credits"}, {"credits_title"}};
@@ -68,40 +84,52 @@ void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
     auto box = velmora::settings::open();  // the largest puzzle there is
     velmora::settings::storeNumberofpieces(box, 24);
     box.save();
-    std::vector<double> got;
-    got.push_back(longestFrameUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400));
+    std::vector<ChangeCost> got;
+    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400));
     // The thumbnail of the first puzzle, which stands on screen when the title opens.
     const auto x = drive::thumbnailX(1);
     if (x) driver::tap(*x, 161);
-    got.push_back(x ? longestFrameUntil([] { return drive::settledOn(velmora::scenenames::puzzle(1)); }, 120)
-                    : -1);
+    got.push_back(x ? changeUntil([] { return drive::settledOn(velmora::scenenames::puzzle(1)); }, 120)
+                    : ChangeCost{});
     driver::stepFrames(10);  // the back button is armed after 300 ms
     driver::tap(443, 295);
-    got.push_back(longestFrameUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
+    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
     driver::touch(platform::TouchPhase::began, 407, 278);  // the parents gate, held
-    got.push_back(longestFrameUntil(
-        [] { return platform::scenes::currentName() == velmora::scenenames::credits; }, 140));
+    ChangeCost held =
+        changeUntil([] { return platform::scenes::currentName() == velmora::scenenames::credits; }, 140);
     driver::touch(platform::TouchPhase::ended, 407, 278);
-    got.back() = std::max(
-        got.back(), longestFrameUntil([] { return drive::settledOn(velmora::scenenames::credits); }, 120));
+    const ChangeCost rest = changeUntil([] { return drive::settledOn(velmora::scenenames::credits); }, 120);
+    if (rest.longest.total() > held.longest.total()) held.longest = rest.longest;
+    held.buildAndFirst += rest.buildAndFirst;
+    held.buildStep = std::max(held.buildStep, rest.buildStep);
+    held.ended = held.ended && rest.ended;
+    got.push_back(held);
     driver::key("back", platform::input::KeyPhase::down);
     driver::key("back", platform::input::KeyPhase::up);
-    got.push_back(longestFrameUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
+    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
     platform::shutdown();
     for (std::size_t i = 0; i < changes.size(); ++i) {
-      if (got[i] < 0) {
+      if (!got[i].ended) {
         state.SkipWithError((std::string("the change did not end: ") + changes[i].name).c_str());
         break;
       }
-      changes[i].worst = std::max(changes[i].worst, got[i]);
+      ChangeCost& worst = changes[i].worst;
+      if (got[i].longest.total() > worst.longest.total()) worst.longest = got[i].longest;
+      worst.buildAndFirst = std::max(worst.buildAndFirst, got[i].buildAndFirst);
+      worst.buildStep = std::max(worst.buildStep, got[i].buildStep);
     }
   }
   platform::random::setSource(nullptr);
   double worst = 0;
   for (const auto& c : changes) {
-    state.counters[std::string(c.name) + "_ms"] = c.worst;
-    worst = std::max(worst, c.worst);
+    state.counters[std::string(c.name) + "_ms"] = c.worst.longest.total();
+    state.counters[std::string(c.name) + "_draw_ms"] = c.worst.longest.draw;
+    state.counters[std::string(c.name) + "_build_ms"] = c.worst.buildStep;
+    worst = std::max(worst, c.worst.longest.total());
   }
+  // The tapped puzzle's build frame and its first frame, on the main thread.
+  state.counters["tap_build_first_ms"] = changes[1].worst.buildAndFirst;
+  state.counters["tap_build_first_of_frame"] = changes[1].worst.buildAndFirst / frameMs;
   state.counters["worst_ms"] = worst;
   state.counters["of_frame"] = worst / frameMs;
 }

@@ -112,12 +112,23 @@ inline void drawNow() {
   SDL_RenderFlush(platform::renderer().sdl());
 }
 
-// One display frame as a player meets it: stepped and drawn. Returns its ms.
-inline double playerFrame() {
+// One display frame as a player meets it: stepped (timers, listeners, builds, uploads),
+// then drawn, each in ms.
+struct FrameCost {
+  double step = 0, draw = 0;
+  double total() const { return step + draw; }
+};
+
+inline FrameCost playerFrameCost() {
   const auto t0 = Clock::now();
   platform::stepFrame();
+  const double step = msSince(t0);
   drawNow();
-  return msSince(t0);
+  return {step, msSince(t0) - step};
+}
+
+inline double playerFrame() {
+  return playerFrameCost().total();
 }
 
 // Leaves the puzzle shown as its back key does, and waits out the change.

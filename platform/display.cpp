@@ -235,10 +235,17 @@ const Texture* Image::maskedTexture() const {
   }
   const SDL_Surface* src = texture_->ensurePixels();
   if (!src) return nullptr;
+  detail::noteReadWhileDrawing(texture_->file() + "#masked");
   masked_ = std::make_shared<Texture>(detail::prepareMasked(*src, srcX_, srcY_, srcW_, srcH_, width_, height_,
                                                             *m, maskX(), maskY(), texture_->density()),
                                       texture_->file() + "#masked", true);
   return masked_.get();
+}
+
+void Image::unload() {
+  masked_.reset();
+  maskedFor_.reset();
+  if (texture_) texture_->unload();
 }
 
 void Image::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) const {
@@ -279,6 +286,10 @@ std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& file, SheetOptio
   if (!(sheet->pixelScale_ > 0)) sheet->pixelScale_ = 1;
   sheet->options_ = std::move(options);
   return sheet;
+}
+
+void ImageSheet::unload() {
+  if (texture_) texture_->unload();
 }
 
 std::shared_ptr<Image> newImageFromSheet(Group* parent, const std::shared_ptr<ImageSheet>& sheet, int frame) {

@@ -204,6 +204,9 @@ class Image : public DisplayObject {
   const std::shared_ptr<Texture>& texture() const { return texture_; }
   bool containsLocal(Point local) const override;
   void render(Renderer& renderer, const Affine& toDevice, float inheritedAlpha) const override;
+  // Lets go of its pixels, and of its masked version's: an image not shown for a while costs
+  // no texture memory, and gets them back when it is next drawn (Texture::unload).
+  void unload();
 
  private:
   // The image's pixels with the mask applied, built once per mask and offset.
@@ -245,6 +248,9 @@ class ImageSheet {
   const std::shared_ptr<Texture>& texture() const { return texture_; }
   // Texture pixels per sheet unit (1 unless a density variant was loaded).
   float pixelScale() const { return pixelScale_; }
+  // Lets go of its pixels until it is next drawn (Image::unload): images of it drawn through
+  // a mask draw from their masked pixels and need them only to make those.
+  void unload();
 
  private:
   std::shared_ptr<Texture> texture_;
@@ -366,6 +372,10 @@ std::shared_ptr<Group> newGroup(Group* parent);
 // and one quad. The image goes into parent (the stage when null), which must be neither
 // scaled nor turned; the group is left as it is. Throws LoadError when nothing can be drawn.
 std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group);
+// Layers drawn once in the order given, each where and as it draws now (its own alpha
+// included, its ancestors' not), into one image of what the first of them covers on the
+// window: a board and what lies over it, wherever in the tree each of them stands.
+std::shared_ptr<Image> newComposedImage(Group* parent, const std::vector<DisplayObjectPtr>& layers);
 
 // Whether a point, in the element's parent's coordinates, lies in the element's rectangle as
 // created (before its scale), centred on its position, edges included. Controls test presses

@@ -11,6 +11,7 @@ namespace platform {
 
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takePreloadedMask(file)) return ahead;
+  detail::noteReadWhileDrawing(file);
   detail::Surface rgba = detail::decodeFile(assetPath(file).string());
   if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
   return fromPixels(*rgba, file);

@@ -21,6 +21,7 @@
 #include "platform/pixels.h"
 #include "platform/platform.h"
 #include "platform/render.h"
+#include "platform/scenes.h"
 
 namespace platform {
 
@@ -192,6 +193,16 @@ bool pending(Kind kind, const std::string& name) {
   return findJob(kind, name).second != nullptr;
 }
 
+// Whether a job of some batch is to give this pending texture its pixels.
+bool filledElsewhere(const Texture& texture) {
+  for (auto& b : batches()) {
+    for (auto& job : b->jobs) {
+      if (job->pending.lock().get() == &texture) return true;
+    }
+  }
+  return false;
+}
+
 std::string keyOf(const std::string& picture, float srcX, float srcY, float srcW, float srcH, float width,
                   float height, const std::string& mask, float maskX, float maskY) {
   char numbers[160];
@@ -211,7 +222,13 @@ struct Plan {
       }
     }
     if (pending(kind, name)) return nullptr;
-    if (kind == Kind::image && detail::textureAlive(name)) return nullptr;
+    std::shared_ptr<Texture> waiting;
+    if (kind == Kind::image) {
+      waiting = detail::cachedTexture(name);
+      // One alive keeps its pixels; one that waits for them is given them here, unless a
+      // batch already has that in hand.
+      if (waiting && (!waiting->pending() || filledElsewhere(*waiting))) return nullptr;
+    }
     auto job = std::make_unique<Job>();
     job->kind = kind;
     job->name = name;
@@ -222,6 +239,11 @@ struct Plan {
       if (error) return nullptr;
       job->path = path.string();
       job->density = detail::densityOf(file);
+    }
+    if (waiting) {
+      job->pending = waiting;
+      job->taken = true;
+      job->density = waiting->density();
     }
     jobs.push_back(std::move(job));
     return jobs.back().get();
@@ -415,9 +437,13 @@ void completePending(Texture& texture) {
       }
     }
   }
-  // Its batch has gone, or it could not be read there: read on this thread, where it is needed.
+  // Its batch has gone, or it could not be read there: read on this thread, where it is
+  // needed, held as it was before it let its pixels go.
   std::optional<PreparedImage> prepared;
-  if (assetExists(texture.file())) prepared = prepareFile(assetPath(texture.file()).string(), 1);
+  if (assetExists(texture.file())) {
+    noteReadWhileDrawing(texture.file());
+    prepared = prepareFile(assetPath(texture.file()).string(), texture.density());
+  }
   if (!prepared) prepared = PreparedImage{.width = texture.width(), .height = texture.height()};
   try {
     texture.fill(std::move(*prepared));
@@ -429,7 +455,7 @@ std::shared_ptr<Texture> takePreloadedTexture(const std::string& resolved) {
   auto [batch, job] = findJob(Kind::image, resolved);
   if (!job || !job->texture) return nullptr;
   job->taken = true;
-  return job->texture;
+  return std::move(job->texture);
 }
 
 std::shared_ptr<SDL_Surface> preloadedPixels(const std::string& resolved) {
@@ -466,7 +492,7 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
   if (!job) return nullptr;
   awaitJob(*batch, *job);
   job->taken = true;
-  if (job->texture) return job->texture;
+  if (job->texture) return std::move(job->texture);
   if (!job->prepared) return nullptr;
   auto texture = std::make_shared<Texture>(std::move(*job->prepared), picture + "#masked", true);
   job->prepared.reset();
@@ -476,11 +502,14 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
 void uploadPreloaded() {
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  // A change of scene draws two of them: what is wanted later waits until it is over.
+  const bool changing = scenes::isChanging();
   bool any = false;
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
       if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
+      if (job->later && changing) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
@@ -515,6 +544,16 @@ void dropPreloaded() {
   auto all = std::move(batches());
   batches().clear();
   all.clear();
+}
+
+std::vector<std::string>& readWhileDrawing() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+void noteReadWhileDrawing(const std::string& file) {
+  // A few name what a list misses; a long run must not grow with every read.
+  if (auto& files = readWhileDrawing(); files.size() < 32) files.push_back(file);
 }
 
 std::size_t preloadedCount() {

@@ -180,6 +180,14 @@ void Texture::release() {
   pending_ = false;
 }
 
+void Texture::unload() {
+  if (!alive_ || pending_) return;
+  release();
+  parts_.clear();
+  alive_ = true;
+  pending_ = true;
+}
+
 void Texture::keepPixels(SDL_Surface* surface) {
   pixels_ = std::shared_ptr<SDL_Surface>(detail::toRGBA(surface).release(), SDL_FreeSurface);
 }
@@ -319,12 +327,12 @@ std::string detail::resolveImage(const std::string& file, FileChoice choice) {
   return file;
 }
 
-bool detail::textureAlive(const std::string& resolved) {
+std::shared_ptr<Texture> detail::cachedTexture(const std::string& resolved) {
   auto& cache = textureCache();
   auto it = cache.find(resolved);
-  if (it == cache.end()) return false;
+  if (it == cache.end()) return nullptr;
   auto alive = it->second.lock();
-  return alive && alive->alive();
+  return alive && alive->alive() ? alive : nullptr;
 }
 
 void detail::cacheTexture(const std::string& resolved, const std::shared_ptr<Texture>& texture) {
@@ -351,7 +359,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, FileChoice choic
   // Resampled to the window's pixels when decoded ahead; read here, on the thread that draws,
   // it keeps the file's pixels rather than stall the frame.
   auto prepared = detail::takePreloaded(resolved);
-  if (!prepared) prepared = detail::prepareFile(assetPath(resolved).string(), 1);
+  if (!prepared) {
+    detail::noteReadWhileDrawing(resolved);
+    prepared = detail::prepareFile(assetPath(resolved).string(), 1);
+  }
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false);
   cache[resolved] = texture;
@@ -368,18 +379,31 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string 
   return std::make_shared<Texture>(detail::prepare(*rgba, 1), std::move(name), true);
 }
 
-std::size_t Texture::liveBytes() {
-  std::size_t bytes = 0;
+std::size_t Texture::bytes() const {
   const auto size = [](const Level& l) {
     return l.sdl ? static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height) * 4 : 0;
   };
-  for (const Texture* t : liveTextures()) {
-    for (const Part& part : t->parts_) {
-      bytes += size(part.pixels) + size(part.fitted);
-      for (const Level& l : part.smaller) bytes += size(l);
-    }
+  std::size_t total = 0;
+  for (const Part& part : parts_) {
+    total += size(part.pixels) + size(part.fitted);
+    for (const Level& l : part.smaller) total += size(l);
   }
+  return total;
+}
+
+std::size_t Texture::liveBytes() {
+  std::size_t bytes = 0;
+  for (const Texture* t : liveTextures()) bytes += t->bytes();
   return bytes;
+}
+
+std::vector<Texture::Use> Texture::liveUse() {
+  std::vector<Use> all;
+  for (const Texture* t : liveTextures()) {
+    if (const std::size_t b = t->bytes()) all.push_back({t->file(), t->width(), t->height(), b});
+  }
+  std::sort(all.begin(), all.end(), [](const Use& a, const Use& b) { return a.bytes > b.bytes; });
+  return all;
 }
 
 std::size_t Texture::liveCount() {
@@ -694,22 +718,10 @@ void markOpaque(SDL_Surface& pixels, int originX, int originY) {
 
 }  // namespace
 
-std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
-  SDL_Renderer* r = state().sdl;
-  if (!r) throw LoadError("cannot compose a group: the platform is not running");
-  Group& into = parent ? *parent : stage();
-  const Affine parentToDevice =
-      group.parent() ? content::toDevice() * group.parent()->contentTransform() : content::toDevice();
-  int targetW = 0, targetH = 0;
-  SDL_GetRendererOutputSize(r, &targetW, &targetH);
+namespace {
 
-  // The group's quads alone, kept apart from a frame being collected.
-  auto frame = std::move(state().quads);
-  state().quads.clear();
-  const std::size_t drawn = state().drawn, hidden = state().hidden;
-  const std::uint64_t look = state().fingerprint;
-  if (group.isVisible) group.render(renderer(), parentToDevice, 1.0f);
-  renderer().endFrame(targetW, targetH);
+// Device bounds of the quads collected that show.
+SDL_Rect boundsOfQuads(int targetW, int targetH) {
   float x0 = static_cast<float>(targetW), y0 = static_cast<float>(targetH), x1 = 0, y1 = 0;
   for (const Quad& q : state().quads) {
     if (q.hidden) continue;
@@ -720,14 +732,46 @@ std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
   }
   const int left = std::max(0, static_cast<int>(std::floor(x0)));
   const int top = std::max(0, static_cast<int>(std::floor(y0)));
-  const int w = std::min(targetW, static_cast<int>(std::ceil(x1))) - left;
-  const int h = std::min(targetH, static_cast<int>(std::ceil(y1))) - top;
-  const SDL_Rect bounds{left, top, w, h};
+  return {left, top, std::min(targetW, static_cast<int>(std::ceil(x1))) - left,
+          std::min(targetH, static_cast<int>(std::ceil(y1))) - top};
+}
+
+void collect(const DisplayObject& layer) {
+  if (!layer.isVisible) return;
+  const Affine parentToDevice =
+      layer.parent() ? content::toDevice() * layer.parent()->contentTransform() : content::toDevice();
+  layer.render(renderer(), parentToDevice, 1.0f);
+}
+
+std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObject*>& layers) {
+  SDL_Renderer* r = state().sdl;
+  if (!r) throw LoadError("cannot compose layers: the platform is not running");
+  Group& into = parent ? *parent : stage();
+  int targetW = 0, targetH = 0;
+  SDL_GetRendererOutputSize(r, &targetW, &targetH);
+
+  // The layers' quads alone, kept apart from a frame being collected.
+  auto frame = std::move(state().quads);
+  state().quads.clear();
+  const std::size_t drawn = state().drawn, hidden = state().hidden;
+  const std::uint64_t look = state().fingerprint;
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (!layers.empty() && layers.front()) {
+    collect(*layers.front());
+    renderer().endFrame(targetW, targetH);
+    bounds = boundsOfQuads(targetW, targetH);
+    state().quads.clear();
+  }
+  for (const DisplayObject* layer : layers) {
+    if (layer) collect(*layer);
+  }
+  renderer().endFrame(targetW, targetH);
 
   detail::Surface pixels;
-  if (w > 0 && h > 0) {
-    // As large as the window, so that every quad lands on the same pixels as on the window:
-    // the software renderer's sampling is not the same at every offset.
+  if (bounds.w > 0 && bounds.h > 0) {
+    // As large as the window and of its pixel format, so that every quad lands on the same
+    // pixels and blends with the same arithmetic as on the window: the software renderer's
+    // sampling is not the same at every offset, nor its blending for every format.
     SDL_Texture* target =
         SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, targetW, targetH);
     SDL_Texture* before = SDL_GetRenderTarget(r);
@@ -736,7 +780,7 @@ std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
       SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
       SDL_RenderClear(r);
       renderer().submit();
-      pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+      pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, bounds.w, bounds.h, 32, SDL_PIXELFORMAT_RGBA32));
       if (pixels &&
           SDL_RenderReadPixels(r, &bounds, SDL_PIXELFORMAT_RGBA32, pixels->pixels, pixels->pitch) != 0)
         pixels.reset();
@@ -749,19 +793,31 @@ std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
   state().drawn = drawn;
   state().hidden = hidden;
   state().fingerprint = look;
-  if (!pixels) throw LoadError("cannot compose a group: " + std::string(SDL_GetError()));
+  if (!pixels) throw LoadError("cannot compose layers: " + std::string(SDL_GetError()));
 
   auto texture = std::make_shared<Texture>(detail::prepare(*pixels, 1), "composed", false);
   const float ppu = devicePixelsPerUnit();
-  auto image = std::make_shared<Image>(texture, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h),
-                                       static_cast<float>(w) / ppu, static_cast<float>(h) / ppu);
-  const Point centre = content::deviceToContent(static_cast<float>(bounds.x) + static_cast<float>(w) / 2,
-                                                static_cast<float>(bounds.y) + static_cast<float>(h) / 2);
+  const auto w = static_cast<float>(bounds.w), h = static_cast<float>(bounds.h);
+  auto image = std::make_shared<Image>(texture, 0.0f, 0.0f, w, h, w / ppu, h / ppu);
+  const Point centre =
+      content::deviceToContent(static_cast<float>(bounds.x) + w / 2, static_cast<float>(bounds.y) + h / 2);
   const Point local = into.contentToLocal(centre);
   image->x = local.x;
   image->y = local.y;
   into.insert(image);
   return image;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> newComposedImage(Group* parent, const std::vector<DisplayObjectPtr>& layers) {
+  std::vector<const DisplayObject*> drawn;
+  for (const auto& layer : layers) drawn.push_back(layer.get());
+  return compose(parent, drawn);
+}
+
+std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group) {
+  return compose(parent, {&group});
 }
 
 }  // namespace platform

@@ -61,6 +61,10 @@ class Texture {
 
   bool alive() const { return alive_; }
   bool pending() const { return pending_; }
+  // Lets go of its pixels and keeps its size: it then waits for them as an image still being
+  // decoded ahead does, and gets them back, held as before, from a preload of its file or,
+  // at the latest when it is next drawn, from the file.
+  void unload();
   // Uploads the prepared parts of a pending texture (of its size). Throws LoadError; the
   // texture then holds nothing and draws nothing.
   void fill(detail::PreparedImage image);
@@ -103,9 +107,17 @@ class Texture {
   static std::size_t liveCount();
   // The files of the textures alive now, as loaded (density suffix included), sorted.
   static std::vector<std::string> liveFiles();
+  // What each texture alive now holds, largest first (benchmarks).
+  struct Use {
+    std::string file;
+    int width = 0, height = 0;  // image pixels
+    std::size_t bytes = 0;
+  };
+  static std::vector<Use> liveUse();
 
  private:
   void adopt(detail::PreparedImage image, bool keepPixels);
+  std::size_t bytes() const;
   std::vector<Part> parts_;
   int width_, height_;
   float density_ = 1;
@@ -151,7 +163,8 @@ void setHiddenQuadsSkipped(bool skipped);
 
 // The file a load of this name reads, by the window's density when asked.
 std::string resolveImage(const std::string& file, FileChoice choice);
-bool textureAlive(const std::string& resolved);
+// The texture alive for a resolved file, pending or not; null when there is none.
+std::shared_ptr<Texture> cachedTexture(const std::string& resolved);
 void cacheTexture(const std::string& resolved, const std::shared_ptr<Texture>& texture);
 // Pixels held per image pixel for a resolved file on this window.
 float densityOf(const std::string& resolved);
@@ -179,6 +192,10 @@ void uploadPreloaded();
 void dropPreloaded();
 // What preloads made and no load has taken yet (tests).
 std::size_t preloadedCount();
+// Files read on the thread that draws because no preload had them, the first few in order
+// (tests): a screen's list of what to decode ahead misses each of them.
+std::vector<std::string>& readWhileDrawing();
+void noteReadWhileDrawing(const std::string& file);
 }  // namespace detail
 
 }  // namespace platform

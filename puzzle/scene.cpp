@@ -42,6 +42,7 @@ namespace particles = platform::particles;
 
 // The scene built last: what listenforback() and the test access reach.
 std::weak_ptr<SceneState> bound_;
+bool composingBoards = true;
 
 // Content scales at or below this get the pictures of dense displays; every coarser display,
 // even one of fewer than 240 pixels across, gets the 2x pictures.
@@ -142,6 +143,59 @@ void randomizeFadeCheck(SceneState& s) {
   }
 }
 
+// --- The board -----------------------------------------------------------------------------
+//
+// Once the scene is shown alone, the background, the frame overlay's edge over it, the faint
+// picture and the outline are drawn once into one opaque image, which stands just above the
+// frame overlay; the layers it stands for are hidden and let their pixels go. The pieces a
+// child has moved lie above all of these, and those never moved lie in the tray, beside the
+// board, so every frame stays as it was. A frame drawn at a scene's alpha (a change of scene)
+// blends each layer on its own: the layers come back before the scene fades out.
+
+std::vector<std::shared_ptr<platform::Image>> boardLayers(const SceneState& s) {
+  std::vector<std::shared_ptr<platform::Image>> layers = {s.background};
+  for (const auto& layer : {s.backhelpPicture, s.outlinePicture}) {
+    if (layer) layers.push_back(layer);
+  }
+  return layers;
+}
+
+void composeBoard(SceneState& s) {
+  if (!composingBoards || s.boardComposed || s.completed || platform::scenes::isChanging()) return;
+  s.boardComposed = true;
+  auto group = s.group.lock();
+  std::vector<platform::DisplayObjectPtr> drawn = {s.background, s.frameOverlay};
+  for (const auto& layer : boardLayers(s)) {
+    if (layer != s.background) drawn.push_back(layer);
+  }
+  try {
+    s.board = platform::newComposedImage(group.get(), drawn);
+  } catch (const platform::LoadError&) {
+    return;  // the layers go on drawing themselves
+  }
+  s.board->name = "board";
+  group->insert(*group->indexOf(s.frameOverlay.get()) + 1, s.board);
+  for (const auto& layer : boardLayers(s)) {
+    layer->isVisible = false;
+    layer->unload();
+  }
+  // The pieces are drawn from their own masked pixels: the picture they are cut from is not
+  // drawn, whether or not the faint picture was its texture.
+  s.pictureSheet->unload();
+}
+
+void dropBoard(SceneState& s) {
+  if (!s.board) return;
+  s.board->removeSelf();
+  s.board.reset();
+}
+
+// The layers are shown again as they were, their pixels decoded anew; the board goes.
+void restoreBoardLayers(SceneState& s) {
+  dropBoard(s);
+  for (const auto& layer : boardLayers(s)) layer->isVisible = true;
+}
+
 // --- Completion and celebration ------------------------------------------------------------
 
 void celebrationStart(SceneState& s) {
@@ -149,7 +203,12 @@ void celebrationStart(SceneState& s) {
   s.completed = true;
   s.decor->reveal(group, s.backdrop);
   s.back.element->toFront();
-  for (auto& p : s.pieces) p.image->isVisible = false;
+  for (auto& p : s.pieces) {
+    p.image->isVisible = false;
+    p.image->unload();
+  }
+  // What the backdrop hides needs no pixels.
+  dropBoard(s);
   s.frameOverlay->toFront();
   s.celebrating = true;
   audio::play(s.applause);
@@ -285,6 +344,7 @@ void animatePiece(const SceneState& s, PieceState& p) {
 // The particles, then the stars, then the celebration's raise and decor, and the pieces last,
 // from the highest number down.
 void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  composeBoard(s);
   particles::update();
   if (s.completed) {
     starSpawner(s, self);
@@ -304,25 +364,35 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
 
 // --- Leaving -------------------------------------------------------------------------------
 
-void leave(SceneState& s, double delayMs) {
+// The board's layers are decoded again while the change waits, and shown again for the fade.
+void leave(SceneState& s, const std::shared_ptr<SceneState>& self, double delayMs) {
   if (s.left) return;
   s.tearDown();
+  if (s.boardComposed) {
+    platform::ImageRequests layers;
+    for (const auto& layer : boardLayers(s))
+      layers.images.emplace_back(layer->file(), platform::FileChoice::exact);
+    s.boardLayersBack = platform::startPreloading(std::move(layers));
+  }
   velmora::ahead::start(velmora::scenenames::title);
-  platform::timer::performWithDelay(delayMs, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
+  platform::timer::performWithDelay(delayMs, [weak = std::weak_ptr<SceneState>(self)] {
+    if (auto state = weak.lock(); state && state->boardComposed) restoreBoardLayers(*state);
+    platform::scenes::gotoScene(velmora::scenenames::title);
+  });
 }
 
-void backPoll(SceneState& s) {
-  if (velmora::switchscene) leave(s, 100);
+void backPoll(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  if (velmora::switchscene) leave(s, self, 100);
 }
 
 // --- Controls ------------------------------------------------------------------------------
 
 enum class Control { randomize, back };
 
-void act(SceneState& s, Control control) {
+void act(SceneState& s, const std::shared_ptr<SceneState>& self, Control control) {
   switch (control) {
     case Control::randomize: reshuffleTray(s); break;
-    case Control::back: leave(s, 200); break;
+    case Control::back: leave(s, self, 200); break;
   }
 }
 
@@ -340,7 +410,7 @@ bool touch(const std::weak_ptr<SceneState>& weak, Control control, const TouchEv
   // Once the fade has begun there is nothing left to reshuffle.
   if (control == Control::randomize && s->randomizeFaded) return false;
   return pressOf(*s, control).touch(variantOf(control), s->button, event, {.act = [&](const TouchEvent&) {
-                                      act(*s, control);
+                                      act(*s, s, control);
                                     }});
 }
 
@@ -557,7 +627,7 @@ void layer(const SceneState& s, platform::Group& group) {
 void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
   const std::weak_ptr<SceneState> weak = self;
   s.backPollId = platform::runtime::addFrameListener([weak] {
-    if (auto state = live(weak)) backPoll(*state);
+    if (auto state = live(weak)) backPoll(*state, state);
   });
   platform::timer::performWithDelay(300, [weak] {
     // The tear-down has removed the handler for good: a scene left this early stays unarmed.
@@ -667,7 +737,7 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
 }
 
 void listenforback() {
-  if (auto state = live(bound_); state && !state->left) backPoll(*state);
+  if (auto state = live(bound_); state && !state->left) backPoll(*state, state);
 }
 
 void registerPuzzleScenes() {
@@ -684,6 +754,10 @@ namespace access {
 
 std::shared_ptr<SceneState> current() {
   return live(bound_);
+}
+
+void setBoardComposed(bool composed) {
+  composingBoards = composed;
 }
 
 }  // namespace access

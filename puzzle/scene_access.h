@@ -11,4 +11,7 @@ namespace puzzle::access {
 // Null when no puzzle scene lives.
 std::shared_ptr<SceneState> current();
 
+// Whether scenes compose their board (on unless a test compares with drawing its layers).
+void setBoardComposed(bool composed);
+
 }  // namespace puzzle::access

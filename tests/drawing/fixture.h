@@ -45,10 +45,17 @@ class GameFrames : public ::testing::Test {
 
   // Start-up, the title, and the puzzle opened by its thumbnail.
   void open(const Visit& v) {
+    startAtTitle(v, prefs_.path());
+    ASSERT_TRUE(drive::openPuzzle(v.puzzle));
+  }
+
+  // Start-up of a first launch with the visit's settings, up to the title shown alone.
+  void startAtTitle(const Visit& v, const std::filesystem::path& prefs) {
+    if (platform::initialized()) platform::shutdown();
     drive::startGame({.windowWidth = v.dense ? 1440 : 960,
                       .windowHeight = v.dense ? 960 : 640,
                       .assetDir = VELMORA_ASSET_DIR,
-                      .prefsDir = prefs_.path(),
+                      .prefsDir = prefs,
                       .audio = false});
     // After the start: starting the platform gives the random generator back its own source.
     auto engine = std::make_shared<std::mt19937>(static_cast<unsigned>(v.puzzle * 31 + v.pieces));
@@ -59,11 +66,17 @@ class GameFrames : public ::testing::Test {
     box.save();
     applyAids();
     ASSERT_TRUE(drive::waitForTitle());
-    ASSERT_TRUE(drive::openPuzzle(v.puzzle));
   }
 
   // Settings a test changes before the title reads them.
   virtual void applyAids() {}
+
+  static void storeAids(bool backhelp, bool outline) {
+    auto box = velmora::settings::open();
+    velmora::settings::storeBackhelp(box, backhelp);
+    velmora::settings::storeOutline(box, outline);
+    box.save();
+  }
 
   // The frame as drawn, with or without leaving out what nothing of shows.
   static std::vector<unsigned char> frame(bool skipping = true) {

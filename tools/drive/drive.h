@@ -79,7 +79,7 @@ inline std::optional<float> thumbnailX(int number) {
 // Drags the strip until thumbnail `number` is well on screen, then taps it. A drag starts on
 // the thumbnail nearest the middle and moves in small steps, as a finger does, so that the
 // strip stops at its ends.
-inline bool openPuzzle(int number) {
+inline bool tapThumbnail(int number) {
   for (int drags = 0; drags < 20; ++drags) {
     const auto x = thumbnailX(number);
     if (!x) return false;
@@ -100,8 +100,28 @@ inline bool openPuzzle(int number) {
   const auto x = thumbnailX(number);
   if (!x) return false;
   driver::tap(*x, 161);
+  return true;
+}
+
+// The thumbnail tapped, and the puzzle's scene shown alone.
+inline bool openPuzzle(int number) {
+  if (!tapThumbnail(number)) return false;
   const std::string scene = "puzzle" + std::to_string(number);
   return stepUntil([&] { return settledOn(scene); }, 120);
+}
+
+// Drops one waiting piece on its place, as a finger lets go of it there; false when none waits.
+inline bool dropOnePiece(puzzle::SceneState& state) {
+  for (auto& piece : state.pieces) {
+    if (piece.placed || !piece.picked || !piece.image->isVisible) continue;
+    piece.image->x = piece.targetX;
+    piece.image->y = piece.targetY;
+    piece.image->toFront();
+    driver::touch(TouchPhase::began, piece.targetX, piece.targetY);
+    driver::touch(TouchPhase::ended, piece.targetX, piece.targetY);
+    return true;
+  }
+  return false;
 }
 
 // Drops every waiting piece on its place, one a frame, until the picture is complete.
@@ -109,15 +129,7 @@ inline bool completePuzzle() {
   auto state = puzzle::access::current();
   if (!state) return false;
   for (int attempt = 0; attempt < 200 && !state->completed; ++attempt) {
-    for (auto& piece : state->pieces) {
-      if (piece.placed || !piece.picked || !piece.image->isVisible) continue;
-      piece.image->x = piece.targetX;
-      piece.image->y = piece.targetY;
-      piece.image->toFront();
-      driver::touch(TouchPhase::began, piece.targetX, piece.targetY);
-      driver::touch(TouchPhase::ended, piece.targetX, piece.targetY);
-      break;
-    }
+    dropOnePiece(*state);
     driver::stepFrames(1);
   }
   return state->completed;
