@@ -29,6 +29,7 @@ struct Quad {
   bool opaqueSource = false;  // every texel it draws from is opaque: it paints nothing else
   float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
+  bool plain = false;  // drawn as it came, even where a cheaper way gives the same pixels
 };
 
 struct RenderState {
@@ -534,8 +535,9 @@ Pixels opaquePixels(const Quad& q, const Pixels& copied) {
   return intersection(copied, inside);
 }
 
-// Whether the covers, together, hold every pixel of the area.
-bool coveredBy(const Pixels& area, const std::vector<Pixels>& covers) {
+// What of the area the covers leave: no piece when they hold all of it; the whole area when
+// it would take too many pieces to say.
+std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& covers) {
   constexpr std::size_t maxPieces = 64;
   std::vector<Pixels> left{area}, next;
   for (const Pixels& c : covers) {
@@ -556,10 +558,42 @@ bool coveredBy(const Pixels& area, const std::vector<Pixels>& covers) {
       }
     }
     std::swap(left, next);
-    if (left.empty()) return true;
-    if (left.size() > maxPieces) return false;
+    if (left.empty()) break;
+    if (left.size() > maxPieces) return {area};
   }
-  return left.empty();
+  return left;
+}
+
+// A quad copied texel for texel, cut down to the pixels it is seen on: its corner and size
+// whole pixels, and its source moved with them.
+void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw)) + seen.x0 - copied.x0;
+  const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th)) + seen.y0 - copied.y0;
+  // Half a texel in, so that SDL's cut to whole texels lands on the very texel.
+  const float u0 = (static_cast<float>(sx) + 0.5f) / static_cast<float>(tw);
+  const float v0 = (static_cast<float>(sy) + 0.5f) / static_cast<float>(th);
+  const float u1 = (static_cast<float>(sx + seen.x1 - seen.x0) + 0.5f) / static_cast<float>(tw);
+  const float v1 = (static_cast<float>(sy + seen.y1 - seen.y0) + 0.5f) / static_cast<float>(th);
+  const auto x0 = static_cast<float>(seen.x0), y0 = static_cast<float>(seen.y0);
+  const auto x1 = static_cast<float>(seen.x1), y1 = static_cast<float>(seen.y1);
+  q.v[0].position = {x0, y0}, q.v[0].tex_coord = {u0, v0};
+  q.v[1].position = {x1, y0}, q.v[1].tex_coord = {u1, v0};
+  q.v[2].position = {x1, y1}, q.v[2].tex_coord = {u1, v1};
+  q.v[3].position = {x0, y1}, q.v[3].tex_coord = {u0, v1};
+}
+
+// Whether a copied quad maps texels to pixels one to one, which SDL copies without scaling.
+bool copiedOneToOne(const Quad& q, const Pixels& copied) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const auto across = [](float u0, float u1, int size) {
+    const int s = static_cast<int>(u0 * static_cast<float>(size));
+    return static_cast<int>(u1 * static_cast<float>(size) - static_cast<float>(s));
+  };
+  return across(q.v[0].tex_coord.x, q.v[2].tex_coord.x, tw) == copied.x1 - copied.x0 &&
+         across(q.v[0].tex_coord.y, q.v[2].tex_coord.y, th) == copied.y1 - copied.y0;
 }
 
 }  // namespace
@@ -711,8 +745,18 @@ void Renderer::endFrame(int targetWidth, int targetHeight) {
     }
     const Pixels copied = copiedPixels(q);
     const Pixels shown = intersection(paintedPixels(q, copied), target);
-    if (!q.hidden) q.hidden = shown.empty() || coveredBy(shown, covers);
+    std::vector<Pixels> seen;
+    if (!q.hidden && !shown.empty()) seen = uncovered(shown, covers);
+    q.hidden = q.hidden || seen.empty();
     if (!state().skipHidden) q.hidden = false;
+    q.plain = !state().skipHidden;
+    if (!q.hidden && !q.plain && !copied.empty() && copiedOneToOne(q, copied)) {
+      Pixels bounds = seen.front();
+      for (const Pixels& p : seen)
+        bounds = {std::min(bounds.x0, p.x0), std::min(bounds.y0, p.y0), std::max(bounds.x1, p.x1),
+                  std::max(bounds.y1, p.y1)};
+      if (bounds.area() < shown.area()) trim(q, copied, bounds);
+    }
     if (q.hidden) {
       ++hidden;
       continue;
@@ -752,7 +796,8 @@ void Renderer::submit() {
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
   for (const Quad& q : state().quads) {
     if (q.hidden) continue;
-    SDL_SetTextureBlendMode(q.texture, q.mode);
+    // Blending a fully opaque texel over anything gives the texel.
+    SDL_SetTextureBlendMode(q.texture, q.opaqueSource && !q.plain ? SDL_BLENDMODE_NONE : q.mode);
     SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
   }
 }
