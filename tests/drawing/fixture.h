@@ -44,10 +44,10 @@ class GameFrames : public ::testing::Test {
   }
 
   // Start-up, the title, and the puzzle opened by its thumbnail.
-  void open(const Visit& v) {
+  void open(const Visit& v, const std::filesystem::path& assets = VELMORA_ASSET_DIR) {
     drive::startGame({.windowWidth = v.dense ? 1440 : 960,
                       .windowHeight = v.dense ? 960 : 640,
-                      .assetDir = VELMORA_ASSET_DIR,
+                      .assetDir = assets,
                       .prefsDir = prefs_.path(),
                       .audio = false});
     // After the start: starting the platform gives the random generator back its own source.
