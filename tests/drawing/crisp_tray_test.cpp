@@ -28,13 +28,15 @@ void writeCheckeredAssets(const fs::path& dir, const Visit& v) {
   }
   SDL_Surface* original = IMG_Load((real / picture).string().c_str());
   ASSERT_NE(original, nullptr) << (real / picture);
-  SDL_Surface* squares = SDL_CreateRGBSurfaceWithFormat(0, original->w, original->h, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_Surface* squares =
+      SDL_CreateRGBSurfaceWithFormat(0, original->w, original->h, 24, SDL_PIXELFORMAT_RGB24);
   SDL_FreeSurface(original);
   ASSERT_NE(squares, nullptr);
   // The window holds the 4x tier's files at three quarters: squares of two pixels stay apart.
   const int side = v.dense ? 2 : 1;
   for (int y = 0; y < squares->h; ++y) {
-    auto* row = static_cast<unsigned char*>(squares->pixels) + static_cast<std::ptrdiff_t>(y) * squares->pitch;
+    auto* row =
+        static_cast<unsigned char*>(squares->pixels) + static_cast<std::ptrdiff_t>(y) * squares->pitch;
     for (int x = 0; x < squares->w; ++x) {
       const bool red = (x / side + y / side) % 2 == 0;
       row[x * 3] = red ? 255 : 0;
