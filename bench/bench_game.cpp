@@ -413,6 +413,7 @@ int busiestNaturalFrame(bool dense) {
     double most = 0;
     for (int f = 1; f <= celebrationFrames; ++f) {
       platform::stepFrame();
+      drawNow();  // what the frame first shows may still be uploaded as it is drawn
       double ms = 1e9;
       for (int k = 0; k < 2; ++k) {
         const auto t0 = Clock::now();

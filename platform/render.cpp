@@ -23,10 +23,13 @@ struct Quad {
   SDL_Texture* texture = nullptr;
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   SDL_Vertex v[4]{};
-  std::uint64_t source = 0;  // texture, part and level: what the pixels are
-  bool occludes = false;     // draws every pixel of `cover` fully opaque
-  Point cover[4]{};          // device pixels, in the quad's winding
+  std::uint64_t source = 0;   // texture, part and level: what the pixels are
+  bool occludes = false;      // draws every pixel of `cover` fully opaque
+  Point cover[4]{};           // device pixels, in the quad's winding
+  bool opaqueSource = false;  // every texel it draws from is opaque: it paints nothing else
+  float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
+  bool plain = false;  // drawn as it came, even where a cheaper way gives the same pixels
 };
 
 struct RenderState {
@@ -495,6 +498,127 @@ std::uint64_t mix(std::uint64_t h, const void* data, std::size_t size) {
 constexpr float hideMargin = 1.0f;
 // At most this many opaque quads are kept to hide those below: the largest.
 constexpr std::size_t maxOccluders = 8;
+// At most this many rectangles of opaque pixels are kept to hide, together, those below.
+constexpr std::size_t maxCovers = 32;
+
+// Whole device pixels: [x0, x1) x [y0, y1).
+struct Pixels {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+};
+
+Pixels intersection(const Pixels& a, const Pixels& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The pixels SDL's software renderer paints for a quad it draws as a copy rather than as two
+// triangles: an upright, unflipped rectangle drawing at least a texel each way, whose corner
+// and size are each cut to whole pixels. Empty for a quad it rasterizes.
+Pixels copiedPixels(const Quad& q) {
+  const SDL_FPoint a = q.v[0].position, b = q.v[2].position;
+  if (!(a.x < b.x && a.y < b.y && q.v[1].position.x == b.x && q.v[1].position.y == a.y &&
+        q.v[3].position.x == a.x && q.v[3].position.y == b.y))
+    return {};
+  int tw = 0, th = 0;
+  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw));
+  const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th));
+  if (static_cast<int>(q.v[2].tex_coord.x * static_cast<float>(tw) - static_cast<float>(sx)) <= 0 ||
+      static_cast<int>(q.v[2].tex_coord.y * static_cast<float>(th) - static_cast<float>(sy)) <= 0)
+    return {};
+  const int x = static_cast<int>(a.x), y = static_cast<int>(a.y);
+  return {x, y, x + static_cast<int>(b.x - a.x), y + static_cast<int>(b.y - a.y)};
+}
+
+// The pixels a quad may paint: those it is copied onto, else every pixel near its corners'
+// bounds (rasterizing cuts each corner to whole pixels first).
+Pixels paintedPixels(const Quad& q, const Pixels& copied) {
+  if (!copied.empty()) return copied;
+  float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
+  for (const auto& v : q.v) {
+    x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+    y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+  }
+  const auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e8f, 1e8f)); };
+  return {whole(std::floor(x0)) - 2, whole(std::floor(y0)) - 2, whole(std::ceil(x1)) + 2,
+          whole(std::ceil(y1)) + 2};
+}
+
+// The pixels a copied opaque quad surely paints fully opaque: all it paints when every texel
+// it draws from is opaque, else those well inside its cover (its corner, size and source are
+// each cut to whole pixels, so its texels may land up to a pixel and a texel off at each end).
+Pixels opaquePixels(const Quad& q, const Pixels& copied) {
+  if (copied.empty() || !q.occludes) return {};
+  if (q.opaqueSource) return copied;
+  const float m = 2 * hideMargin + q.texel;
+  const Pixels inside{static_cast<int>(std::ceil(q.cover[0].x + m - 0.5f)),
+                      static_cast<int>(std::ceil(q.cover[0].y + m - 0.5f)),
+                      static_cast<int>(std::floor(q.cover[2].x - m - 0.5f)) + 1,
+                      static_cast<int>(std::floor(q.cover[2].y - m - 0.5f)) + 1};
+  return intersection(copied, inside);
+}
+
+// What of the area the covers leave: no piece when they hold all of it; the whole area when
+// it would take too many pieces to say.
+std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& covers) {
+  constexpr std::size_t maxPieces = 64;
+  std::vector<Pixels> left{area}, next;
+  for (const Pixels& c : covers) {
+    next.clear();
+    for (const Pixels& r : left) {
+      const Pixels both = intersection(r, c);
+      if (both.empty()) {
+        next.push_back(r);
+        continue;
+      }
+      // What of r lies above, below, left and right of the cover.
+      const Pixels pieces[4] = {{r.x0, r.y0, r.x1, both.y0},
+                                {r.x0, both.y1, r.x1, r.y1},
+                                {r.x0, both.y0, both.x0, both.y1},
+                                {both.x1, both.y0, r.x1, both.y1}};
+      for (const Pixels& p : pieces) {
+        if (!p.empty()) next.push_back(p);
+      }
+    }
+    std::swap(left, next);
+    if (left.empty()) break;
+    if (left.size() > maxPieces) return {area};
+  }
+  return left;
+}
+
+// A quad copied texel for texel, cut down to the pixels it is seen on: its corner and size
+// whole pixels, and its source moved with them.
+void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw)) + seen.x0 - copied.x0;
+  const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th)) + seen.y0 - copied.y0;
+  // Half a texel in, so that SDL's cut to whole texels lands on the very texel.
+  const float u0 = (static_cast<float>(sx) + 0.5f) / static_cast<float>(tw);
+  const float v0 = (static_cast<float>(sy) + 0.5f) / static_cast<float>(th);
+  const float u1 = (static_cast<float>(sx + seen.x1 - seen.x0) + 0.5f) / static_cast<float>(tw);
+  const float v1 = (static_cast<float>(sy + seen.y1 - seen.y0) + 0.5f) / static_cast<float>(th);
+  const auto x0 = static_cast<float>(seen.x0), y0 = static_cast<float>(seen.y0);
+  const auto x1 = static_cast<float>(seen.x1), y1 = static_cast<float>(seen.y1);
+  q.v[0].position = {x0, y0}, q.v[0].tex_coord = {u0, v0};
+  q.v[1].position = {x1, y0}, q.v[1].tex_coord = {u1, v0};
+  q.v[2].position = {x1, y1}, q.v[2].tex_coord = {u1, v1};
+  q.v[3].position = {x0, y1}, q.v[3].tex_coord = {u0, v1};
+}
+
+// Whether a copied quad maps texels to pixels one to one, which SDL copies without scaling.
+bool copiedOneToOne(const Quad& q, const Pixels& copied) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const auto across = [](float u0, float u1, int size) {
+    const int s = static_cast<int>(u0 * static_cast<float>(size));
+    return static_cast<int>(u1 * static_cast<float>(size) - static_cast<float>(s));
+  };
+  return across(q.v[0].tex_coord.x, q.v[2].tex_coord.x, tw) == copied.x1 - copied.x0 &&
+         across(q.v[0].tex_coord.y, q.v[2].tex_coord.y, th) == copied.y1 - copied.y0;
+}
 
 }  // namespace
 
@@ -599,6 +723,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
       const float oy1 = std::min(cy1, o.y + o.h - (o.y + o.h < drawn->height() ? texel : 0.0f));
       if (ox1 > ox0 && oy1 > oy0) {
         q.occludes = true;
+        q.opaqueSource = ox0 == cx0 && oy0 == cy0 && ox1 == cx1 && oy1 == cy1;
+        q.texel = texel * std::max(across, down);
         q.cover[0] = local(ox0, oy0);
         q.cover[1] = local(ox1, oy0);
         q.cover[2] = local(ox1, oy1);
@@ -618,7 +744,10 @@ void Renderer::fillRect(const Affine& toDevice, float x, float y, float w, float
 void Renderer::endFrame(int targetWidth, int targetHeight) {
   auto& quads = state().quads;
   const auto tw = static_cast<float>(targetWidth), th = static_cast<float>(targetHeight);
+  const Pixels target{0, 0, targetWidth, targetHeight};
   std::vector<const Quad*> occluders;
+  // What copied opaque quads paint, which together hide what lies below all of them.
+  std::vector<Pixels> covers;
   std::size_t hidden = 0;
   std::uint64_t h = 1469598103934665603ull;
   h = mix(h, &targetWidth, sizeof targetWidth);
@@ -638,7 +767,20 @@ void Renderer::endFrame(int targetWidth, int targetHeight) {
         return insideBy(top.cover, {v.position.x, v.position.y}, hideMargin);
       });
     }
+    const Pixels copied = copiedPixels(q);
+    const Pixels shown = intersection(paintedPixels(q, copied), target);
+    std::vector<Pixels> seen;
+    if (!q.hidden && !shown.empty()) seen = uncovered(shown, covers);
+    q.hidden = q.hidden || seen.empty();
     if (!state().skipHidden) q.hidden = false;
+    q.plain = !state().skipHidden;
+    if (!q.hidden && !q.plain && !copied.empty() && copiedOneToOne(q, copied)) {
+      Pixels bounds = seen.front();
+      for (const Pixels& p : seen)
+        bounds = {std::min(bounds.x0, p.x0), std::min(bounds.y0, p.y0), std::max(bounds.x1, p.x1),
+                  std::max(bounds.y1, p.y1)};
+      if (bounds.area() < shown.area()) trim(q, copied, bounds);
+    }
     if (q.hidden) {
       ++hidden;
       continue;
@@ -655,6 +797,12 @@ void Renderer::endFrame(int targetWidth, int targetHeight) {
       std::sort(occluders.begin(), occluders.end(),
                 [&](const Quad* l, const Quad* r) { return area(l) > area(r); });
       if (occluders.size() > maxOccluders) occluders.pop_back();
+      const Pixels opaque = intersection(opaquePixels(q, copied), target);
+      if (!opaque.empty()) {
+        const auto larger = [](const Pixels& l, const Pixels& r) { return l.area() > r.area(); };
+        covers.insert(std::upper_bound(covers.begin(), covers.end(), opaque, larger), opaque);
+        if (covers.size() > maxCovers) covers.pop_back();
+      }
     }
   }
   state().hidden = hidden;
@@ -672,7 +820,8 @@ void Renderer::submit() {
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
   for (const Quad& q : state().quads) {
     if (q.hidden) continue;
-    SDL_SetTextureBlendMode(q.texture, q.mode);
+    // Blending a fully opaque texel over anything gives the texel.
+    SDL_SetTextureBlendMode(q.texture, q.opaqueSource && !q.plain ? SDL_BLENDMODE_NONE : q.mode);
     SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
   }
 }

@@ -158,7 +158,8 @@ class Renderer {
 Renderer& renderer();
 
 namespace detail {
-// Whether hidden quads are left out (on unless a test compares with drawing everything).
+// Whether hidden quads are left out and the rest drawn the cheapest way that gives the same
+// pixels (on unless a test compares with drawing every quad as it came).
 void setHiddenQuadsSkipped(bool skipped);
 
 // The file a load of this name reads, by the window's density when asked.

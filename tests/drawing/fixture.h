@@ -44,17 +44,18 @@ class GameFrames : public ::testing::Test {
   }
 
   // Start-up, the title, and the puzzle opened by its thumbnail.
-  void open(const Visit& v) {
-    startAtTitle(v, prefs_.path());
+  void open(const Visit& v, const std::filesystem::path& assets = VELMORA_ASSET_DIR) {
+    startAtTitle(v, prefs_.path(), assets);
     ASSERT_TRUE(drive::openPuzzle(v.puzzle));
   }
 
   // Start-up of a first launch with the visit's settings, up to the title shown alone.
-  void startAtTitle(const Visit& v, const std::filesystem::path& prefs) {
+  void startAtTitle(const Visit& v, const std::filesystem::path& prefs,
+                    const std::filesystem::path& assets = VELMORA_ASSET_DIR) {
     if (platform::initialized()) platform::shutdown();
     drive::startGame({.windowWidth = v.dense ? 1440 : 960,
                       .windowHeight = v.dense ? 960 : 640,
-                      .assetDir = VELMORA_ASSET_DIR,
+                      .assetDir = assets,
                       .prefsDir = prefs,
                       .audio = false});
     // After the start: starting the platform gives the random generator back its own source.

@@ -100,6 +100,24 @@ TEST_F(HiddenQuads, OnlyWhatAFullyOpaqueQuadWhollyCoversIsLeftOut) {
          place("cover.png", 100, 100, 240, 160, g.get());
        },
        0},
+      {"two opaque images that cover it together",
+       [] {
+         place("cover.png", 40, 100, 240 - 18, 160);
+         place("cover.png", 40, 100, 240 + 18, 160);
+       },
+       1},
+      {"two opaque images with a gap between them",
+       [] {
+         place("cover.png", 40, 100, 240 - 21, 160);
+         place("cover.png", 40, 100, 240 + 21, 160);
+       },
+       0},
+      {"two covers together, one of them not quite opaque",
+       [] {
+         place("cover.png", 40, 100, 240 - 18, 160);
+         place("almost.png", 40, 100, 240 + 18, 160);
+       },
+       0},
       {"a frame whose window is over it", [] { place("frame.png", 150, 150, 240, 160); }, 0},
       {"a frame whose band is over it", [] { place("frame.png", 150, 150, 240 + 50, 160); }, 1},
       {"an opaque fill over it",
@@ -130,6 +148,30 @@ TEST_F(HiddenQuads, WhatLiesOffTheTargetIsLeftOut) {
   place("box.png", 40, 40, 240, 500);
   place("box.png", 40, 40, 240, 160);
   EXPECT_EQ(hiddenAndSame(), 2u);
+}
+
+TEST_F(HiddenQuads, WhatHangsOffTheTargetNeedsNoCoverThere) {
+  // The content area is centred in a wider window, which shows units -120 to 600 across.
+  start(1440, 640);
+  writeImage("below.png", 16, 16, [](int x, int y) { return Rgba{255, x * 16, y * 16, 255}; });
+  writeSolid("cover.png", 8, 8, {0, 0, 255, 255});
+  struct Case {
+    const char* name;
+    float belowX, coverX, coverW;
+    std::size_t hidden;
+  };
+  const Case cases[] = {
+      {"a cover from the left edge", -110, -80, 80, 1},
+      {"a cover to the right edge", 590, 560, 80, 1},
+      {"a cover that stops short of the right edge", 590, 559, 78, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::stage().removeAll();
+    place("below.png", 60, 60, c.belowX, 160);
+    place("cover.png", c.coverW, 100, c.coverX, 160);
+    EXPECT_EQ(hiddenAndSame(), c.hidden);
+  }
 }
 
 TEST_F(HiddenQuads, AQuadHiddenUnderOneCoverIsStillDrawnWhereTheCoverMoves) {
