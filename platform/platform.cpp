@@ -120,8 +120,10 @@ void init(const Options& options) {
   }
 
   if (o.headless) {
+    // A window's own format: SDL's software renderer blends into it along its fast paths, as
+    // into a desktop window, where into RGBA32 every faded or scaled quad takes its slow one.
     ps().target =
-        SDL_CreateRGBSurfaceWithFormat(0, o.windowWidth, o.windowHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_CreateRGBSurfaceWithFormat(0, o.windowWidth, o.windowHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (ps().target) ps().sdlRenderer = SDL_CreateSoftwareRenderer(ps().target);
   } else {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

@@ -78,7 +78,7 @@ TEST_P(CrispTray, APieceDrawnSmallShowsTheAverageOfItsPixels) {
 
   // The piece's pixels: those it changed, two pixels in from wherever it did not.
   const SDL_Surface* target = platform::detail::headlessTarget();
-  const int w = target->w, h = target->h, pitch = target->pitch;
+  const int w = target->w, h = target->h, pitch = target->w * 4;
   const auto changed = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= w || y >= h) return false;
     const std::size_t at = static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 4;

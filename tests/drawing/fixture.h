@@ -17,6 +17,7 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "services/settings.h"
+#include "tests/support/frame.h"
 #include "tests/support/headless.h"
 #include "tools/drive/drive.h"
 
@@ -82,12 +83,9 @@ class GameFrames : public ::testing::Test {
   // The frame as drawn, with or without leaving out what nothing of shows.
   static std::vector<unsigned char> frame(bool skipping = true) {
     platform::detail::setHiddenQuadsSkipped(skipping);
-    platform::detail::drawFrame();
-    SDL_RenderFlush(platform::renderer().sdl());
+    auto drawn = velmora::testing::drawnFrame();
     platform::detail::setHiddenQuadsSkipped(true);
-    const SDL_Surface* t = platform::detail::headlessTarget();
-    const auto* p = static_cast<const unsigned char*>(t->pixels);
-    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
+    return std::move(drawn.rgba);
   }
 
   velmora::testing::ScratchDir prefs_{"drawing"};

@@ -18,6 +18,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "tests/support/frame.h"
 #include "tests/support/headless.h"
 
 namespace pp = platform::particles;
@@ -76,12 +77,9 @@ class ParticlesTest : public ::testing::Test {
   }
 
   Rgb pixelAt(float cx, float cy) {
-    platform::detail::drawFrame();
-    SDL_RenderFlush(platform::renderer().sdl());
-    SDL_Surface* t = platform::detail::headlessTarget();
+    const auto frame = velmora::testing::drawnFrame();
     const auto d = platform::content::toDevice().apply({cx, cy});
-    const auto* p = static_cast<const unsigned char*>(t->pixels) + static_cast<int>(d.y) * t->pitch +
-                    static_cast<int>(d.x) * 4;
+    const auto* p = frame.at(static_cast<int>(d.x), static_cast<int>(d.y));
     return {p[0], p[1], p[2]};
   }
 

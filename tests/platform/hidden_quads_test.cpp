@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/render.h"
+#include "tests/support/frame.h"
 #include "tests/support/platform.h"
 
 namespace {
@@ -30,12 +31,9 @@ class HiddenQuads : public PlatformTest {
   // The frame as drawn, every pixel of the target.
   std::vector<unsigned char> frame(bool skipping) {
     platform::detail::setHiddenQuadsSkipped(skipping);
-    platform::detail::drawFrame();
-    SDL_RenderFlush(platform::renderer().sdl());
+    auto drawn = velmora::testing::drawnFrame();
     platform::detail::setHiddenQuadsSkipped(true);
-    const SDL_Surface* t = platform::detail::headlessTarget();
-    const auto* p = static_cast<const unsigned char*>(t->pixels);
-    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
+    return std::move(drawn.rgba);
   }
   // Quads left out of the frame; it must look as drawing everything does.
   std::size_t hiddenAndSame() {

@@ -13,6 +13,7 @@
 #include "platform/pixels.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "tests/support/frame.h"
 #include "tests/support/platform.h"
 
 namespace {
@@ -45,13 +46,7 @@ class PreloadAhead : public PlatformTest {
     }
     ASSERT_TRUE(batch.uploaded());
   }
-  std::vector<unsigned char> frame() {
-    platform::detail::drawFrame();
-    SDL_RenderFlush(platform::renderer().sdl());
-    const SDL_Surface* t = platform::detail::headlessTarget();
-    const auto* p = static_cast<const unsigned char*>(t->pixels);
-    return {p, p + static_cast<std::ptrdiff_t>(t->pitch) * t->h};
-  }
+  std::vector<unsigned char> frame() { return velmora::testing::drawnFrame().rgba; }
 };
 
 TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {

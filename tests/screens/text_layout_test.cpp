@@ -32,6 +32,7 @@
 #include "services/globals.h"
 #include "services/links.h"
 #include "startup/launch.h"
+#include "tests/support/frame.h"
 #include "tests/support/game.h"
 #include "text/language.h"
 #include "text/translations.h"
@@ -213,15 +214,14 @@ std::vector<Item> itemsOf(const std::vector<DisplayObjectPtr>& leaves) {
 
 // --- Drawing -----------------------------------------------------------------------------
 
-// Draws the frame and hands out the offscreen target the software renderer draws into.
-const SDL_Surface& drawn() {
-  platform::detail::drawFrame();
-  SDL_RenderFlush(platform::renderer().sdl());
-  return *platform::detail::headlessTarget();
+using velmora::testing::Frame;
+
+Frame drawn() {
+  return velmora::testing::drawnFrame();
 }
 
-const std::uint8_t* pixel(const SDL_Surface& s, int x, int y) {
-  return static_cast<const std::uint8_t*>(s.pixels) + y * s.pitch + x * 4;  // RGBA32
+const std::uint8_t* pixel(const Frame& f, int x, int y) {
+  return f.at(x, y);
 }
 
 float ppu() {
@@ -305,7 +305,7 @@ class Isolation {
       text->setFillColor({1, 1, 1, fill.a});
       text->tint = {1, 1, 1, tint.a};
       white_->isVisible = false;
-      const SDL_Surface& black = drawn();
+      const Frame black = drawn();
       forEach(ink, [&](int x, int y, std::size_t i) { ink.coverage[i] = pixel(black, x, y)[0] / 255.0f; });
       text->setFillColor(fill);
       text->tint = tint;
@@ -315,14 +315,14 @@ class Isolation {
       if (item.role != Role::text) item.element->alpha = 1;  // a dimmed control is still there
       ink.colour.assign(size, {0, 0, 0});
       white_->isVisible = false;
-      const SDL_Surface& black = drawn();
+      const Frame black = drawn();
       std::vector<std::array<std::uint8_t, 3>> overBlack(size);
       forEach(ink, [&](int x, int y, std::size_t i) {
         const std::uint8_t* p = pixel(black, x, y);
         overBlack[i] = {p[0], p[1], p[2]};
       });
       white_->isVisible = true;
-      const SDL_Surface& white = drawn();
+      const Frame white = drawn();
       forEach(ink, [&](int x, int y, std::size_t i) {
         const std::uint8_t* p = pixel(white, x, y);
         float through = 0;
@@ -356,7 +356,7 @@ class Isolation {
 std::vector<std::uint8_t> behindTexts(const std::vector<Item>& items) {
   for (const auto& item : items)
     if (item.role == Role::text) item.element->isVisible = false;
-  const SDL_Surface& frame = drawn();
+  const Frame frame = drawn();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.w * frame.h * 3));
   for (int y = 0; y < frame.h; ++y)
     for (int x = 0; x < frame.w; ++x) {

@@ -14,6 +14,7 @@
 #include "platform/content.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "tests/support/frame.h"
 #include "tests/support/headless.h"
 
 namespace testing_platform {
@@ -85,10 +86,8 @@ class PlatformTest : public ::testing::Test {
 
   // Draws the current frame and reads one device pixel of the offscreen target.
   Rgba pixel(int x, int y) {
-    platform::detail::drawFrame();
-    SDL_RenderFlush(platform::renderer().sdl());
-    SDL_Surface* t = platform::detail::headlessTarget();
-    const auto* p = static_cast<const unsigned char*>(t->pixels) + y * t->pitch + x * 4;
+    const auto frame = velmora::testing::drawnFrame();
+    const auto* p = frame.at(x, y);
     return {p[0], p[1], p[2], p[3]};
   }
   // The pixel under a content point.
