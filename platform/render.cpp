@@ -921,9 +921,9 @@ std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObj
     // As large as the window and of its pixel format, so that every quad lands on the same
     // pixels and blends with the same arithmetic as on the window: the software renderer's
     // sampling is not the same at every offset, nor its blending for every format.
-    const SDL_Surface* window = detail::headlessTarget();
+    const SDL_Surface* offscreen = detail::headlessTarget();
     SDL_Texture* target =
-        SDL_CreateTexture(r, window ? window->format->format : Uint32{SDL_PIXELFORMAT_RGBA32},
+        SDL_CreateTexture(r, offscreen ? offscreen->format->format : Uint32{SDL_PIXELFORMAT_RGBA32},
                           SDL_TEXTUREACCESS_TARGET, targetW, targetH);
     SDL_Texture* before = SDL_GetRenderTarget(r);
     if (target && SDL_SetRenderTarget(r, target) == 0) {

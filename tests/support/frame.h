@@ -17,7 +17,8 @@ struct Frame {
   int w = 0, h = 0;
   std::vector<unsigned char> rgba;  // rows of w * 4 bytes
   const unsigned char* at(int x, int y) const {
-    return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+    return rgba.data() +
+           (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
   }
 };
 
@@ -26,7 +27,8 @@ inline Frame drawnFrame() {
   platform::detail::drawFrame();
   SDL_RenderFlush(platform::renderer().sdl());
   const SDL_Surface* t = platform::detail::headlessTarget();
-  Frame f{t->w, t->h, std::vector<unsigned char>(static_cast<std::size_t>(t->w) * static_cast<std::size_t>(t->h) * 4)};
+  Frame f{t->w, t->h,
+          std::vector<unsigned char>(static_cast<std::size_t>(t->w) * static_cast<std::size_t>(t->h) * 4)};
   SDL_ConvertPixels(t->w, t->h, t->format->format, t->pixels, t->pitch, SDL_PIXELFORMAT_RGBA32, f.rgba.data(),
                     t->w * 4);
   return f;
