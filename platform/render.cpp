@@ -21,6 +21,7 @@ namespace {
 // One quad of a frame, as SDL will draw it.
 struct Quad {
   SDL_Texture* texture = nullptr;
+  int texelsWide = 0, texelsHigh = 0;  // the texture's size
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   SDL_Vertex v[4]{};
   std::uint64_t source = 0;   // texture, part and level: what the pixels are
@@ -520,8 +521,7 @@ Pixels copiedPixels(const Quad& q) {
   if (!(a.x < b.x && a.y < b.y && q.v[1].position.x == b.x && q.v[1].position.y == a.y &&
         q.v[3].position.x == a.x && q.v[3].position.y == b.y))
     return {};
-  int tw = 0, th = 0;
-  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int tw = q.texelsWide, th = q.texelsHigh;
   const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw));
   const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th));
   if (static_cast<int>(q.v[2].tex_coord.x * static_cast<float>(tw) - static_cast<float>(sx)) <= 0 ||
@@ -591,8 +591,7 @@ std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& cov
 // A quad copied texel for texel, cut down to the pixels it is seen on: its corner and size
 // whole pixels, and its source moved with them.
 void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
-  int tw = 0, th = 0;
-  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int tw = q.texelsWide, th = q.texelsHigh;
   const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw)) + seen.x0 - copied.x0;
   const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th)) + seen.y0 - copied.y0;
   // Half a texel in, so that SDL's cut to whole texels lands on the very texel.
@@ -610,8 +609,7 @@ void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
 
 // Whether a copied quad maps texels to pixels one to one, which SDL copies without scaling.
 bool copiedOneToOne(const Quad& q, const Pixels& copied) {
-  int tw = 0, th = 0;
-  SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+  const int tw = q.texelsWide, th = q.texelsHigh;
   const auto across = [](float u0, float u1, int size) {
     const int s = static_cast<int>(u0 * static_cast<float>(size));
     return static_cast<int>(u1 * static_cast<float>(size) - static_cast<float>(s));
@@ -703,6 +701,7 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     const float u0 = (cx0 - hx) / hw, v0 = (cy0 - hy) / hh, u1 = (cx1 - hx) / hw, v1 = (cy1 - hy) / hh;
     Quad q;
     q.texture = level.sdl;
+    q.texelsWide = level.width, q.texelsHigh = level.height;
     q.mode = mode;
     q.v[0] = {{p0.x, p0.y}, c, {u0, v0}};
     q.v[1] = {{p1.x, p1.y}, c, {u1, v0}};
