@@ -28,6 +28,7 @@ struct Quad {
   bool occludes = false;      // draws every pixel of `cover` fully opaque
   Point cover[4]{};           // device pixels, in the quad's winding
   bool opaqueSource = false;  // every texel it draws from is opaque: it paints nothing else
+  bool solid = false;         // its texture has no alpha
   float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
   bool plain = false;  // drawn as it came, even where a cheaper way gives the same pixels
@@ -36,6 +37,10 @@ struct Quad {
 struct RenderState {
   SDL_Renderer* sdl = nullptr;
   bool customBlend = true;  // the software renderer has no subtract mode
+  // What a software renderer holds images without a transparent pixel in: the target's
+  // channels without alpha (none for other renderers).
+  Uint32 solidFormat = SDL_PIXELFORMAT_UNKNOWN;
+  bool wholeTexels = false;  // the software renderer copies from whole texels
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
@@ -87,12 +92,35 @@ Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-Texture::Level upload(const SDL_Surface* pixels) {
+// Into SDL. Solid pixels (no transparent one) go without alpha where the renderer has a format
+// for them: SDL fades those along its fast path, where an alpha channel, even one that is
+// opaque throughout, takes a generic one that costs about ten times as much. Streaming, as
+// the software renderer would run-length encode a static one and fade it slower still.
+Texture::Level upload(const SDL_Surface* pixels, bool solid) {
   if (!pixels || !state().sdl) return {};
+  if (const Uint32 format = state().solidFormat; solid && format != SDL_PIXELFORMAT_UNKNOWN) {
+    SDL_Texture* t =
+        SDL_CreateTexture(state().sdl, format, SDL_TEXTUREACCESS_STREAMING, pixels->w, pixels->h);
+    void* out = nullptr;
+    int pitch = 0;
+    if (t && SDL_LockTexture(t, nullptr, &out, &pitch) == 0) {
+      const int converted = SDL_ConvertPixels(pixels->w, pixels->h, pixels->format->format, pixels->pixels,
+                                              pixels->pitch, format, out, pitch);
+      SDL_UnlockTexture(t);
+      if (converted == 0) return {t, pixels->w, pixels->h, true};
+    }
+    if (t) SDL_DestroyTexture(t);
+  }
   SDL_Texture* t = SDL_CreateTextureFromSurface(state().sdl, const_cast<SDL_Surface*>(pixels));
   if (!t) return {};
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return {t, pixels->w, pixels->h};
+}
+
+// Every pixel it holds is opaque (averaging those keeps them so).
+bool heldSolid(const Texture::Part& part) {
+  const SDL_Rect &o = part.opaque, &h = part.held;
+  return o.w > 0 && o.x == h.x && o.y == h.y && o.w == h.w && o.h == h.h;
 }
 
 float devicePixelsPerUnit() {
@@ -150,7 +178,7 @@ void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
     part.area = prepared.area;
     part.held = prepared.held;
     part.opaque = prepared.opaque;
-    part.pixels = upload(prepared.pixels.get());
+    part.pixels = upload(prepared.pixels.get(), heldSolid(part));
     if (!part.pixels.sdl) {
       const std::string why = SDL_GetError();
       release();
@@ -231,7 +259,7 @@ const Texture::Level& Texture::level(std::size_t index, int k) {
     Level made;
     if (from && (w < part.pixels.width || h < part.pixels.height)) {
       detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
-      made = upload(pixels.get());
+      made = upload(pixels.get(), heldSolid(part));
     }
     part.smaller.push_back(made);
   }
@@ -283,7 +311,7 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
   const int h =
       std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
   detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
-  const Level made = upload(pixels.get());
+  const Level made = upload(pixels.get(), heldSolid(part));
   if (!made.sdl) return;
   if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
   part.fitted = made;
@@ -423,6 +451,26 @@ std::vector<std::string> Texture::liveFiles() {
   return files;
 }
 
+namespace {
+
+// The pixel format quads land in: the headless target's, else the window's.
+Uint32 targetFormat(SDL_Renderer* renderer) {
+  if (const SDL_Surface* offscreen = detail::headlessTarget()) return offscreen->format->format;
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  return window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+}
+
+// A target's channels without alpha, for 32-bit targets (unknown for others).
+Uint32 solidFormatFor(Uint32 target) {
+  int bits = 0;
+  Uint32 r = 0, g = 0, b = 0, a = 0;
+  if (SDL_PixelFormatEnumToMasks(target, &bits, &r, &g, &b, &a) == SDL_FALSE || bits != 32)
+    return Uint32{SDL_PIXELFORMAT_UNKNOWN};
+  return SDL_MasksToPixelFormatEnum(32, r, g, b, 0);
+}
+
+}  // namespace
+
 void detail::setRenderer(SDL_Renderer* renderer) {
   state().white.reset();
   state().quads.clear();
@@ -433,10 +481,14 @@ void detail::setRenderer(SDL_Renderer* renderer) {
   }
   state().sdl = renderer;
   state().drawn = state().hidden = 0;
+  state().solidFormat = SDL_PIXELFORMAT_UNKNOWN;
+  state().wholeTexels = false;
   if (renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     state().customBlend = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    state().wholeTexels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (state().wholeTexels) state().solidFormat = solidFormatFor(targetFormat(renderer));
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (t) {
       const Uint32 white = 0xffffffffu;
@@ -666,6 +718,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
       mode = SDL_BLENDMODE_MUL;
     }
   }
+  // Blending nothing in leaves every pixel as it was.
+  if (c.a == 0 && (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD)) return;
   const bool opaqueDraw = mode == SDL_BLENDMODE_BLEND && blend == BlendMode::normal && c.a == 255;
   const float kx = w / sw, ky = h / sh;
   // Device pixels per image pixel along the image's two axes.
@@ -698,10 +752,19 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     const Point p0 = local(cx0, cy0), p1 = local(cx1, cy0), p2 = local(cx1, cy1), p3 = local(cx0, cy1);
     const float hx = static_cast<float>(part.held.x), hy = static_cast<float>(part.held.y);
     const float hw = static_cast<float>(part.held.w), hh = static_cast<float>(part.held.h);
-    const float u0 = (cx0 - hx) / hw, v0 = (cy0 - hy) / hh, u1 = (cx1 - hx) / hw, v1 = (cy1 - hy) / hh;
+    // The software renderer copies from whole texels, cutting u * size down: a coordinate a
+    // rounding short of a texel's edge would take the texel before and stretch a copy meant
+    // one to one. A 256th of a texel on is no change to see anywhere else; beyond the
+    // texture's edge it would not draw as a copy.
+    const bool wholeTexels = state().wholeTexels;
+    const float du = wholeTexels ? 1.0f / 256 / static_cast<float>(level.width) : 0;
+    const float dv = wholeTexels ? 1.0f / 256 / static_cast<float>(level.height) : 0;
+    const float u0 = (cx0 - hx) / hw + du, v0 = (cy0 - hy) / hh + dv;
+    const float u1 = std::min(1.0f, (cx1 - hx) / hw + du), v1 = std::min(1.0f, (cy1 - hy) / hh + dv);
     Quad q;
     q.texture = level.sdl;
     q.texelsWide = level.width, q.texelsHigh = level.height;
+    q.solid = level.solid;
     q.mode = mode;
     q.v[0] = {{p0.x, p0.y}, c, {u0, v0}};
     q.v[1] = {{p1.x, p1.y}, c, {u1, v0}};
@@ -819,8 +882,11 @@ void Renderer::submit() {
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
   for (const Quad& q : state().quads) {
     if (q.hidden) continue;
-    // Blending a fully opaque texel over anything gives the texel.
-    SDL_SetTextureBlendMode(q.texture, q.opaqueSource && !q.plain ? SDL_BLENDMODE_NONE : q.mode);
+    // Blending a fully opaque texel over anything gives the texel. A texture without alpha
+    // is copied so even when drawn plain: blending it unfaded is SDL's slowest path.
+    const bool copy =
+        (q.opaqueSource && !q.plain) || (q.solid && q.mode == SDL_BLENDMODE_BLEND && q.v[0].color.a == 255);
+    SDL_SetTextureBlendMode(q.texture, copy ? SDL_BLENDMODE_NONE : q.mode);
     SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
   }
 }
@@ -891,6 +957,27 @@ void collect(const DisplayObject& layer) {
   layer.render(renderer(), parentToDevice, 1.0f);
 }
 
+// Whether every quad drawn faded from a texture without alpha lands, within the area, on
+// pixels a quad before it made opaque. SDL fades such a texture as if over an opaque pixel
+// whatever lies below: right on a window, wrong over a transparent one.
+bool fadedSolidsOnGround(const Pixels& area) {
+  std::vector<Pixels> ground;
+  const auto within = [](const Pixels& inner, const Pixels& outer) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+  };
+  for (const Quad& q : state().quads) {
+    if (q.hidden) continue;
+    const Pixels copied = copiedPixels(q);
+    const Pixels painted = intersection(paintedPixels(q, copied), area);
+    if (q.solid && q.v[0].color.a < 255 && !painted.empty() &&
+        std::none_of(ground.begin(), ground.end(), [&](const Pixels& g) { return within(painted, g); }))
+      return false;
+    if (const Pixels opaque = intersection(opaquePixels(q, copied), area); !opaque.empty())
+      ground.push_back(opaque);
+  }
+  return true;
+}
+
 std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObject*>& layers) {
   SDL_Renderer* r = state().sdl;
   if (!r) throw LoadError("cannot compose layers: the platform is not running");
@@ -916,7 +1003,8 @@ std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObj
   renderer().endFrame(targetW, targetH);
 
   detail::Surface pixels;
-  if (bounds.w > 0 && bounds.h > 0) {
+  const bool composable = fadedSolidsOnGround({bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+  if (bounds.w > 0 && bounds.h > 0 && composable) {
     // As large as the window and of its pixel format, so that every quad lands on the same
     // pixels and blends with the same arithmetic as on the window: the software renderer's
     // sampling is not the same at every offset, nor its blending for every format.
@@ -943,6 +1031,7 @@ std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObj
   state().drawn = drawn;
   state().hidden = hidden;
   state().fingerprint = look;
+  if (!composable) throw LoadError("cannot compose layers: an opaque image fades over nothing opaque");
   if (!pixels) throw LoadError("cannot compose layers: " + std::string(SDL_GetError()));
 
   auto texture = std::make_shared<Texture>(detail::prepare(*pixels, 1), "composed", false);

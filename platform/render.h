@@ -28,6 +28,7 @@ class Texture {
   struct Level {
     SDL_Texture* sdl = nullptr;
     int width = 0, height = 0;
+    bool solid = false;  // held without alpha: every pixel opaque
   };
   struct Part {
     SDL_Rect area{};             // image pixels it draws

@@ -184,6 +184,60 @@ TEST_F(HiddenQuads, AQuadHiddenUnderOneCoverIsStillDrawnWhereTheCoverMoves) {
   EXPECT_EQ(at(100, 100).r, 255);
 }
 
+// Drawn at its own pixels, an image is copied pixel for pixel, whatever parts it is held in:
+// none of them stretched by a texel where a texture coordinate falls a rounding short.
+TEST_F(HiddenQuads, AnImageAtItsOwnPixelsIsCopiedPixelForPixel) {
+  start(1440, 960);  // 3 device pixels a unit
+  struct Case {
+    const char* name;
+    int side;
+    std::function<Rgba(int, int)> pixel;
+    float alpha;
+  };
+  const auto pattern = [](int x, int y) { return Rgba{(x * 7) % 256, (y * 5) % 256, (x * y) % 256, 255}; };
+  const std::vector<Case> cases = {
+      {"an opaque image", 312, pattern, 1},
+      {"the same faded", 312, pattern, 0.5f},
+      {"a frame held as the bands around its window", 414,
+       [&](int x, int y) {
+         const bool hole = x >= 60 && x < 351 && y >= 60 && y < 351;
+         return hole ? Rgba{0, 0, 0, 0} : pattern(x, y);
+       },
+       1},
+      // Held with a pixel of margin, 107 wide: a texel's edge at 1 / 107 of it lands short.
+      {"a canvas trimmed to its content", 312,
+       [&](int x, int y) {
+         return x >= 100 && x < 205 && y >= 100 && y < 205 ? pattern(x, y) : Rgba{0, 0, 0, 0};
+       },
+       1},
+  };
+  writeSolid("ground.png", 4, 4, {10, 20, 30, 255});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::stage().removeAll();
+    writeImage("copied.png", c.side, c.side, c.pixel);
+    place("ground.png", 480, 320, 240, 160);
+    auto image =
+        place("copied.png", static_cast<float>(c.side) / 3, static_cast<float>(c.side) / 3, 240, 160);
+    image->alpha = c.alpha;
+    const auto frame = velmora::testing::drawnFrame();
+    const int x0 = 720 - c.side / 2, y0 = 480 - c.side / 2;
+    int wrong = 0;
+    for (int y = 0; y < c.side; ++y) {
+      for (int x = 0; x < c.side; ++x) {
+        const Rgba want = c.pixel(x, y);
+        const unsigned char* got = frame.at(x0 + x, y0 + y);
+        const auto over = [&](int file, int ground) {
+          return (file * want.a + ground * (255 - want.a)) / 255 * c.alpha + ground * (1 - c.alpha);
+        };
+        const float r = over(want.r, 10), g = over(want.g, 20), b = over(want.b, 30);
+        wrong += std::abs(got[0] - r) > 1.5f || std::abs(got[1] - g) > 1.5f || std::abs(got[2] - b) > 1.5f;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels not copied from their own pixel of the file";
+  }
+}
+
 TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
   start(1440, 960);  // 3 device pixels a unit: "@4x" files are held at three quarters
   writeImage("board@4x.png", 400, 400, [](int x, int y) {
@@ -240,6 +294,39 @@ TEST_F(ComposedGroup, DrawsAsTheGroupDidFromOneOpaqueTexture) {
     EXPECT_TRUE(sameColours(frame(true), live)) << "the composed image draws otherwise than its group";
     EXPECT_EQ(platform::renderer().quadsHiddenThisFrame(), 1u) << "the composed board is opaque";
     EXPECT_EQ(composed->texture()->parts().size(), 1u);
+  }
+}
+
+// An opaque image drawn faded is blended as if over opaque pixels, which a composed image
+// has only where something opaque was drawn before it.
+TEST_F(ComposedGroup, AFadedOpaqueImageComposesOnlyOverOpaquePixels) {
+  writeSolid("back.png", 8, 8, {20, 90, 160, 255});
+  writeSolid("faint.png", 8, 8, {200, 40, 10, 255});
+  writeImage("lines.png", 8, 8, [](int x, int) {
+    return x % 2 ? Rgba{240, 240, 240, 200} : Rgba{0, 0, 0, 0};
+  });
+  struct Case {
+    const char* name;
+    const char* over;
+    float overX;
+    bool composes;
+  };
+  const Case cases[] = {
+      {"a faded opaque image within the back", "faint.png", 240, true},
+      {"the same reaching past it", "faint.png", 330, false},
+      {"a faded image with alpha reaching past it", "lines.png", 330, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::stage().removeAll();
+    auto board = platform::newGroup(nullptr);
+    place("back.png", 200, 150, 240, 160, board.get());
+    place(c.over, 100, 100, c.overX, 160, board.get())->alpha = 0.4f;
+    if (c.composes) {
+      EXPECT_NO_THROW(platform::newComposedImage(nullptr, *board));
+    } else {
+      EXPECT_THROW(platform::newComposedImage(nullptr, *board), platform::LoadError);
+    }
   }
 }
 
