@@ -115,6 +115,9 @@ struct ImageRequests {
   // decoded yet does not wait. Its texture stands in at its size and gets its pixels between
   // frames, or at the latest when it is first drawn.
   std::vector<std::pair<std::string, FileChoice>> later;
+  // What a scene opened from this one loads: decoded after all the rest, and kept, alive
+  // textures too, for its build while the handle lasts. Its loads wait for what is not ready.
+  std::vector<std::pair<std::string, FileChoice>> forNext;
 };
 
 // Starts decoding and returns at once. Names resolve as their loads will resolve them. A file

@@ -46,6 +46,7 @@ struct Job {
   float density = 1;
   bool keepDecoded = false;  // asked for by masked images, or perhaps loaded as a Mask
   bool later = false;        // its load may take a pending texture of this size
+  bool last = false;         // decoded after the rest, for a scene to come
   int width = 0, height = 0;
   MaskedImageRequest piece;
   std::string picture;  // a masked image's resolved picture
@@ -193,6 +194,19 @@ bool pending(Kind kind, const std::string& name) {
   return findJob(kind, name).second != nullptr;
 }
 
+// Takes a job for the name off the batch that has it, when no one has started it.
+bool takeOverQueued(Kind kind, const std::string& name) {
+  auto [batch, job] = findJob(kind, name);
+  if (!job) return false;
+  std::lock_guard hold(batch->lock);
+  if (job->stage != Stage::queued) return false;
+  job->stage = Stage::done;
+  job->taken = true;
+  --batch->remaining;
+  batch->changed.notify_all();
+  return true;
+}
+
 // Whether a job of some batch is to give this pending texture its pixels.
 bool filledElsewhere(const Texture& texture) {
   for (auto& b : batches()) {
@@ -221,7 +235,8 @@ struct Plan {
         if (j->kind == kind && j->name == name) return j.get();
       }
     }
-    if (pending(kind, name)) return nullptr;
+    // Another batch has it in hand; one it has not started yet is done here instead.
+    if (pending(kind, name) && !takeOverQueued(kind, name)) return nullptr;
     std::shared_ptr<Texture> waiting;
     if (kind == Kind::image) {
       waiting = detail::cachedTexture(name);
@@ -248,6 +263,16 @@ struct Plan {
     jobs.push_back(std::move(job));
     return jobs.back().get();
   }
+
+  // A texture some load is to take from this batch as it is.
+  void hold(const std::string& name, std::shared_ptr<Texture> texture) {
+    if (!seen.insert({Kind::image, name}).second || pending(Kind::image, name)) return;
+    auto job = std::make_unique<Job>();
+    job->name = name;
+    job->stage = Stage::done;
+    job->texture = std::move(texture);
+    jobs.push_back(std::move(job));
+  }
 };
 
 PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, bool beforeRenderer = false) {
@@ -266,6 +291,15 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
       job->later = true;
       job->width = size->x;
       job->height = size->y;
+    }
+  }
+  for (const auto& [file, choice] : requests.forNext) {
+    const std::string resolved = detail::resolveImage(file, choice);
+    // One alive now is kept for the scene to come, past the scene that shows it.
+    if (auto alive = detail::cachedTexture(resolved)) {
+      plan.hold(resolved, std::move(alive));
+    } else if (const bool asked = plan.seen.contains({Kind::image, resolved}); !asked) {
+      if (Job* job = plan.add(Kind::image, resolved, resolved)) job->last = true;
     }
   }
   for (const auto& mask : requests.masks) plan.add(Kind::mask, mask, mask);
@@ -288,7 +322,9 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
   if (plan.jobs.empty()) return {};
   // Largest files first, so that the big overlay does not start last and hold everyone up;
   // the masked images after what they are made of, and what is wanted later after all that.
-  const auto rank = [](const Job& job) { return job.later ? 2 : job.kind == Kind::masked ? 1 : 0; };
+  const auto rank = [](const Job& job) {
+    return job.later || job.last ? 2 : job.kind == Kind::masked ? 1 : 0;
+  };
   std::stable_sort(plan.jobs.begin(), plan.jobs.end(), [&](const auto& a, const auto& b) {
     if (rank(*a) != rank(*b)) return rank(*a) < rank(*b);
     return a->size > b->size;
@@ -297,13 +333,14 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
   auto batch = std::make_unique<Batch>();
   batch->id = ++lastBatch();
   batch->jobs = std::move(plan.jobs);
-  batch->remaining = batch->jobs.size();
+  batch->remaining = static_cast<std::size_t>(std::count_if(
+      batch->jobs.begin(), batch->jobs.end(), [](const auto& job) { return job->stage != Stage::done; }));
   for (auto& job : batch->jobs) batch->index[{job->kind, job->name}] = job.get();
   // The image libraries start here, on this thread, so that the workers only read their state.
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers =
-      std::min<std::size_t>({hardware, maxDecoders, batch->jobs.size()}) - (helpHere ? 1 : 0);
+  const std::size_t wanted = std::min<std::size_t>({hardware, maxDecoders, batch->remaining});
+  const std::size_t workers = helpHere && wanted > 0 ? wanted - 1 : wanted;
   Batch& b = *batch;
   try {
     for (std::size_t i = 0; i < workers; ++i) b.workers.emplace_back([&b] { runWorker(b); });
@@ -509,7 +546,7 @@ void uploadPreloaded() {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
       if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
-      if (job->later && changing) continue;
+      if ((job->later || job->last) && changing) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;

@@ -482,6 +482,15 @@ void buildPieces(SceneState& s, platform::Group& group) {
   }
 }
 
+// What every puzzle shows, whichever is tapped.
+std::vector<std::pair<std::string, platform::FileChoice>> sharedImages() {
+  using platform::FileChoice;
+  return {{"back.jpg", FileChoice::byDensity},
+          {"puzzleback2.png", FileChoice::byDensity},
+          {"randomize.png", FileChoice::byDensity},
+          {"backbutton.png", FileChoice::byDensity}};
+}
+
 // What a visit decodes ahead: every image, mask and masked piece its build loads, and, after
 // them, what only the celebration shows.
 platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n, bool backhelp, bool outline,
@@ -491,11 +500,8 @@ platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n,
   const int factor = dense ? 4 : 2;
   const std::string suffix = dense ? "@4x" : "@2x";
   const std::string picture = record.pictureName + suffix + ".jpg";
-  r.images = {{picture, FileChoice::exact},
-              {"back.jpg", FileChoice::byDensity},
-              {"puzzleback2.png", FileChoice::byDensity},
-              {"randomize.png", FileChoice::byDensity},
-              {"backbutton.png", FileChoice::byDensity}};
+  r.images = sharedImages();
+  r.images.emplace_back(picture, FileChoice::exact);
   if (backhelp) r.images.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
   if (outline) r.images.emplace_back(std::to_string(n) + "outline.png", FileChoice::byDensity);
   if (const auto& dust = fairyDust().image) r.images.emplace_back(*dust, FileChoice::byDensity);
@@ -741,6 +747,8 @@ void listenforback() {
 }
 
 void registerPuzzleScenes() {
+  // The title decodes them while it waits for a tap, so that a tap decodes only its puzzle.
+  velmora::ahead::registerFollowing(velmora::scenenames::title, sharedImages());
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
     const std::string name = velmora::scenenames::puzzle(number);
     velmora::ahead::registerImages(name,

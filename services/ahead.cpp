@@ -17,6 +17,11 @@ std::map<std::string, Requests>& registered() {
   return all;
 }
 
+std::map<std::string, std::vector<std::pair<std::string, platform::FileChoice>>>& following() {
+  static std::map<std::string, std::vector<std::pair<std::string, platform::FileChoice>>> all;
+  return all;
+}
+
 // Never destroyed: a handle freed at exit would look for batches that have gone before it.
 Started& started() {
   static auto* one = new Started;
@@ -26,13 +31,21 @@ Started& started() {
 platform::PreloadedImages startFor(const std::string& scene) {
   const auto it = registered().find(scene);
   if (it == registered().end()) return {};
-  return platform::startPreloading(it->second());
+  platform::ImageRequests requests = it->second();
+  if (const auto next = following().find(scene); next != following().end())
+    requests.forNext.insert(requests.forNext.end(), next->second.begin(), next->second.end());
+  return platform::startPreloading(std::move(requests));
 }
 
 }  // namespace
 
 void registerImages(const std::string& scene, Requests requests) {
   registered()[scene] = std::move(requests);
+}
+
+void registerFollowing(const std::string& scene,
+                       std::vector<std::pair<std::string, platform::FileChoice>> images) {
+  following()[scene] = std::move(images);
 }
 
 void start(const std::string& scene) {

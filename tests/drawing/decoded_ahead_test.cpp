@@ -52,6 +52,11 @@ TEST_P(DecodedAhead, NoScreenReadsAFileWhereItDraws) {
   driver::stepFrames(10);  // the back button is armed
   ASSERT_TRUE(drive::backToTitle());
   expectNothingRead("back to the title");
+  // The board every puzzle shows stays with the title for the next tap.
+  for (const char* file : {"back.jpg", "puzzleback2.png"}) {
+    const std::string resolved = platform::detail::resolveImage(file, platform::FileChoice::byDensity);
+    EXPECT_NE(platform::detail::cachedTexture(resolved), nullptr) << resolved << " went with the puzzle";
+  }
 
   // The parents gate, held for the 101 frames it asks for, opens the credits screen.
   driver::touch(platform::TouchPhase::began, 407, 278);

@@ -187,6 +187,32 @@ TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
   }
 }
 
+// What the scene to come loads is kept for it: one alive now outlives the scene that shows
+// it while the batch lasts, one not yet loaded is decoded after the rest; either is what the
+// load takes, with no file read where it draws, and goes with the batch when nothing took it.
+TEST_F(PreloadAhead, WhatASceneToComeLoadsIsKeptForIt) {
+  writePicture("shown.png", 120, 80);
+  writePicture("next.png", 90, 60);
+  auto shown = Texture::load("shown.png", FileChoice::exact);
+  auto batch = platform::startPreloading(
+      {.forNext = {{"shown.png", FileChoice::exact}, {"next.png", FileChoice::exact}}});
+  shown.reset();  // the scene that showed it goes
+  EXPECT_NE(platform::detail::cachedTexture("shown.png"), nullptr);
+  uploadAll(batch);
+  platform::detail::readWhileDrawing().clear();
+  shown = Texture::load("shown.png", FileChoice::exact);
+  auto next = Texture::load("next.png", FileChoice::exact);
+  EXPECT_TRUE(platform::detail::readWhileDrawing().empty());
+
+  writePicture("untaken.png", 50, 50);
+  next.reset();
+  auto again = platform::startPreloading({.forNext = {{"untaken.png", FileChoice::exact}}});
+  uploadAll(again);
+  const auto textures = Texture::liveCount();
+  again = {};
+  EXPECT_EQ(Texture::liveCount(), textures - 1) << "what no load took stays after its batch";
+}
+
 struct DeclaredCase {
   const char* what;
   std::vector<unsigned char> head;
