@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/game.h"
@@ -46,13 +47,17 @@ struct ChangeCost {
   bool ended = false;
 };
 
-// Steps and draws frames until the predicate holds.
+// Steps and draws frames until the predicate holds, one a display frame as the desktop loop
+// paces them: what decodes ahead has the time between frames that it has in play.
 template <typename Predicate>
 ChangeCost changeUntil(Predicate done, int maxFrames) {
   ChangeCost c;
   const std::string before = platform::scenes::currentName();
   int sinceBuild = -1;
+  auto next = Clock::now();
   for (int i = 0; i < maxFrames && !done(); ++i) {
+    std::this_thread::sleep_until(next);
+    next = std::max(next + std::chrono::microseconds(33333), Clock::now());
     const FrameCost f = playerFrameCost();
     if (f.total() > c.longest.total()) c.longest = f;
     if (sinceBuild < 0 && platform::scenes::currentName() != before) {
