@@ -265,6 +265,22 @@ Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH) 
   return out;
 }
 
+Surface fittedPixels(const SDL_Surface& held, float perX, float perY) {
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(held.w) * perX)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(held.h) * perY)));
+  return resampleArea(held, {0, 0, held.w, held.h}, w, h);
+}
+
+void fitAhead(PreparedImage& image, float devicePerImagePixel) {
+  const float per = devicePerImagePixel / image.density;
+  if (!(per > 0 && per < 0.5f)) return;
+  for (PreparedPart& part : image.parts) {
+    if (!part.pixels) continue;
+    part.fitted = fittedPixels(*part.pixels, per, per);
+    if (part.fitted) part.fittedPer = per;
+  }
+}
+
 PreparedImage prepare(const SDL_Surface& rgba, float density) {
   PreparedImage image;
   image.width = rgba.w;

@@ -43,13 +43,23 @@ struct PreparedPart {
   SDL_Rect held{};    // image pixels its pixels hold: the area, and a margin where the image goes on
   SDL_Rect opaque{};  // the largest rectangle of the area that is fully opaque (w 0: none)
   Surface pixels;     // held, at the image's density
+  // Made ahead for where it will first be drawn small: held pixels to device pixels.
+  Surface fitted;
+  float fittedPer = 0;
 };
+
+// Held pixels averaged to the size they are drawn at, `per` device pixels each way.
+Surface fittedPixels(const SDL_Surface& held, float perX, float perY);
 
 struct PreparedImage {
   int width = 0, height = 0;  // image pixels
   float density = 1;          // pixels held per image pixel (below 1: resampled at load)
   std::vector<PreparedPart> parts;
 };
+
+// Gives each part that will first be drawn at less than half its pixels, at
+// `devicePerImagePixel`, its version of that size.
+void fitAhead(PreparedImage& image, float devicePerImagePixel);
 
 // Cuts a decoded image (RGBA32, image pixels) into parts: trimmed to where it is not fully
 // transparent and, where a large transparent hole remains (a frame's window), into the bands

@@ -105,6 +105,9 @@ struct MaskedImageRequest {
   float width = 0, height = 0;
   std::string mask;
   float maskX = 0, maskY = 0;
+  // Device pixels per image pixel where it is first drawn, when that is small (a tray): its
+  // version of that size is made ahead too. 0 when not known.
+  float drawnAt = 0;
 };
 
 struct ImageRequests {

@@ -129,6 +129,7 @@ void work(Batch& batch, Job& job) {
       const MaskedImageRequest& p = job.piece;
       job.prepared = detail::prepareMasked(*pixels, p.srcX, p.srcY, p.srcW, p.srcH, p.width, p.height,
                                            *coverage, p.maskX, p.maskY, picture->density);
+      if (p.drawnAt > 0) detail::fitAhead(*job.prepared, p.drawnAt);
       break;
     }
   }

@@ -184,6 +184,11 @@ void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
       release();
       throw LoadError("cannot make a texture of " + file_ + ": " + why);
     }
+    if (prepared.fitted) {
+      part.fitted = upload(prepared.fitted.get(), heldSolid(part));
+      part.fittedX = part.fittedY = prepared.fittedPer;
+      ++part.fittings;
+    }
     if (keepPixels) part.kept = std::move(prepared.pixels);
     parts_.push_back(std::move(part));
   }
@@ -306,11 +311,16 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
     if (!hadPixels) read = std::move(pixels_);
   }
   if (!from) return;
-  const int w =
-      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * part.askedX)));
-  const int h =
-      std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
-  detail::Surface pixels = detail::resampleArea(*from, rect, w, h);
+  detail::Surface pixels;
+  if (part.kept) {
+    pixels = detail::fittedPixels(*from, part.askedX, part.askedY);
+  } else {
+    const int w =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * part.askedX)));
+    const int h =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
+    pixels = detail::resampleArea(*from, rect, w, h);
+  }
   const Level made = upload(pixels.get(), heldSolid(part));
   if (!made.sdl) return;
   if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);

@@ -508,6 +508,8 @@ platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n,
   const pieces::Layout* layout = pieces::layout(n, factor);
   const auto& table = pieces::table(n);
   if (layout && layout->sheet.frames.size() == table.size()) {
+    // Where the pieces are first drawn, in the tray: device pixels per picture pixel.
+    const float trayDrawnAt = trayScaleFor(n) / static_cast<float>(factor) / platform::content::scaleX();
     for (std::size_t i = 0; i < table.size(); ++i) {
       const platform::SheetFrame& f = layout->sheet.frames[i];
       const std::string mask = pieces::maskStem(n, static_cast<int>(i) + 1) + suffix + ".png";
@@ -524,7 +526,8 @@ platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n,
                           .height = h,
                           .mask = mask,
                           .maskX = static_cast<float>(table[i].maskOffsetX * factor),
-                          .maskY = static_cast<float>(table[i].maskOffsetY * factor)});
+                          .maskY = static_cast<float>(table[i].maskOffsetY * factor),
+                          .drawnAt = trayDrawnAt});
     }
   }
   r.later = Decor::imageFiles(record);

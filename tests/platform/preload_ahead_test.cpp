@@ -114,6 +114,44 @@ TEST_F(PreloadAhead, AMaskedPieceComposedAheadDrawsAsOneComposedAtItsFirstDraw) 
   EXPECT_EQ(preloadedCount(), 0u) << "the picture went to the sheet, the piece to its image";
 }
 
+// A piece first drawn small, in a tray, has its version of that size made with it: its first
+// frame draws as every later one does, and as a piece composed where it is drawn comes to.
+TEST_F(PreloadAhead, APieceMadeForTheTrayDrawsItsFirstFrameAsItsLaterOnes) {
+  writePicture("picture.png", 256, 192);
+  writeMask("mask.png", 100, 80);
+  const auto place = [] {
+    platform::stage().removeAll();
+    auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
+    auto image = platform::newImageFromSheet(nullptr, sheet, 1);
+    image->setMask(Mask::load("mask.png"), 6, -4);
+    image->x = 200;
+    image->y = 150;
+    image->xScale = image->yScale = 0.3f;
+    return image;
+  };
+  auto here = place();
+  frame();
+  const auto settled = frame();  // drawn from the version made after its first frame
+  here.reset();
+  platform::shutdown();
+  start(480, 320);
+  auto batch = platform::startPreloading({.masked = {{.picture = "picture.png",
+                                                      .srcX = 60,
+                                                      .srcY = 40,
+                                                      .srcW = 120,
+                                                      .srcH = 96,
+                                                      .width = 120,
+                                                      .height = 96,
+                                                      .mask = "mask.png",
+                                                      .maskX = 6,
+                                                      .maskY = -4,
+                                                      .drawnAt = 0.3f}}});
+  uploadAll(batch);
+  auto ahead = place();
+  EXPECT_TRUE(frame() == settled) << "the first frame drew the piece otherwise";
+  EXPECT_TRUE(frame() == settled);
+}
+
 TEST_F(PreloadAhead, AHandleLetGoWhileWorkersRunFreesEverything) {
   std::vector<std::pair<std::string, FileChoice>> files;
   for (int i = 0; i < 16; ++i) {
