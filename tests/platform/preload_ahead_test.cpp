@@ -47,6 +47,31 @@ class PreloadAhead : public PlatformTest {
     ASSERT_TRUE(batch.uploaded());
   }
   std::vector<unsigned char> frame() { return velmora::testing::drawnFrame().rgba; }
+
+  // A piece of "picture.png" shown through "mask.png", as decoded ahead and as placed.
+  static platform::MaskedImageRequest piece(float drawnAt = 0) {
+    return {.picture = "picture.png",
+            .srcX = 60,
+            .srcY = 40,
+            .srcW = 120,
+            .srcH = 96,
+            .width = 120,
+            .height = 96,
+            .mask = "mask.png",
+            .maskX = 6,
+            .maskY = -4,
+            .drawnAt = drawnAt};
+  }
+  static std::shared_ptr<platform::Image> placePiece(float scale = 1) {
+    platform::stage().removeAll();
+    auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
+    auto image = platform::newImageFromSheet(nullptr, sheet, 1);
+    image->setMask(Mask::load("mask.png"), 6, -4);
+    image->x = 200;
+    image->y = 150;
+    image->xScale = image->yScale = scale;
+    return image;
+  }
 };
 
 TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
@@ -84,29 +109,14 @@ TEST_F(PreloadAhead, ALoadThatComesFirstStillGetsItsImage) {
 TEST_F(PreloadAhead, AMaskedPieceComposedAheadDrawsAsOneComposedAtItsFirstDraw) {
   writePicture("picture.png", 256, 192);
   writeMask("mask.png", 100, 80);
-  const platform::MaskedImageRequest piece{.picture = "picture.png",
-                                           .srcX = 60,
-                                           .srcY = 40,
-                                           .srcW = 120,
-                                           .srcH = 96,
-                                           .width = 120,
-                                           .height = 96,
-                                           .mask = "mask.png",
-                                           .maskX = 6,
-                                           .maskY = -4};
-  const auto draw = [&] {
-    platform::stage().removeAll();
-    auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
-    auto image = platform::newImageFromSheet(nullptr, sheet, 1);
-    image->setMask(Mask::load("mask.png"), 6, -4);
-    image->x = 200;
-    image->y = 150;
+  const auto draw = [this] {
+    auto image = placePiece();
     return frame();
   };
   const auto composedHere = draw();
   platform::shutdown();
   start(480, 320);
-  auto batch = platform::startPreloading({.masked = {piece}});
+  auto batch = platform::startPreloading({.masked = {piece()}});
   uploadAll(batch);
   std::filesystem::remove(assets_ / "mask.png");  // the mask too was read ahead
   const auto composedAhead = draw();
@@ -119,35 +129,15 @@ TEST_F(PreloadAhead, AMaskedPieceComposedAheadDrawsAsOneComposedAtItsFirstDraw) 
 TEST_F(PreloadAhead, APieceMadeForTheTrayDrawsItsFirstFrameAsItsLaterOnes) {
   writePicture("picture.png", 256, 192);
   writeMask("mask.png", 100, 80);
-  const auto place = [] {
-    platform::stage().removeAll();
-    auto sheet = platform::ImageSheet::load("picture.png", {.frames = {{60, 40, 120, 96}}});
-    auto image = platform::newImageFromSheet(nullptr, sheet, 1);
-    image->setMask(Mask::load("mask.png"), 6, -4);
-    image->x = 200;
-    image->y = 150;
-    image->xScale = image->yScale = 0.3f;
-    return image;
-  };
-  auto here = place();
+  auto here = placePiece(0.3f);
   frame();
   const auto settled = frame();  // drawn from the version made after its first frame
   here.reset();
   platform::shutdown();
   start(480, 320);
-  auto batch = platform::startPreloading({.masked = {{.picture = "picture.png",
-                                                      .srcX = 60,
-                                                      .srcY = 40,
-                                                      .srcW = 120,
-                                                      .srcH = 96,
-                                                      .width = 120,
-                                                      .height = 96,
-                                                      .mask = "mask.png",
-                                                      .maskX = 6,
-                                                      .maskY = -4,
-                                                      .drawnAt = 0.3f}}});
+  auto batch = platform::startPreloading({.masked = {piece(0.3f)}});
   uploadAll(batch);
-  auto ahead = place();
+  auto ahead = placePiece(0.3f);
   EXPECT_TRUE(frame() == settled) << "the first frame drew the piece otherwise";
   EXPECT_TRUE(frame() == settled);
 }
