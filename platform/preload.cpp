@@ -32,8 +32,10 @@ using SharedSurface = std::shared_ptr<SDL_Surface>;
 // Decoding is what a load spends its time on; beyond a few threads the largest file alone
 // sets the pace.
 constexpr unsigned maxDecoders = 4;
-// Upload time a display frame gives to preloaded images (at least one is uploaded).
+// Upload time a display frame gives to preloaded images (at least one is uploaded): a few ms
+// while a change of scene draws two of them, more while one scene shows alone.
 constexpr double uploadBudgetMs = 4;
+constexpr double uploadBudgetAloneMs = 12;
 
 enum class Kind { image, mask, masked };
 enum class Stage { queued, working, done };
@@ -556,8 +558,8 @@ void uploadPreloaded() {
       // Not what its stand-in was made for: its first draw reads the file instead.
       if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
         continue;
-      if (any &&
-          static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
+      if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency >
+                     (changing ? uploadBudgetMs : uploadBudgetAloneMs))
         return;
       try {
         const bool image = job->kind == Kind::image;
