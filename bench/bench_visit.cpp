@@ -47,17 +47,28 @@ struct ChangeCost {
   bool ended = false;
 };
 
-// Steps and draws frames until the predicate holds, one a display frame as the desktop loop
-// paces them: what decodes ahead has the time between frames that it has in play.
+// One frame a display frame, as the desktop loop paces them: what decodes ahead has the time
+// between frames that it has in play.
+class Pacer {
+ public:
+  void awaitFrame() {
+    std::this_thread::sleep_until(next_);
+    next_ = std::max(next_ + std::chrono::microseconds(33333), Clock::now());
+  }
+
+ private:
+  Clock::time_point next_ = Clock::now();
+};
+
+// Steps and draws frames until the predicate holds.
 template <typename Predicate>
 ChangeCost changeUntil(Predicate done, int maxFrames) {
   ChangeCost c;
   const std::string before = platform::scenes::currentName();
   int sinceBuild = -1;
-  auto next = Clock::now();
+  Pacer pacer;
   for (int i = 0; i < maxFrames && !done(); ++i) {
-    std::this_thread::sleep_until(next);
-    next = std::max(next + std::chrono::microseconds(33333), Clock::now());
+    pacer.awaitFrame();
     const FrameCost f = playerFrameCost();
     if (f.total() > c.longest.total()) c.longest = f;
     if (sinceBuild < 0 && platform::scenes::currentName() != before) {
@@ -153,9 +164,9 @@ double cpuMs() {
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The desktop loop's work on a title screen nobody touches, in a real (offscreen) window:
-// frames presented per second once the title has been shown a second, and the CPU time one
-// idle second takes (the loop's sleeping aside).
+// The desktop loop's work on a title screen nobody touches, in a real (offscreen) window and
+// paced as that loop paces it: frames presented per second once the title has been shown a
+// second, and the CPU time one idle second takes (the loop's sleeping aside).
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   constexpr int idleSeconds = 3;
@@ -177,10 +188,15 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
       state.SkipWithError("the title did not open");
       break;
     }
-    driver::stepFrames(30);
+    Pacer pacer;
+    for (int i = 0; i < 30; ++i) {
+      pacer.awaitFrame();
+      platform::stepFrame();
+    }
     const std::size_t before = presented;
     const double cpu0 = cpuMs();
     for (int i = 0; i < idleSeconds * 30; ++i) {
+      pacer.awaitFrame();
       SDL_PumpEvents();
       platform::stepFrame();
     }
