@@ -166,11 +166,12 @@ double cpuMs() {
 
 // The desktop loop's work on a title screen nobody touches, in a real (offscreen) window and
 // paced as that loop paces it: frames presented per second once the title has been shown a
-// second, and the CPU time one idle second takes (the loop's sleeping aside).
+// second, the CPU time one idle second takes (the loop's sleeping aside), and the textures
+// it holds.
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   constexpr int idleSeconds = 3;
-  double fps = 0, cpu = 0;
+  double fps = 0, cpu = 0, textures = 0;
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
@@ -202,12 +203,14 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     }
     cpu = (cpuMs() - cpu0) / idleSeconds;
     fps = static_cast<double>(presented - before) / idleSeconds;
+    textures = mibOf(platform::Texture::liveBytes());
     platform::shutdown();
   }
   state.SetLabel(renderer);
   state.counters["frames_per_s"] = fps;
   state.counters["cpu_ms_per_s"] = cpu;
   state.counters["of_core"] = cpu / 1000;
+  state.counters["textures_MiB"] = textures;  // what the title holds, the next puzzle's board too
 }
 BENCHMARK(BM_Game_IdleTitleScreen)->Unit(benchmark::kMillisecond)->Iterations(2);
 
