@@ -483,7 +483,7 @@ void buildPieces(SceneState& s, platform::Group& group) {
 }
 
 // What every puzzle shows, whichever is tapped.
-std::vector<std::pair<std::string, platform::FileChoice>> sharedImages() {
+velmora::ahead::Files sharedImages() {
   using platform::FileChoice;
   return {{"back.jpg", FileChoice::byDensity},
           {"puzzleback2.png", FileChoice::byDensity},

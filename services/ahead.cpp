@@ -17,8 +17,8 @@ std::map<std::string, Requests>& registered() {
   return all;
 }
 
-std::map<std::string, std::vector<std::pair<std::string, platform::FileChoice>>>& following() {
-  static std::map<std::string, std::vector<std::pair<std::string, platform::FileChoice>>> all;
+std::map<std::string, Files>& following() {
+  static std::map<std::string, Files> all;
   return all;
 }
 
@@ -43,8 +43,7 @@ void registerImages(const std::string& scene, Requests requests) {
   registered()[scene] = std::move(requests);
 }
 
-void registerFollowing(const std::string& scene,
-                       std::vector<std::pair<std::string, platform::FileChoice>> images) {
+void registerFollowing(const std::string& scene, Files images) {
   following()[scene] = std::move(images);
 }
 
