@@ -265,10 +265,10 @@ Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH) 
   return out;
 }
 
-Surface fittedPixels(const SDL_Surface& held, float perX, float perY) {
-  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(held.w) * perX)));
-  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(held.h) * perY)));
-  return resampleArea(held, {0, 0, held.w, held.h}, w, h);
+Surface fittedPixels(const SDL_Surface& src, SDL_Rect from, int heldW, int heldH, float perX, float perY) {
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(heldW) * perX)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(heldH) * perY)));
+  return resampleArea(src, from, w, h);
 }
 
 void fitAhead(PreparedImage& image, float devicePerImagePixel) {
@@ -276,7 +276,8 @@ void fitAhead(PreparedImage& image, float devicePerImagePixel) {
   if (!(per > 0 && per < 0.5f)) return;
   for (PreparedPart& part : image.parts) {
     if (!part.pixels) continue;
-    part.fitted = fittedPixels(*part.pixels, per, per);
+    const SDL_Surface& held = *part.pixels;
+    part.fitted = fittedPixels(held, {0, 0, held.w, held.h}, held.w, held.h, per, per);
     if (part.fitted) part.fittedPer = per;
   }
 }

@@ -48,8 +48,9 @@ struct PreparedPart {
   float fittedPer = 0;
 };
 
-// Held pixels averaged to the size they are drawn at, `per` device pixels each way.
-Surface fittedPixels(const SDL_Surface& held, float perX, float perY);
+// The rectangle `from` of src, which a part holds in heldW x heldH pixels, averaged to the
+// size it is drawn at: perX and perY device pixels to a held pixel.
+Surface fittedPixels(const SDL_Surface& src, SDL_Rect from, int heldW, int heldH, float perX, float perY);
 
 struct PreparedImage {
   int width = 0, height = 0;  // image pixels

@@ -301,7 +301,7 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
     // One alive now is kept for the scene to come, past the scene that shows it.
     if (auto alive = detail::cachedTexture(resolved)) {
       plan.hold(resolved, std::move(alive));
-    } else if (const bool asked = plan.seen.contains({Kind::image, resolved}); !asked) {
+    } else if (!plan.seen.contains({Kind::image, resolved})) {  // else it is wanted sooner
       if (Job* job = plan.add(Kind::image, resolved, resolved)) job->last = true;
     }
   }

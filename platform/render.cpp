@@ -36,11 +36,11 @@ struct Quad {
 
 struct RenderState {
   SDL_Renderer* sdl = nullptr;
-  bool customBlend = true;  // the software renderer has no subtract mode
+  // SDL's software renderer: it has no subtract mode, and copies from whole texels.
+  bool software = false;
   // What a software renderer holds images without a transparent pixel in: the target's
   // channels without alpha (none for other renderers).
   Uint32 solidFormat = SDL_PIXELFORMAT_UNKNOWN;
-  bool wholeTexels = false;  // the software renderer copies from whole texels
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
@@ -82,7 +82,7 @@ SDL_BlendMode subtractMode() {
 SDL_BlendMode sdlBlend(BlendMode mode) {
   switch (mode) {
     case BlendMode::add: return SDL_BLENDMODE_ADD;
-    case BlendMode::subtract: return state().customBlend ? subtractMode() : SDL_BLENDMODE_BLEND;
+    case BlendMode::subtract: return state().software ? SDL_BLENDMODE_BLEND : subtractMode();
     case BlendMode::normal: break;
   }
   return SDL_BLENDMODE_BLEND;
@@ -311,16 +311,8 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
     if (!hadPixels) read = std::move(pixels_);
   }
   if (!from) return;
-  detail::Surface pixels;
-  if (part.kept) {
-    pixels = detail::fittedPixels(*from, part.askedX, part.askedY);
-  } else {
-    const int w =
-        std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.width) * part.askedX)));
-    const int h =
-        std::max(1, static_cast<int>(std::lround(static_cast<float>(part.pixels.height) * part.askedY)));
-    pixels = detail::resampleArea(*from, rect, w, h);
-  }
+  const detail::Surface pixels =
+      detail::fittedPixels(*from, rect, part.pixels.width, part.pixels.height, part.askedX, part.askedY);
   const Level made = upload(pixels.get(), heldSolid(part));
   if (!made.sdl) return;
   if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
@@ -492,13 +484,12 @@ void detail::setRenderer(SDL_Renderer* renderer) {
   state().sdl = renderer;
   state().drawn = state().hidden = 0;
   state().solidFormat = SDL_PIXELFORMAT_UNKNOWN;
-  state().wholeTexels = false;
+  state().software = false;
   if (renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    state().customBlend = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-    state().wholeTexels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (state().wholeTexels) state().solidFormat = solidFormatFor(targetFormat(renderer));
+    state().software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (state().software) state().solidFormat = solidFormatFor(targetFormat(renderer));
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (t) {
       const Uint32 white = 0xffffffffu;
@@ -709,14 +700,15 @@ void Renderer::beginFrame() {
 void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw, float sh,
                            const Affine& toDevice, float x, float y, float w, float h, Color tint,
                            float alpha, BlendMode blend) {
+  const float a = alpha * tint.a;
+  // Blending nothing in leaves every pixel as it was: not even a stand-in's pixels are needed.
+  if (a <= 0 || (channel(a) == 0 && blend != BlendMode::subtract)) return;
   if (texture.pending()) detail::completePending(const_cast<Texture&>(texture));
   if (!state().sdl || !texture.alive() || sw <= 0 || sh <= 0 || w == 0 || h == 0) return;
-  const float a = alpha * tint.a;
-  if (a <= 0) return;
   SDL_Color c{channel(tint.r), channel(tint.g), channel(tint.b), channel(a)};
   const Texture* drawn = &texture;
   SDL_BlendMode mode = sdlBlend(blend);
-  if (blend == BlendMode::subtract && !state().customBlend) {
+  if (blend == BlendMode::subtract && state().software) {
     // A multiply blend darkens by the same amount where the background is light:
     // dst * (1 - colour * alpha) for dst - colour * alpha.
     if (&texture == state().white.get()) {
@@ -728,8 +720,6 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
       mode = SDL_BLENDMODE_MUL;
     }
   }
-  // Blending nothing in leaves every pixel as it was.
-  if (c.a == 0 && (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD)) return;
   const bool opaqueDraw = mode == SDL_BLENDMODE_BLEND && blend == BlendMode::normal && c.a == 255;
   const float kx = w / sw, ky = h / sh;
   // Device pixels per image pixel along the image's two axes.
@@ -766,9 +756,8 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     // rounding short of a texel's edge would take the texel before and stretch a copy meant
     // one to one. A 256th of a texel on is no change to see anywhere else; beyond the
     // texture's edge it would not draw as a copy.
-    const bool wholeTexels = state().wholeTexels;
-    const float du = wholeTexels ? 1.0f / 256 / static_cast<float>(level.width) : 0;
-    const float dv = wholeTexels ? 1.0f / 256 / static_cast<float>(level.height) : 0;
+    const float du = state().software ? 1.0f / 256 / static_cast<float>(level.width) : 0;
+    const float dv = state().software ? 1.0f / 256 / static_cast<float>(level.height) : 0;
     const float u0 = (cx0 - hx) / hw + du, v0 = (cy0 - hy) / hh + dv;
     const float u1 = std::min(1.0f, (cx1 - hx) / hw + du), v1 = std::min(1.0f, (cy1 - hy) / hh + dv);
     Quad q;
