@@ -897,6 +897,38 @@ Renderer& renderer() {
 
 namespace {
 
+// The pixels of row y, within [left, right), whose centres lie inside a convex quad by the
+// margin, as [first, last): bounded by its edges, its ends checked as insideBy checks a pixel.
+std::pair<int, int> rowInside(const Point (&q)[4], float margin, int y, int left, int right) {
+  const float cy = static_cast<float>(y) + 0.5f;
+  const float turn = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[1].y - q[0].y) * (q[2].x - q[0].x);
+  if (turn == 0) return {left, left};
+  const float sign = turn > 0 ? 1.0f : -1.0f;
+  float lo = static_cast<float>(left), hi = static_cast<float>(right);
+  for (int i = 0; i < 4; ++i) {
+    const Point a = q[i], b = q[(i + 1) % 4];
+    const float ex = b.x - a.x, ey = b.y - a.y;
+    const float length = std::hypot(ex, ey);
+    if (length == 0) return {left, left};
+    // Inside this edge: k - m * (cx - a.x) >= 0 for the centre's cx.
+    const float k = sign * ex * (cy - a.y) - margin * length, m = sign * ey;
+    if (m == 0) {
+      if (k < 0) return {left, left};
+      continue;
+    }
+    const float bound = a.x + k / m;
+    if (m > 0) hi = std::min(hi, bound);
+    if (m < 0) lo = std::max(lo, bound);
+  }
+  if (hi < lo) return {left, left};
+  int first = std::max(left, static_cast<int>(std::ceil(lo - 0.5f)) - 1);
+  int last = std::min(right, static_cast<int>(std::floor(hi - 0.5f)) + 2);
+  const auto inside = [&](int x) { return insideBy(q, {static_cast<float>(x) + 0.5f, cy}, margin); };
+  while (first < last && !inside(first)) ++first;
+  while (last > first && !inside(last - 1)) --last;
+  return {first, last};
+}
+
 // Blending a layer over an opaque pixel may leave its alpha a little short of opaque, where
 // the window never looks at it. Every pixel under an opaque quad of the group is opaque: those
 // inside what it covers surely, and those along its edge that the drawing left nearly so.
@@ -920,11 +952,12 @@ void markOpaque(SDL_Surface& pixels, int originX, int originY) {
     const int bottom = std::min(pixels.h, static_cast<int>(std::ceil(y1)) + 1);
     for (int y = top; y < bottom; ++y) {
       auto* row = static_cast<unsigned char*>(pixels.pixels) + static_cast<std::ptrdiff_t>(y) * pixels.pitch;
-      for (int x = left; x < right; ++x) {
-        const Point centre{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-        unsigned char& a = row[x * 4 + 3];
-        if (insideBy(cover, centre, 0) || (a >= nearlyOpaque && insideBy(edge, centre, -1))) a = 255;
+      const auto [coverFirst, coverLast] = rowInside(cover, 0, y, left, right);
+      const auto [edgeFirst, edgeLast] = rowInside(edge, -1, y, left, right);
+      for (int x = edgeFirst; x < edgeLast; ++x) {
+        if (row[x * 4 + 3] >= nearlyOpaque) row[x * 4 + 3] = 255;
       }
+      for (int x = coverFirst; x < coverLast; ++x) row[x * 4 + 3] = 255;
     }
   }
 }

@@ -2,6 +2,7 @@
 // later, or off the target. Every frame stays pixel for pixel what drawing everything gives,
 // and a composed group draws as the group itself did.
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,6 +295,50 @@ TEST_F(ComposedGroup, DrawsAsTheGroupDidFromOneOpaqueTexture) {
     EXPECT_TRUE(sameColours(frame(true), live)) << "the composed image draws otherwise than its group";
     EXPECT_EQ(platform::renderer().quadsHiddenThisFrame(), 1u) << "the composed board is opaque";
     EXPECT_EQ(composed->texture()->parts().size(), 1u);
+  }
+}
+
+// Layers blended over an opaque one may leave the target's alpha a little short of opaque;
+// the composed image is opaque there all the same, under a turned layer too, so that it shows
+// nothing of what lies below it. (A turned layer's own edge is blended over nothing.)
+TEST_F(ComposedGroup, IsOpaqueWhereverAnOpaqueLayerIs) {
+  start(1440, 960);  // 3 device pixels a unit
+  writeSolid("ground.png", 4, 4, {255, 255, 255, 255});
+  writeImage("back.png", 97, 81, [](int x, int y) { return Rgba{20 + x, 30 + y, 90, 255}; });
+  // Drawn at its own pixels, and faded: the blending that leaves alpha short.
+  writeImage("lines.png", 360, 270, [](int x, int y) {
+    return x % 10 == 0 || y % 11 == 0 ? Rgba{240, 240, 240, 200} : Rgba{0, 0, 0, 100};
+  });
+  for (const float turn : {0.0f, 7.0f, -31.0f}) {
+    SCOPED_TRACE("turned " + std::to_string(turn));
+    platform::stage().removeAll();
+    place("ground.png", 480, 320, 240, 160);
+    auto board = platform::newGroup(nullptr);
+    place("back.png", 250, 200, 240, 160, board.get())->rotation = turn;
+    place("lines.png", 120, 90, 240, 160, board.get())->alpha = 0.6f;
+    const auto live = velmora::testing::drawnFrame();
+    platform::newComposedImage(nullptr, *board);
+    board->isVisible = false;
+    const auto composed = velmora::testing::drawnFrame();
+    // Every pixel but those within two pixels of the back's edge (750 x 600 pixels).
+    const float c = std::cos(turn * 3.14159265f / 180), s = std::sin(turn * 3.14159265f / 180);
+    int inside = 0, through = 0, covered = 0;
+    for (int y = 0; y < 960; ++y) {
+      for (int x = 0; x < 1440; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - 720, dy = static_cast<float>(y) + 0.5f - 480;
+        const float across = std::abs(c * dx + s * dy), down = std::abs(-s * dx + c * dy);
+        const bool in = across < 373 && down<298, out = across> 377 || down > 302;
+        if (!in && !out) continue;
+        inside += in;
+        const unsigned char *got = composed.at(x, y), *want = live.at(x, y);
+        const bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2];
+        through += in && !same;
+        covered += out && !same;
+      }
+    }
+    EXPECT_GT(inside, 400000);
+    EXPECT_EQ(through, 0) << "the composed image lets the ground through";
+    EXPECT_EQ(covered, 0) << "the composed image covers the ground beside it";
   }
 }
 
