@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/content.h"
@@ -31,7 +32,21 @@ struct Quad {
   bool solid = false;         // its texture has no alpha
   float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
-  bool plain = false;  // drawn as it came, even where a cheaper way gives the same pixels
+  bool plain = false;      // drawn as it came, even where a cheaper way gives the same pixels
+  bool bakes = false;      // its texture's alpha can carry a fade (software renderer)
+  bool bakedFade = false;  // this frame it does: the quad is drawn unfaded
+};
+
+// A fade a texture's alpha carries, and the alpha it had before: of each run of texels not
+// transparent (those stay so), in order.
+struct BakedFade {
+  struct Run {
+    std::size_t first = 0;  // the byte of its first texel's alpha
+    int length = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<Uint8> alpha;
+  Uint8 fade = 255;
 };
 
 struct RenderState {
@@ -41,6 +56,10 @@ struct RenderState {
   // What a software renderer holds images without a transparent pixel in: the target's
   // channels without alpha (none for other renderers).
   Uint32 solidFormat = SDL_PIXELFORMAT_UNKNOWN;
+  // And those with a transparent pixel: the same channels with alpha, this byte of a texel.
+  Uint32 fadeFormat = SDL_PIXELFORMAT_UNKNOWN;
+  int fadeAlphaByte = 0;
+  std::unordered_map<SDL_Texture*, BakedFade> bakedFades;
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
@@ -92,13 +111,15 @@ Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-// Into SDL. Solid pixels (no transparent one) go without alpha where the renderer has a format
-// for them: SDL fades those along its fast path, where an alpha channel, even one that is
-// opaque throughout, takes a generic one that costs about ten times as much. Streaming, as
-// the software renderer would run-length encode a static one and fade it slower still.
+// Into SDL. The software renderer holds images in the target's channel order, streaming so
+// that their pixels can be rewritten (and as it would run-length encode a static one and fade
+// it slower). Solid pixels (no transparent one) go without alpha: SDL fades those along its
+// fast path, where an alpha channel, even one that is opaque throughout, takes a generic one
+// that costs about ten times as much. The alpha of the others can carry a fade instead.
 Texture::Level upload(const SDL_Surface* pixels, bool solid) {
   if (!pixels || !state().sdl) return {};
-  if (const Uint32 format = state().solidFormat; solid && format != SDL_PIXELFORMAT_UNKNOWN) {
+  if (const Uint32 format = solid ? state().solidFormat : state().fadeFormat;
+      format != SDL_PIXELFORMAT_UNKNOWN) {
     SDL_Texture* t =
         SDL_CreateTexture(state().sdl, format, SDL_TEXTUREACCESS_STREAMING, pixels->w, pixels->h);
     void* out = nullptr;
@@ -107,7 +128,10 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid) {
       const int converted = SDL_ConvertPixels(pixels->w, pixels->h, pixels->format->format, pixels->pixels,
                                               pixels->pitch, format, out, pitch);
       SDL_UnlockTexture(t);
-      if (converted == 0) return {t, pixels->w, pixels->h, true};
+      if (converted == 0) {
+        if (!solid) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return {t, pixels->w, pixels->h, solid, !solid};
+      }
     }
     if (t) SDL_DestroyTexture(t);
   }
@@ -115,6 +139,12 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid) {
   if (!t) return {};
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return {t, pixels->w, pixels->h};
+}
+
+void destroy(const Texture::Level& level) {
+  if (!level.sdl) return;
+  state().bakedFades.erase(level.sdl);
+  SDL_DestroyTexture(level.sdl);
 }
 
 // Every pixel it holds is opaque (averaging those keeps them so).
@@ -201,11 +231,9 @@ Texture::~Texture() {
 
 void Texture::release() {
   for (Part& part : parts_) {
-    if (part.pixels.sdl) SDL_DestroyTexture(part.pixels.sdl);
-    for (const Level& l : part.smaller) {
-      if (l.sdl) SDL_DestroyTexture(l.sdl);
-    }
-    if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
+    destroy(part.pixels);
+    for (const Level& l : part.smaller) destroy(l);
+    destroy(part.fitted);
     part.pixels = {};
     part.fitted = {};
     part.smaller.clear();
@@ -315,7 +343,7 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
       detail::fittedPixels(*from, rect, part.pixels.width, part.pixels.height, part.askedX, part.askedY);
   const Level made = upload(pixels.get(), heldSolid(part));
   if (!made.sdl) return;
-  if (part.fitted.sdl) SDL_DestroyTexture(part.fitted.sdl);
+  destroy(part.fitted);
   part.fitted = made;
   part.fittedX = part.askedX;
   part.fittedY = part.askedY;
@@ -462,13 +490,14 @@ Uint32 targetFormat(SDL_Renderer* renderer) {
   return window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
 }
 
-// A target's channels without alpha, for 32-bit targets (unknown for others).
-Uint32 solidFormatFor(Uint32 target) {
+// A target's channels without alpha, or with alpha in the byte they leave, for 32-bit targets
+// (unknown for others).
+Uint32 formatFor(Uint32 target, bool alpha) {
   int bits = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
   if (SDL_PixelFormatEnumToMasks(target, &bits, &r, &g, &b, &a) == SDL_FALSE || bits != 32)
     return Uint32{SDL_PIXELFORMAT_UNKNOWN};
-  return SDL_MasksToPixelFormatEnum(32, r, g, b, 0);
+  return SDL_MasksToPixelFormatEnum(32, r, g, b, alpha ? ~(r | g | b) : 0);
 }
 
 }  // namespace
@@ -483,13 +512,23 @@ void detail::setRenderer(SDL_Renderer* renderer) {
   }
   state().sdl = renderer;
   state().drawn = state().hidden = 0;
-  state().solidFormat = SDL_PIXELFORMAT_UNKNOWN;
+  state().solidFormat = state().fadeFormat = SDL_PIXELFORMAT_UNKNOWN;
+  state().bakedFades.clear();
   state().software = false;
   if (renderer) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     state().software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (state().software) state().solidFormat = solidFormatFor(targetFormat(renderer));
+    if (state().software) {
+      state().solidFormat = formatFor(targetFormat(renderer), false);
+      state().fadeFormat = formatFor(targetFormat(renderer), true);
+      SDL_PixelFormat* f =
+          state().fadeFormat != SDL_PIXELFORMAT_UNKNOWN ? SDL_AllocFormat(state().fadeFormat) : nullptr;
+      if (f) {
+        state().fadeAlphaByte = SDL_BYTEORDER == SDL_LIL_ENDIAN ? f->Ashift / 8 : 3 - f->Ashift / 8;
+        SDL_FreeFormat(f);
+      }
+    }
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (t) {
       const Uint32 white = 0xffffffffu;
@@ -671,6 +710,86 @@ bool copiedOneToOne(const Quad& q, const Pixels& copied) {
          across(q.v[0].tex_coord.y, q.v[2].tex_coord.y, th) == copied.y1 - copied.y0;
 }
 
+// SDL's software renderer fades a texture with alpha texel by texel along a generic path,
+// about five times the cost of blending it unfaded along its fast one. Where a texture is
+// copied one to one, its alpha takes the fade instead: for a texture every quad of which
+// draws it so at one fade (an unfaded quad needs its own alpha), over enough of the target
+// that rewriting its texels costs less than it saves. Decided before any quad is left out or
+// trimmed, so that a frame drawn with every quad fades as this one does.
+void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
+  struct Use {
+    Uint8 fade = 0;
+    bool bakes = true;
+    long long drawn = 0;
+  };
+  std::unordered_map<SDL_Texture*, Use> uses;
+  for (const Quad& q : quads) {
+    if (!q.bakes) continue;
+    const SDL_Color c = q.v[0].color;
+    const Pixels copied = copiedPixels(q);
+    const bool fits = q.mode == SDL_BLENDMODE_BLEND && c.a > 0 && c.a < 255 && c.r == 255 && c.g == 255 &&
+                      c.b == 255 && !copied.empty() && copiedOneToOne(q, copied);
+    Use& use = uses.try_emplace(q.texture, Use{c.a}).first->second;
+    use.bakes = use.bakes && fits && use.fade == c.a;
+    if (fits) use.drawn += intersection(copied, target).area();
+  }
+  constexpr long long texelsPerPixelDrawn = 8;
+  for (Quad& q : quads) {
+    if (!q.bakes) continue;
+    const Use& use = uses[q.texture];
+    q.bakedFade =
+        use.bakes && use.drawn * texelsPerPixelDrawn >= static_cast<long long>(q.texelsWide) * q.texelsHigh;
+  }
+}
+
+// Gives a texture's alpha the fade (255: its own alpha), as SDL's blitters fade: a * fade / 255
+// cut down. False when its pixels cannot be reached; they are then as they were.
+bool bakeFade(const Quad& q, Uint8 fade) {
+  auto& bakes = state().bakedFades;
+  const auto found = bakes.find(q.texture);
+  if ((found == bakes.end() ? 255 : found->second.fade) == fade) return true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(q.texture, nullptr, &pixels, &pitch) != 0) return false;
+  auto* bytes = static_cast<Uint8*>(pixels);
+  BakedFade& baked = bakes[q.texture];
+  if (baked.runs.empty()) {
+    std::size_t held = 0;
+    for (int y = 0; y < q.texelsHigh; ++y) {
+      const Uint8* alpha = bytes + static_cast<std::ptrdiff_t>(y) * pitch + state().fadeAlphaByte;
+      for (int x = 0; x < q.texelsWide;) {
+        while (x < q.texelsWide && alpha[4 * x] == 0) ++x;
+        const int first = x;
+        while (x < q.texelsWide && alpha[4 * x] != 0) ++x;
+        if (x > first) baked.runs.push_back({static_cast<std::size_t>(alpha + 4 * first - bytes), x - first});
+        held += static_cast<std::size_t>(x - first);
+      }
+    }
+    baked.alpha.resize(held);
+    Uint8* own = baked.alpha.data();
+    for (const BakedFade::Run& run : baked.runs) {
+      const Uint8* alpha = bytes + run.first;
+      for (int i = 0; i < run.length; ++i) own[i] = alpha[4 * i];
+      own += run.length;
+    }
+  }
+  Uint8 faded[256];
+  for (unsigned a = 0; a < 256; ++a) faded[a] = static_cast<Uint8>(a * fade / 255);
+  const Uint8* own = baked.alpha.data();
+  for (const BakedFade::Run& run : baked.runs) {
+    Uint8* alpha = bytes + run.first;
+    for (int i = 0; i < run.length; ++i) alpha[4 * i] = faded[own[i]];
+    own += run.length;
+  }
+  SDL_UnlockTexture(q.texture);
+  if (fade == 255) {
+    bakes.erase(q.texture);
+  } else {
+    baked.fade = fade;
+  }
+  return true;
+}
+
 }  // namespace
 
 SDL_Renderer* Renderer::sdl() const {
@@ -764,6 +883,7 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     q.texture = level.sdl;
     q.texelsWide = level.width, q.texelsHigh = level.height;
     q.solid = level.solid;
+    q.bakes = level.bakes;
     q.mode = mode;
     q.v[0] = {{p0.x, p0.y}, c, {u0, v0}};
     q.v[1] = {{p1.x, p1.y}, c, {u1, v0}};
@@ -810,6 +930,7 @@ void Renderer::endFrame(int targetWidth, int targetHeight) {
   // What copied opaque quads paint, which together hide what lies below all of them.
   std::vector<Pixels> covers;
   std::size_t hidden = 0;
+  if (state().software) chooseBakedFades(quads, target);
   std::uint64_t h = 1469598103934665603ull;
   h = mix(h, &targetWidth, sizeof targetWidth);
   h = mix(h, &targetHeight, sizeof targetHeight);
@@ -886,7 +1007,11 @@ void Renderer::submit() {
     const bool copy =
         (q.opaqueSource && !q.plain) || (q.solid && q.mode == SDL_BLENDMODE_BLEND && q.v[0].color.a == 255);
     SDL_SetTextureBlendMode(q.texture, copy ? SDL_BLENDMODE_NONE : q.mode);
-    SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
+    SDL_Vertex v[4] = {q.v[0], q.v[1], q.v[2], q.v[3]};
+    if (q.bakes && bakeFade(q, q.bakedFade ? q.v[0].color.a : Uint8{255}) && q.bakedFade) {
+      for (SDL_Vertex& corner : v) corner.color.a = 255;
+    }
+    SDL_RenderGeometry(r, q.texture, v, 4, indices, 6);
   }
 }
 

@@ -29,6 +29,7 @@ class Texture {
     SDL_Texture* sdl = nullptr;
     int width = 0, height = 0;
     bool solid = false;  // held without alpha: every pixel opaque
+    bool bakes = false;  // its alpha can carry a fade, rewritten in place
   };
   struct Part {
     SDL_Rect area{};             // image pixels it draws

@@ -239,6 +239,46 @@ TEST_F(HiddenQuads, AnImageAtItsOwnPixelsIsCopiedPixelForPixel) {
   }
 }
 
+// The software renderer fades an image with alpha drawn at its own pixels by rewriting the
+// alpha it holds: each frame shows every copy at its own fade, whatever the frames before did.
+TEST_F(HiddenQuads, AnImageFadedInOneFrameIsItselfInTheNext) {
+  start(1440, 960);  // 3 device pixels a unit
+  const auto pixel = [](int x, int y) { return Rgba{(x * 7) % 256, (y * 5) % 256, 120, (x + 3 * y) % 256}; };
+  writeImage("faded.png", 150, 150, pixel);
+  writeSolid("ground.png", 4, 4, {10, 20, 30, 255});
+  // The copies' fades, frame by frame, the copies side by side.
+  const std::vector<std::vector<float>> frames = {{0.5f},    {1},     {0.3f, 0.3f}, {0.3f, 0.8f},
+                                                  {0.8f, 1}, {0.05f}, {1, 1}};
+  place("ground.png", 480, 320, 240, 160);
+  std::vector<std::shared_ptr<Image>> copies;
+  for (int i = 0; i < 2; ++i) copies.push_back(place("faded.png", 50, 50, 100 + 60.0f * i, 160));
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      copies[i]->isVisible = i < frames[f].size();
+      if (copies[i]->isVisible) copies[i]->alpha = frames[f][i];
+    }
+    const auto frame = velmora::testing::drawnFrame();
+    for (std::size_t i = 0; i < frames[f].size(); ++i) {
+      const float fade = frames[f][i];
+      const int x0 = 300 + 180 * static_cast<int>(i) - 75, y0 = 480 - 75;
+      int wrong = 0;
+      for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+          const Rgba want = pixel(x, y);
+          const unsigned char* got = frame.at(x0 + x, y0 + y);
+          const auto over = [&](int file, int ground) {
+            return static_cast<float>(ground) + static_cast<float>(file - ground) * want.a / 255 * fade;
+          };
+          wrong += std::abs(got[0] - over(want.r, 10)) > 4 || std::abs(got[1] - over(want.g, 20)) > 4 ||
+                   std::abs(got[2] - over(want.b, 30)) > 4;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "copy " << i << " at " << fade;
+    }
+  }
+}
+
 TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
   start(1440, 960);  // 3 device pixels a unit: "@4x" files are held at three quarters
   writeImage("board@4x.png", 400, 400, [](int x, int y) {
