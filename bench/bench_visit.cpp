@@ -105,8 +105,12 @@ void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
     // The thumbnail of the first puzzle, which stands on screen when the title opens.
     const auto x = drive::thumbnailX(1);
     if (x) driver::tap(*x, 161);
-    got.push_back(x ? changeUntil([] { return drive::settledOn(velmora::scenenames::puzzle(1)); }, 120)
-                    : ChangeCost{});
+    // Until the board is composed, in the first frame the puzzle shows alone.
+    const auto arrived = [] {
+      const auto puzzle = puzzle::access::current();
+      return drive::settledOn(velmora::scenenames::puzzle(1)) && puzzle && puzzle->boardComposed;
+    };
+    got.push_back(x ? changeUntil(arrived, 120) : ChangeCost{});
     driver::stepFrames(10);  // the back button is armed after 300 ms
     driver::tap(443, 295);
     got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
