@@ -56,7 +56,8 @@ struct RenderState {
   // What a software renderer holds images without a transparent pixel in: the target's
   // channels without alpha (none for other renderers).
   Uint32 solidFormat = SDL_PIXELFORMAT_UNKNOWN;
-  // And those with a transparent pixel: the same channels with alpha, this byte of a texel.
+  // And those with a transparent pixel: as decoded (SDL blends either order along its fast
+  // path), with alpha in this byte of a texel.
   Uint32 fadeFormat = SDL_PIXELFORMAT_UNKNOWN;
   int fadeAlphaByte = 0;
   std::unordered_map<SDL_Texture*, BakedFade> bakedFades;
@@ -111,11 +112,11 @@ Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-// Into SDL. The software renderer holds images in the target's channel order, streaming so
-// that their pixels can be rewritten (and as it would run-length encode a static one and fade
-// it slower). Solid pixels (no transparent one) go without alpha: SDL fades those along its
-// fast path, where an alpha channel, even one that is opaque throughout, takes a generic one
-// that costs about ten times as much. The alpha of the others can carry a fade instead.
+// Into SDL. The software renderer holds images streaming, so that their pixels can be
+// rewritten (and as it would run-length encode a static one and fade it slower). Solid pixels
+// (no transparent one) go without alpha, in the target's channel order: SDL fades those along
+// its fast path, where an alpha channel, even one that is opaque throughout, takes a generic
+// one that costs about ten times as much. The alpha of the others can carry a fade instead.
 Texture::Level upload(const SDL_Surface* pixels, bool solid) {
   if (!pixels || !state().sdl) return {};
   if (const Uint32 format = solid ? state().solidFormat : state().fadeFormat;
@@ -490,14 +491,13 @@ Uint32 targetFormat(SDL_Renderer* renderer) {
   return window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
 }
 
-// A target's channels without alpha, or with alpha in the byte they leave, for 32-bit targets
-// (unknown for others).
-Uint32 formatFor(Uint32 target, bool alpha) {
+// A target's channels without alpha, for 32-bit targets (unknown for others).
+Uint32 solidFormatFor(Uint32 target) {
   int bits = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
   if (SDL_PixelFormatEnumToMasks(target, &bits, &r, &g, &b, &a) == SDL_FALSE || bits != 32)
     return Uint32{SDL_PIXELFORMAT_UNKNOWN};
-  return SDL_MasksToPixelFormatEnum(32, r, g, b, alpha ? ~(r | g | b) : 0);
+  return SDL_MasksToPixelFormatEnum(32, r, g, b, 0);
 }
 
 }  // namespace
@@ -520,11 +520,9 @@ void detail::setRenderer(SDL_Renderer* renderer) {
     SDL_GetRendererInfo(renderer, &info);
     state().software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (state().software) {
-      state().solidFormat = formatFor(targetFormat(renderer), false);
-      state().fadeFormat = formatFor(targetFormat(renderer), true);
-      SDL_PixelFormat* f =
-          state().fadeFormat != SDL_PIXELFORMAT_UNKNOWN ? SDL_AllocFormat(state().fadeFormat) : nullptr;
-      if (f) {
+      state().solidFormat = solidFormatFor(targetFormat(renderer));
+      if (SDL_PixelFormat* f = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)) {
+        state().fadeFormat = f->format;
         state().fadeAlphaByte = SDL_BYTEORDER == SDL_LIL_ENDIAN ? f->Ashift / 8 : 3 - f->Ashift / 8;
         SDL_FreeFormat(f);
       }
