@@ -56,10 +56,9 @@ struct RenderState {
   // What a software renderer holds images without a transparent pixel in: the target's
   // channels without alpha (none for other renderers).
   Uint32 solidFormat = SDL_PIXELFORMAT_UNKNOWN;
-  // And those with a transparent pixel: as decoded (SDL blends either order along its fast
-  // path), with alpha in this byte of a texel.
+  // And those with a transparent pixel: as decoded, RGBA32 (SDL blends either order along its
+  // fast path).
   Uint32 fadeFormat = SDL_PIXELFORMAT_UNKNOWN;
-  int fadeAlphaByte = 0;
   std::unordered_map<SDL_Texture*, BakedFade> bakedFades;
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
@@ -521,11 +520,7 @@ void detail::setRenderer(SDL_Renderer* renderer) {
     state().software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (state().software) {
       state().solidFormat = solidFormatFor(targetFormat(renderer));
-      if (SDL_PixelFormat* f = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)) {
-        state().fadeFormat = f->format;
-        state().fadeAlphaByte = SDL_BYTEORDER == SDL_LIL_ENDIAN ? f->Ashift / 8 : 3 - f->Ashift / 8;
-        SDL_FreeFormat(f);
-      }
+      state().fadeFormat = SDL_PIXELFORMAT_RGBA32;
     }
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (t) {
@@ -715,6 +710,8 @@ bool copiedOneToOne(const Quad& q, const Pixels& copied) {
 // that rewriting its texels costs less than it saves. Decided before any quad is left out or
 // trimmed, so that a frame drawn with every quad fades as this one does.
 void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
+  const auto faded = [](const Quad& q) { return q.bakes && q.v[0].color.a < 255; };
+  if (std::none_of(quads.begin(), quads.end(), faded)) return;  // most frames
   struct Use {
     Uint8 fade = 0;
     bool bakes = true;
@@ -754,7 +751,7 @@ bool bakeFade(const Quad& q, Uint8 fade) {
   if (baked.runs.empty()) {
     std::size_t held = 0;
     for (int y = 0; y < q.texelsHigh; ++y) {
-      const Uint8* alpha = bytes + static_cast<std::ptrdiff_t>(y) * pitch + state().fadeAlphaByte;
+      const Uint8* alpha = bytes + static_cast<std::ptrdiff_t>(y) * pitch + 3;  // RGBA32: R, G, B, A
       for (int x = 0; x < q.texelsWide;) {
         while (x < q.texelsWide && alpha[4 * x] == 0) ++x;
         const int first = x;
