@@ -679,11 +679,14 @@ void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
   const int tw = q.texelsWide, th = q.texelsHigh;
   const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw)) + seen.x0 - copied.x0;
   const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th)) + seen.y0 - copied.y0;
-  // Half a texel in, so that SDL's cut to whole texels lands on the very texel.
+  // Half a texel in, so that SDL's cut to whole texels lands on the very texel; at the
+  // texture's far edge, the edge itself.
   const float u0 = (static_cast<float>(sx) + 0.5f) / static_cast<float>(tw);
   const float v0 = (static_cast<float>(sy) + 0.5f) / static_cast<float>(th);
-  const float u1 = (static_cast<float>(sx + seen.x1 - seen.x0) + 0.5f) / static_cast<float>(tw);
-  const float v1 = (static_cast<float>(sy + seen.y1 - seen.y0) + 0.5f) / static_cast<float>(th);
+  const float u1 =
+      std::min(1.0f, (static_cast<float>(sx + seen.x1 - seen.x0) + 0.5f) / static_cast<float>(tw));
+  const float v1 =
+      std::min(1.0f, (static_cast<float>(sy + seen.y1 - seen.y0) + 0.5f) / static_cast<float>(th));
   const auto x0 = static_cast<float>(seen.x0), y0 = static_cast<float>(seen.y0);
   const auto x1 = static_cast<float>(seen.x1), y1 = static_cast<float>(seen.y1);
   q.v[0].position = {x0, y0}, q.v[0].tex_coord = {u0, v0};

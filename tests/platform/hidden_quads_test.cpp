@@ -141,6 +141,28 @@ TEST_F(HiddenQuads, OnlyWhatAFullyOpaqueQuadWhollyCoversIsLeftOut) {
   }
 }
 
+// An image copied at its own size and seen only along one edge is cut to that edge, its far
+// edge included, and still shows there.
+TEST_F(HiddenQuads, AnImageSeenOnlyAlongAnEdgeShowsThere) {
+  writeImage("own.png", 16, 16, [](int x, int y) { return Rgba{255, x * 16, y * 16, 255}; });
+  writeSolid("cover.png", 8, 8, {0, 0, 255, 255});
+  struct Case {
+    const char* name;
+    float coverX, coverY;
+  };
+  const Case cases[] = {{"its left edge", 240 + 50 - 6, 160},
+                        {"its right edge", 240 - 50 + 6, 160},
+                        {"its top edge", 240, 160 + 50 - 6},
+                        {"its bottom edge", 240, 160 - 50 + 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::stage().removeAll();
+    place("own.png", 16, 16, 240, 160);
+    place("cover.png", 100, 100, c.coverX, c.coverY);
+    EXPECT_EQ(hiddenAndSame(), 0u);
+  }
+}
+
 TEST_F(HiddenQuads, WhatLiesOffTheTargetIsLeftOut) {
   writeSolid("box.png", 8, 8, {255, 0, 0, 255});
   place("box.png", 40, 40, -300, 160);
