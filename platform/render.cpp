@@ -740,6 +740,43 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   }
 }
 
+// Whether none of four RGBA32 texels shows: their alpha bytes, tested together.
+bool noneShows(const Uint8* texels) {
+  static const std::uint64_t alphas = [] {
+    const Uint8 bytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    std::uint64_t mask = 0;
+    std::memcpy(&mask, bytes, sizeof mask);
+    return mask;
+  }();
+  std::uint64_t a = 0, b = 0;
+  std::memcpy(&a, texels, sizeof a);
+  std::memcpy(&b, texels + 8, sizeof b);
+  return ((a | b) & alphas) == 0;
+}
+
+// A texture's first fade, in one pass over its texels: the runs of those that show, their
+// alpha kept, then faded. Most texels of a faded outline are transparent, skipped four at once.
+void keepAndFade(BakedFade& baked, Uint8* bytes, int pitch, int wide, int high, const Uint8 (&faded)[256]) {
+  for (int y = 0; y < high; ++y) {
+    Uint8* row = bytes + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < wide;) {
+      while (x + 4 <= wide && noneShows(row + 4 * x)) x += 4;
+      while (x < wide && row[4 * x + 3] == 0) ++x;
+      const int first = x;
+      while (x < wide && row[4 * x + 3] != 0) ++x;  // RGBA32: R, G, B, A
+      if (x == first) continue;
+      baked.runs.push_back({static_cast<std::size_t>(row + 4 * first + 3 - bytes), x - first});
+      const std::size_t kept = baked.alpha.size();
+      baked.alpha.resize(kept + static_cast<std::size_t>(x - first));
+      Uint8* own = baked.alpha.data() + kept;
+      for (Uint8* alpha = row + 4 * first + 3; alpha < row + 4 * x + 3; alpha += 4) {
+        *own++ = *alpha;
+        *alpha = faded[*alpha];
+      }
+    }
+  }
+}
+
 // Gives a texture's alpha the fade (255: its own alpha), as SDL's blitters fade: a * fade / 255
 // cut down. False when its pixels cannot be reached; they are then as they were.
 bool bakeFade(const Quad& q, Uint8 fade) {
@@ -750,34 +787,18 @@ bool bakeFade(const Quad& q, Uint8 fade) {
   int pitch = 0;
   if (SDL_LockTexture(q.texture, nullptr, &pixels, &pitch) != 0) return false;
   auto* bytes = static_cast<Uint8*>(pixels);
-  BakedFade& baked = bakes[q.texture];
-  if (baked.runs.empty()) {
-    std::size_t held = 0;
-    for (int y = 0; y < q.texelsHigh; ++y) {
-      const Uint8* alpha = bytes + static_cast<std::ptrdiff_t>(y) * pitch + 3;  // RGBA32: R, G, B, A
-      for (int x = 0; x < q.texelsWide;) {
-        while (x < q.texelsWide && alpha[4 * x] == 0) ++x;
-        const int first = x;
-        while (x < q.texelsWide && alpha[4 * x] != 0) ++x;
-        if (x > first) baked.runs.push_back({static_cast<std::size_t>(alpha + 4 * first - bytes), x - first});
-        held += static_cast<std::size_t>(x - first);
-      }
-    }
-    baked.alpha.resize(held);
-    Uint8* own = baked.alpha.data();
-    for (const BakedFade::Run& run : baked.runs) {
-      const Uint8* alpha = bytes + run.first;
-      for (int i = 0; i < run.length; ++i) own[i] = alpha[4 * i];
-      own += run.length;
-    }
-  }
   Uint8 faded[256];
   for (unsigned a = 0; a < 256; ++a) faded[a] = static_cast<Uint8>(a * fade / 255);
-  const Uint8* own = baked.alpha.data();
-  for (const BakedFade::Run& run : baked.runs) {
-    Uint8* alpha = bytes + run.first;
-    for (int i = 0; i < run.length; ++i) alpha[4 * i] = faded[own[i]];
-    own += run.length;
+  BakedFade& baked = bakes[q.texture];
+  if (baked.runs.empty()) {
+    keepAndFade(baked, bytes, pitch, q.texelsWide, q.texelsHigh, faded);
+  } else {
+    const Uint8* own = baked.alpha.data();
+    for (const BakedFade::Run& run : baked.runs) {
+      Uint8* alpha = bytes + run.first;
+      for (int i = 0; i < run.length; ++i) alpha[4 * i] = faded[own[i]];
+      own += run.length;
+    }
   }
   SDL_UnlockTexture(q.texture);
   if (fade == 255) {
