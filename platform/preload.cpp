@@ -451,7 +451,12 @@ std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved) {
   if (!job || !job->later || job->width <= 0) return nullptr;
   {
     std::lock_guard hold(batch->lock);
-    if (job->stage == Stage::done) return nullptr;
+    // Decoded already, it stands in all the same: uploading it is for the frames, not the
+    // load, which may be a scene's build. Nothing of its size to give it: the load reads it.
+    const auto& prepared = job->prepared;
+    if (job->stage == Stage::done &&
+        !(prepared && prepared->width == job->width && prepared->height == job->height))
+      return nullptr;
   }
   auto texture = std::make_shared<Texture>(job->width, job->height, resolved);
   job->pending = texture;

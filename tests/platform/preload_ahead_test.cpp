@@ -181,10 +181,17 @@ namespace {
 
 // An image wanted later is loaded at once, before it can have been decoded, and draws as the
 // same image loaded the ordinary way: from its preload, or read where it is drawn when its
-// batch went first.
+// batch went first. One decoded before its load stands in as well, and the frames give it its
+// pixels: a load, which may be a build's, does not upload it.
 TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
-  for (const bool batchKept : {true, false}) {
-    SCOPED_TRACE(batchKept ? "batch kept" : "batch gone");
+  struct Case {
+    const char* what;
+    bool decodedFirst, batchKept;
+  };
+  for (const Case& c : {Case{"batch kept", false, true}, Case{"decoded before its load", true, true},
+                        Case{"batch gone", false, false}}) {
+    SCOPED_TRACE(c.what);
+    const bool batchKept = c.batchKept;
     start(480, 320);
     std::vector<std::pair<std::string, FileChoice>> first;
     for (int i = 0; i < 6; ++i) {
@@ -194,9 +201,15 @@ TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
     }
     writePicture("late.png", 170, 90);
     auto batch = platform::startPreloading({.images = first, .later = {{"late.png", FileChoice::exact}}});
+    if (c.decodedFirst) batch.wait();
     auto late = platform::newImageRect(nullptr, "late.png", 170, 90);
     EXPECT_EQ(late->texture()->width(), 170);
     EXPECT_EQ(late->texture()->height(), 90);
+    if (c.decodedFirst) {
+      EXPECT_TRUE(late->texture()->pending()) << "its load uploaded it";
+      uploadAll(batch);
+      EXPECT_FALSE(late->texture()->pending()) << "no frame gave it its pixels";
+    }
     if (!batchKept) batch = {};
     late->x = 120;
     late->y = 80;
