@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <set>
 #include <string>
 
@@ -32,6 +33,9 @@ void haltChunk(Mix_Chunk* chunk) {
 
 struct SoundData {
   std::string file;
+  // Read and converted on a worker, so that a scene's build does not wait for its sounds;
+  // the first play waits for it, if it must.
+  std::future<Mix_Chunk*> decoding;
   Mix_Chunk* chunk = nullptr;
 
   explicit SoundData(std::string f) : file(std::move(f)) { live_.insert(this); }
@@ -41,8 +45,12 @@ struct SoundData {
     live_.erase(this);
     release();
   }
+  Mix_Chunk* decoded() {
+    if (decoding.valid()) chunk = decoding.get();
+    return chunk;
+  }
   void release() {
-    if (!chunk) return;
+    if (!decoded()) return;
     // A channel still pointing at a freed chunk would read freed memory on the mixer thread.
     haltChunk(chunk);
     Mix_FreeChunk(chunk);
@@ -53,8 +61,11 @@ struct SoundData {
 Sound loadSound(const std::string& file) {
   auto sound = std::make_shared<SoundData>(file);
   if (deviceOpen_) {
-    const auto path = platform::assetPath(file);
-    sound->chunk = Mix_LoadWAV(path.string().c_str());
+    sound->decoding = std::async(std::launch::async, [path = platform::assetPath(file).string()] {
+      Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+      SDL_TLSCleanup();  // SDL keeps an error message per thread; it goes with the thread
+      return chunk;
+    });
   }
   return sound;
 }
@@ -65,7 +76,7 @@ int play(const Sound& sound) {
   if (playLog_.size() >= kPlayLogLimit)
     playLog_.erase(playLog_.begin(), playLog_.begin() + kPlayLogLimit / 2);
   playLog_.push_back(sound->file);
-  if (!deviceOpen_ || !sound->chunk) return -1;
+  if (!deviceOpen_ || !sound->decoded()) return -1;
   return Mix_PlayChannel(-1, sound->chunk, 0);
 }
 

@@ -12,7 +12,8 @@ namespace platform::audio {
 struct SoundData;
 using Sound = std::shared_ptr<SoundData>;
 
-// Loads a sound file from the assets. A missing file gives a sound that plays nothing.
+// Loads a sound file from the assets, on a worker thread: its first play waits for it. A
+// missing file gives a sound that plays nothing.
 Sound loadSound(const std::string& file);
 // Plays on any free channel, once; plays overlap. Returns the channel, or -1.
 int play(const Sound& sound);

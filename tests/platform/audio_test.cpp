@@ -86,6 +86,22 @@ TEST_F(AudioTest, AHandleMayOutliveTheDevice) {
   start(options());
 }
 
+// Sounds decode on workers: one let go before its decoding ends, or still decoding when the
+// device closes, has its chunk freed all the same (the leak checker watches), and a handle
+// left over plays nothing.
+TEST_F(AudioTest, ASoundLetGoWhileDecodingIsFreed) {
+  std::vector<platform::audio::Sound> sounds;
+  for (int i = 0; i < 8; ++i) sounds.push_back(platform::audio::loadSound("chime.wav"));
+  platform::audio::dispose(sounds[0]);
+  sounds[1].reset();
+  EXPECT_EQ(platform::audio::loadedCount(), 6u);
+  platform::shutdown();
+  EXPECT_EQ(platform::audio::play(sounds[2]), -1);
+  sounds.clear();
+  EXPECT_EQ(platform::audio::loadedCount(), 0u);
+  start(options());
+}
+
 TEST_F(AudioTest, AMissingFilePlaysNothing) {
   auto missing = platform::audio::loadSound("nothing.wav");
   ASSERT_NE(missing, nullptr);
