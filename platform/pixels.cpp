@@ -23,8 +23,10 @@ constexpr int minHoleBlocks = 16;
 constexpr float minHoleShare = 0.1f;
 constexpr int maxSplitDepth = 2;
 // Image pixels a part holds beyond its area where the image goes on, so that a filtered
-// edge samples the real neighbours.
-constexpr int apron = 2;
+// edge samples the real neighbours. A multiple of four, as the blocks are: a dense file
+// resampled to three quarters or a half then holds its parts on the image's own grid of
+// texels, so that a part drawn at its pixels is copied, not stretched by one.
+constexpr int apron = 4;
 
 enum Cell : unsigned char { empty = 0, partial = 1, full = 2 };
 

@@ -2,6 +2,7 @@
 // later, or off the target. Every frame stays pixel for pixel what drawing everything gives,
 // and a composed group draws as the group itself did.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -316,6 +317,38 @@ TEST_F(HiddenQuads, DenseFilesResampledAtLoadStillHideAndShowTheSame) {
   place("piece.png", 30, 30, 210, 160)->rotation = 15;
   EXPECT_EQ(hiddenAndSame(), 1u);
   EXPECT_FLOAT_EQ(piece->texture()->density(), 0.75f);
+}
+
+// A dense file cut into parts (the bands of a frame around its window) holds each of them on
+// the file's own grid of texels: drawn at its pixels, every band shows what the file held
+// whole shows there, no texel shifted or stretched.
+TEST_F(HiddenQuads, ADenseFileCutIntoPartsDrawsAsTheFileHeldWhole) {
+  start(1440, 960);  // 3 device pixels a unit: "@4x" files are held at three quarters
+  const auto pattern = [](int x, int y) { return Rgba{(x * 7) % 256, (y * 5) % 256, (x ^ y) % 256, 255}; };
+  writeImage("window@4x.png", 384, 384, [&](int x, int y) {
+    const bool window = x >= 128 && x < 256 && y >= 128 && y < 256;
+    return window ? Rgba{0, 0, 0, 0} : pattern(x, y);
+  });
+  writeImage("whole@4x.png", 384, 384, pattern);
+  const auto ahead = platform::preloadImages({"window.png", "whole.png"}, platform::FileChoice::byDensity);
+  const auto framed = place("window.png", 96, 96, 240, 160);
+  ASSERT_GT(framed->texture()->parts().size(), 1u) << "the window should cut the file into bands";
+  const auto cut = frame(true);
+  platform::stage().removeAll();
+  place("whole.png", 96, 96, 240, 160);
+  const auto whole = frame(true);
+  // The image covers device pixels 576 to 864 each way, its window 672 to 768.
+  int differing = 0;
+  for (int y = 576 - 240; y < 864 - 240; ++y) {
+    for (int x = 576; x < 864; ++x) {
+      if (x >= 672 - 2 && x < 768 + 2 && y >= 672 - 240 - 2 && y < 768 - 240 + 2) continue;
+      const std::size_t at = (static_cast<std::size_t>(y) * 1440 + static_cast<std::size_t>(x)) * 4;
+      differing += !std::equal(cut.begin() + static_cast<std::ptrdiff_t>(at),
+                               cut.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                               whole.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // --- Composed groups ---------------------------------------------------------------------------
