@@ -9,6 +9,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "platform/internal.h"
 
@@ -61,11 +62,16 @@ struct SoundData {
 Sound loadSound(const std::string& file) {
   auto sound = std::make_shared<SoundData>(file);
   if (deviceOpen_) {
-    sound->decoding = std::async(std::launch::async, [path = platform::assetPath(file).string()] {
-      Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-      SDL_TLSCleanup();  // SDL keeps an error message per thread; it goes with the thread
-      return chunk;
-    });
+    const std::string path = platform::assetPath(file).string();
+    try {
+      sound->decoding = std::async(std::launch::async, [path] {
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        SDL_TLSCleanup();  // SDL keeps an error message per thread; it goes with the thread
+        return chunk;
+      });
+    } catch (const std::system_error&) {
+      sound->chunk = Mix_LoadWAV(path.c_str());  // no thread to be had: read here
+    }
   }
   return sound;
 }

@@ -114,8 +114,8 @@ struct ImageRequests {
   std::vector<std::pair<std::string, FileChoice>> images;
   std::vector<std::string> masks;  // named exactly
   std::vector<MaskedImageRequest> masked;
-  // Decoded after all the rest, for images not shown for a while: a load of one that is not
-  // decoded yet does not wait. Its texture stands in at its size and gets its pixels between
+  // Decoded after all the rest, for images not shown for a while: a load of one neither waits
+  // for it nor uploads it. Its texture stands in at its size and gets its pixels between
   // frames, or at the latest when it is first drawn.
   std::vector<std::pair<std::string, FileChoice>> later;
   // What a scene opened from this one loads: decoded after all the rest, and kept, alive
