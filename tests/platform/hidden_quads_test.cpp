@@ -2,8 +2,8 @@
 // later, or off the target. Every frame stays pixel for pixel what drawing everything gives,
 // and a composed group draws as the group itself did.
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -333,19 +333,17 @@ TEST_F(HiddenQuads, ADenseFileCutIntoPartsDrawsAsTheFileHeldWhole) {
   const auto ahead = platform::preloadImages({"window.png", "whole.png"}, platform::FileChoice::byDensity);
   const auto framed = place("window.png", 96, 96, 240, 160);
   ASSERT_GT(framed->texture()->parts().size(), 1u) << "the window should cut the file into bands";
-  const auto cut = frame(true);
+  const auto cut = velmora::testing::drawnFrame();
   platform::stage().removeAll();
   place("whole.png", 96, 96, 240, 160);
-  const auto whole = frame(true);
-  // The image covers device pixels 576 to 864 each way, its window 672 to 768.
+  const auto whole = velmora::testing::drawnFrame();
+  // The image covers device pixels 576 to 864 across and 336 to 624 down; its window, and a
+  // pixel or two around it, is left out.
+  const auto nearWindow = [](int x, int y) { return x >= 670 && x < 770 && y >= 430 && y < 530; };
   int differing = 0;
-  for (int y = 576 - 240; y < 864 - 240; ++y) {
+  for (int y = 336; y < 624; ++y) {
     for (int x = 576; x < 864; ++x) {
-      if (x >= 672 - 2 && x < 768 + 2 && y >= 672 - 240 - 2 && y < 768 - 240 + 2) continue;
-      const std::size_t at = (static_cast<std::size_t>(y) * 1440 + static_cast<std::size_t>(x)) * 4;
-      differing += !std::equal(cut.begin() + static_cast<std::ptrdiff_t>(at),
-                               cut.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                               whole.begin() + static_cast<std::ptrdiff_t>(at));
+      if (!nearWindow(x, y)) differing += std::memcmp(cut.at(x, y), whole.at(x, y), 4) != 0;
     }
   }
   EXPECT_EQ(differing, 0);
