@@ -60,7 +60,8 @@ class Pacer {
   Clock::time_point next_ = Clock::now();
 };
 
-// Steps and draws frames until the predicate holds.
+// Steps frames until the predicate holds, each drawn as the desktop loop draws it: a frame
+// that looks as the last one drawn costs its step alone.
 template <typename Predicate>
 ChangeCost changeUntil(Predicate done, int maxFrames) {
   ChangeCost c;
@@ -69,7 +70,7 @@ ChangeCost changeUntil(Predicate done, int maxFrames) {
   Pacer pacer;
   for (int i = 0; i < maxFrames && !done(); ++i) {
     pacer.awaitFrame();
-    const FrameCost f = playerFrameCost();
+    const FrameCost f = loopFrameCost();
     if (f.total() > c.longest.total()) c.longest = f;
     if (sinceBuild < 0 && platform::scenes::currentName() != before) {
       sinceBuild = 0;

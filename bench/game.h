@@ -127,6 +127,16 @@ inline FrameCost playerFrameCost() {
   return {step, msSince(t0) - step};
 }
 
+// The same frame as the desktop loop draws it: not at all when it would look as the last
+// one it drew, which the window still shows.
+inline FrameCost loopFrameCost() {
+  const auto t0 = Clock::now();
+  platform::stepFrame();
+  const double step = msSince(t0);
+  if (platform::detail::drawChangedFrame()) SDL_RenderFlush(platform::renderer().sdl());
+  return {step, msSince(t0) - step};
+}
+
 inline double playerFrame() {
   return playerFrameCost().total();
 }

@@ -54,6 +54,9 @@ void setRenderer(SDL_Renderer* renderer);
 // Core (platform.cpp): draws the current frame without presenting it; the offscreen target
 // (headless) and the window (desktop), either null.
 void drawFrame();
+// The same, as the desktop loop draws: not at all when it would look as the last frame this
+// drew; whether it drew.
+bool drawChangedFrame();
 SDL_Surface* headlessTarget();
 SDL_Window* window();
 // Core (display.cpp): frees the stage and everything on it.

@@ -101,6 +101,17 @@ void detail::drawFrame() {
   if (collectFrame()) drawCollected();
 }
 
+bool detail::drawChangedFrame() {
+  if (!collectFrame()) return false;
+  // Nothing that shows has changed: the window keeps the frame it has.
+  const std::uint64_t look = renderer().fingerprint();
+  if (look == ps().shown && !ps().mustPresent) return false;
+  drawCollected();
+  ps().shown = look;
+  ps().mustPresent = false;
+  return true;
+}
+
 void init(const Options& options) {
   if (ps().up) shutdown();
   Options o = options;
@@ -219,14 +230,8 @@ void stepFrame() {
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;
-  if (!collectFrame()) return;
-  // Nothing that shows has changed: the window keeps the frame it has.
-  const std::uint64_t look = renderer().fingerprint();
-  if (look == ps().shown && !ps().mustPresent) return;
-  drawCollected();
+  if (!detail::drawChangedFrame()) return;
   SDL_RenderPresent(ps().sdlRenderer);
-  ps().shown = look;
-  ps().mustPresent = false;
   ++ps().presented;
   ps().firstImages = {};
 }
