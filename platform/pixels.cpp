@@ -147,6 +147,20 @@ Surface copyRect(const SDL_Surface& src, SDL_Rect from) {
   return out;
 }
 
+// Whether none of four RGBA32 pixels shows: their alpha bytes, tested together.
+bool noneShows(const unsigned char* pixels) {
+  static const std::uint64_t alphas = [] {
+    const unsigned char bytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    std::uint64_t mask = 0;
+    std::memcpy(&mask, bytes, sizeof mask);
+    return mask;
+  }();
+  std::uint64_t a = 0, b = 0;
+  std::memcpy(&a, pixels, sizeof a);
+  std::memcpy(&b, pixels + 8, sizeof b);
+  return ((a | b) & alphas) == 0;
+}
+
 }  // namespace
 
 Surface toRGBA(SDL_Surface* surface) {
@@ -284,6 +298,30 @@ void fitAhead(PreparedImage& image, float devicePerImagePixel) {
   }
 }
 
+ShowingRuns findShowing(const unsigned char* pixels, int pitch, int width, int height) {
+  ShowingRuns runs;
+  const auto stretch = [&](std::vector<PixelRun>& into, const unsigned char* row, int first, int x) {
+    if (x > first)
+      into.push_back(
+          {static_cast<std::uint32_t>(row + 4 * first + 3 - pixels), static_cast<std::uint32_t>(x - first)});
+  };
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width;) {
+      // Most pixels of an outline are transparent: skipped four at once.
+      while (x + 4 <= width && noneShows(row + 4 * x)) x += 4;
+      while (x < width && row[4 * x + 3] == 0) ++x;
+      int first = x;
+      while (x < width && row[4 * x + 3] == 255) ++x;
+      stretch(runs.opaque, row, first, x);
+      first = x;
+      while (x < width && row[4 * x + 3] != 0 && row[4 * x + 3] != 255) ++x;
+      stretch(runs.partial, row, first, x);
+    }
+  }
+  return runs;
+}
+
 PreparedImage prepare(const SDL_Surface& rgba, float density) {
   PreparedImage image;
   image.width = rgba.w;
@@ -352,6 +390,9 @@ PreparedImage prepare(const SDL_Surface& rgba, float density) {
       part.pixels = resampleArea(rgba, part.held, w, h);
     }
     if (!part.pixels) continue;
+    if (!SDL_RectEquals(&part.opaque, &part.held))
+      part.showing = findShowing(static_cast<const unsigned char*>(part.pixels->pixels), part.pixels->pitch,
+                                 part.pixels->w, part.pixels->h);
     image.parts.push_back(std::move(part));
   }
   return image;

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,11 +39,27 @@ std::optional<SDL_Point> declaredSize(const std::string& path);
 // pixels. Colours are weighted by their alpha, so that transparent pixels lend no colour.
 Surface resampleArea(const SDL_Surface& src, SDL_Rect from, int outW, int outH);
 
+// A stretch of one row of RGBA32 pixels: the byte of its first pixel's alpha, and how many.
+struct PixelRun {
+  std::uint32_t first = 0, length = 0;
+};
+// Where pixels show, row by row: their stretches fully opaque and partly so. A fade of their
+// alpha touches these alone, and has only the partial ones' alpha to keep.
+struct ShowingRuns {
+  std::vector<PixelRun> opaque, partial;
+  bool empty() const { return opaque.empty() && partial.empty(); }
+};
+// Found in RGBA32 pixels `pitch` bytes a row apart.
+ShowingRuns findShowing(const unsigned char* pixels, int pitch, int width, int height);
+
 struct PreparedPart {
   SDL_Rect area{};    // image pixels this part draws
   SDL_Rect held{};    // image pixels its pixels hold: the area, and a margin where the image goes on
   SDL_Rect opaque{};  // the largest rectangle of the area that is fully opaque (w 0: none)
   Surface pixels;     // held, at the image's density
+  // Where its pixels show, found where it is prepared, off the thread that draws (none when
+  // every pixel is opaque).
+  ShowingRuns showing;
   // Made ahead for where it will first be drawn small: held pixels to device pixels.
   Surface fitted;
   float fittedPer = 0;

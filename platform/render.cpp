@@ -37,14 +37,11 @@ struct Quad {
   bool bakedFade = false;  // this frame it does: the quad is drawn unfaded
 };
 
-// A fade a texture's alpha carries, and the alpha it had before: of each run of texels not
-// transparent (those stay so), in order.
+// A fade a texture's alpha carries: the runs of its texels that show (those transparent stay
+// so), known from where it was prepared or found at its first fade, and while it is faded
+// the alpha its partly opaque ones had, in order.
 struct BakedFade {
-  struct Run {
-    std::size_t first = 0;  // the byte of its first texel's alpha
-    int length = 0;
-  };
-  std::vector<Run> runs;
+  detail::ShowingRuns runs;
   std::vector<Uint8> alpha;
   Uint8 fade = 255;
 };
@@ -111,12 +108,28 @@ Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// Where a texture's texels show, as its pixels were found to when prepared, so that its
+// first fade has no texel to look for.
+void keepRuns(SDL_Texture* texture, const detail::ShowingRuns& showing, int fromPitch, int pitch) {
+  const auto moved = [fromPitch, pitch](const std::vector<detail::PixelRun>& from) {
+    std::vector<detail::PixelRun> runs;
+    runs.reserve(from.size());
+    const auto was = static_cast<std::uint32_t>(fromPitch), is = static_cast<std::uint32_t>(pitch);
+    for (const detail::PixelRun& run : from)
+      runs.push_back({run.first / was * is + run.first % was, run.length});
+    return runs;
+  };
+  auto& runs = state().bakedFades[texture].runs;
+  runs.opaque = moved(showing.opaque);
+  runs.partial = moved(showing.partial);
+}
+
 // Into SDL. The software renderer holds images streaming, so that their pixels can be
 // rewritten (and as it would run-length encode a static one and fade it slower). Solid pixels
 // (no transparent one) go without alpha, in the target's channel order: SDL fades those along
 // its fast path, where an alpha channel, even one that is opaque throughout, takes a generic
 // one that costs about ten times as much. The alpha of the others can carry a fade instead.
-Texture::Level upload(const SDL_Surface* pixels, bool solid) {
+Texture::Level upload(const SDL_Surface* pixels, bool solid, const detail::ShowingRuns& showing = {}) {
   if (!pixels || !state().sdl) return {};
   if (const Uint32 format = solid ? state().solidFormat : state().fadeFormat;
       format != SDL_PIXELFORMAT_UNKNOWN) {
@@ -130,6 +143,7 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid) {
       SDL_UnlockTexture(t);
       if (converted == 0) {
         if (!solid) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        if (!solid && !showing.empty()) keepRuns(t, showing, pixels->pitch, pitch);
         return {t, pixels->w, pixels->h, solid, !solid};
       }
     }
@@ -208,7 +222,7 @@ void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
     part.area = prepared.area;
     part.held = prepared.held;
     part.opaque = prepared.opaque;
-    part.pixels = upload(prepared.pixels.get(), heldSolid(part));
+    part.pixels = upload(prepared.pixels.get(), heldSolid(part), prepared.showing);
     if (!part.pixels.sdl) {
       const std::string why = SDL_GetError();
       release();
@@ -740,43 +754,6 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   }
 }
 
-// Whether none of four RGBA32 texels shows: their alpha bytes, tested together.
-bool noneShows(const Uint8* texels) {
-  static const std::uint64_t alphas = [] {
-    const Uint8 bytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
-    std::uint64_t mask = 0;
-    std::memcpy(&mask, bytes, sizeof mask);
-    return mask;
-  }();
-  std::uint64_t a = 0, b = 0;
-  std::memcpy(&a, texels, sizeof a);
-  std::memcpy(&b, texels + 8, sizeof b);
-  return ((a | b) & alphas) == 0;
-}
-
-// A texture's first fade, in one pass over its texels: the runs of those that show, their
-// alpha kept, then faded. Most texels of a faded outline are transparent, skipped four at once.
-void keepAndFade(BakedFade& baked, Uint8* bytes, int pitch, int wide, int high, const Uint8 (&faded)[256]) {
-  for (int y = 0; y < high; ++y) {
-    Uint8* row = bytes + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = 0; x < wide;) {
-      while (x + 4 <= wide && noneShows(row + 4 * x)) x += 4;
-      while (x < wide && row[4 * x + 3] == 0) ++x;
-      const int first = x;
-      while (x < wide && row[4 * x + 3] != 0) ++x;  // RGBA32: R, G, B, A
-      if (x == first) continue;
-      baked.runs.push_back({static_cast<std::size_t>(row + 4 * first + 3 - bytes), x - first});
-      const std::size_t kept = baked.alpha.size();
-      baked.alpha.resize(kept + static_cast<std::size_t>(x - first));
-      Uint8* own = baked.alpha.data() + kept;
-      for (Uint8* alpha = row + 4 * first + 3; alpha < row + 4 * x + 3; alpha += 4) {
-        *own++ = *alpha;
-        *alpha = faded[*alpha];
-      }
-    }
-  }
-}
-
 // Gives a texture's alpha the fade (255: its own alpha), as SDL's blitters fade: a * fade / 255
 // cut down. False when its pixels cannot be reached; they are then as they were.
 bool bakeFade(const Quad& q, Uint8 fade) {
@@ -787,25 +764,29 @@ bool bakeFade(const Quad& q, Uint8 fade) {
   int pitch = 0;
   if (SDL_LockTexture(q.texture, nullptr, &pixels, &pitch) != 0) return false;
   auto* bytes = static_cast<Uint8*>(pixels);
-  Uint8 faded[256];
-  for (unsigned a = 0; a < 256; ++a) faded[a] = static_cast<Uint8>(a * fade / 255);
   BakedFade& baked = bakes[q.texture];
-  if (baked.runs.empty()) {
-    keepAndFade(baked, bytes, pitch, q.texelsWide, q.texelsHigh, faded);
-  } else {
-    const Uint8* own = baked.alpha.data();
-    for (const BakedFade::Run& run : baked.runs) {
-      Uint8* alpha = bytes + run.first;
-      for (int i = 0; i < run.length; ++i) alpha[4 * i] = faded[own[i]];
-      own += run.length;
+  if (baked.runs.empty()) baked.runs = detail::findShowing(bytes, pitch, q.texelsWide, q.texelsHigh);
+  if (baked.fade == 255) {  // its own alpha: kept where it is not opaque
+    std::size_t partial = 0;
+    for (const detail::PixelRun& run : baked.runs.partial) partial += run.length;
+    baked.alpha.resize(partial);
+    Uint8* own = baked.alpha.data();
+    for (const detail::PixelRun& run : baked.runs.partial) {
+      for (std::uint32_t i = 0; i < run.length; ++i) *own++ = bytes[run.first + 4 * i];
     }
   }
-  SDL_UnlockTexture(q.texture);
-  if (fade == 255) {
-    bakes.erase(q.texture);
-  } else {
-    baked.fade = fade;
+  Uint8 faded[256];
+  for (unsigned a = 0; a < 256; ++a) faded[a] = static_cast<Uint8>(a * fade / 255);
+  for (const detail::PixelRun& run : baked.runs.opaque) {
+    for (std::uint32_t i = 0; i < run.length; ++i) bytes[run.first + 4 * i] = faded[255];
   }
+  const Uint8* own = baked.alpha.data();
+  for (const detail::PixelRun& run : baked.runs.partial) {
+    for (std::uint32_t i = 0; i < run.length; ++i) bytes[run.first + 4 * i] = faded[*own++];
+  }
+  SDL_UnlockTexture(q.texture);
+  baked.fade = fade;
+  if (fade == 255) baked.alpha = {};  // its own again: the runs stay for its next fade
   return true;
 }
 

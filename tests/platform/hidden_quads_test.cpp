@@ -28,6 +28,24 @@ std::shared_ptr<Image> place(const std::string& file, float w, float h, float x,
   return image;
 }
 
+// Pixels of the side x side square at (x0, y0) further than slack in a channel from what
+// over(file, ground, file alpha) gives for the file's pixel there over the ground (10, 20, 30).
+template <typename Over>
+int wrongOverGround(const velmora::testing::Frame& frame, int x0, int y0, int side,
+                    const std::function<Rgba(int, int)>& pixel, Over over, float slack) {
+  int wrong = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const Rgba want = pixel(x, y);
+      const unsigned char* got = frame.at(x0 + x, y0 + y);
+      wrong += std::abs(got[0] - over(want.r, 10, want.a)) > slack ||
+               std::abs(got[1] - over(want.g, 20, want.a)) > slack ||
+               std::abs(got[2] - over(want.b, 30, want.a)) > slack;
+    }
+  }
+  return wrong;
+}
+
 class HiddenQuads : public PlatformTest {
  protected:
   // The frame as drawn, every pixel of the target.
@@ -244,60 +262,70 @@ TEST_F(HiddenQuads, AnImageAtItsOwnPixelsIsCopiedPixelForPixel) {
     auto image =
         place("copied.png", static_cast<float>(c.side) / 3, static_cast<float>(c.side) / 3, 240, 160);
     image->alpha = c.alpha;
-    const auto frame = velmora::testing::drawnFrame();
-    const int x0 = 720 - c.side / 2, y0 = 480 - c.side / 2;
-    int wrong = 0;
-    for (int y = 0; y < c.side; ++y) {
-      for (int x = 0; x < c.side; ++x) {
-        const Rgba want = c.pixel(x, y);
-        const unsigned char* got = frame.at(x0 + x, y0 + y);
-        const auto over = [&](int file, int ground) {
-          return (file * want.a + ground * (255 - want.a)) / 255 * c.alpha + ground * (1 - c.alpha);
-        };
-        const float r = over(want.r, 10), g = over(want.g, 20), b = over(want.b, 30);
-        wrong += std::abs(got[0] - r) > 1.5f || std::abs(got[1] - g) > 1.5f || std::abs(got[2] - b) > 1.5f;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "pixels not copied from their own pixel of the file";
+    const auto over = [&](int file, int ground, int a) {
+      return static_cast<float>((file * a + ground * (255 - a)) / 255) * c.alpha +
+             static_cast<float>(ground) * (1 - c.alpha);
+    };
+    EXPECT_EQ(wrongOverGround(velmora::testing::drawnFrame(), 720 - c.side / 2, 480 - c.side / 2, c.side,
+                              c.pixel, over, 1.5f),
+              0)
+        << "pixels not copied from their own pixel of the file";
   }
 }
 
 // The software renderer fades an image with alpha drawn at its own pixels by rewriting the
-// alpha it holds: each frame shows every copy at its own fade, whatever the frames before did.
+// alpha it holds, along the runs of texels that show: each frame shows every copy at its own
+// fade, whatever the frames before did, in each part the image is cut into.
 TEST_F(HiddenQuads, AnImageFadedInOneFrameIsItselfInTheNext) {
-  start(1440, 960);  // 3 device pixels a unit
-  const auto pixel = [](int x, int y) { return Rgba{(x * 7) % 256, (y * 5) % 256, 120, (x + 3 * y) % 256}; };
-  writeImage("faded.png", 150, 150, pixel);
-  writeSolid("ground.png", 4, 4, {10, 20, 30, 255});
+  const auto pattern = [](int x, int y) {
+    return Rgba{(x * 7) % 256, (y * 5) % 256, 120, (x + 3 * y) % 256};
+  };
+  struct Case {
+    const char* what;
+    int side;  // file pixels, drawn at three device pixels a unit: one to one
+    std::function<Rgba(int, int)> pixel;
+    bool cut;  // into the bands around a window
+  };
+  const Case cases[] = {
+      {"an image with alpha", 150, pattern, false},
+      {"a frame cut into bands around its window", 300,
+       [&](int x, int y) {
+         const bool window = x >= 60 && x < 240 && y >= 60 && y < 240;
+         return window ? Rgba{0, 0, 0, 0} : pattern(x, y);
+       },
+       true},
+  };
   // The copies' fades, frame by frame, the copies side by side.
   const std::vector<std::vector<float>> frames = {{0.5f},    {1},     {0.3f, 0.3f}, {0.3f, 0.8f},
                                                   {0.8f, 1}, {0.05f}, {1, 1}};
-  place("ground.png", 480, 320, 240, 160);
-  std::vector<std::shared_ptr<Image>> copies;
-  for (int i = 0; i < 2; ++i) copies.push_back(place("faded.png", 50, 50, 100 + 60.0f * i, 160));
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    SCOPED_TRACE("frame " + std::to_string(f));
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-      copies[i]->isVisible = i < frames[f].size();
-      if (copies[i]->isVisible) copies[i]->alpha = frames[f][i];
-    }
-    const auto frame = velmora::testing::drawnFrame();
-    for (std::size_t i = 0; i < frames[f].size(); ++i) {
-      const float fade = frames[f][i];
-      const int x0 = 300 + 180 * static_cast<int>(i) - 75, y0 = 480 - 75;
-      int wrong = 0;
-      for (int y = 0; y < 150; ++y) {
-        for (int x = 0; x < 150; ++x) {
-          const Rgba want = pixel(x, y);
-          const unsigned char* got = frame.at(x0 + x, y0 + y);
-          const auto over = [&](int file, int ground) {
-            return static_cast<float>(ground) + static_cast<float>(file - ground) * want.a / 255 * fade;
-          };
-          wrong += std::abs(got[0] - over(want.r, 10)) > 4 || std::abs(got[1] - over(want.g, 20)) > 4 ||
-                   std::abs(got[2] - over(want.b, 30)) > 4;
-        }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(1440, 960);  // 3 device pixels a unit
+    writeImage("faded.png", c.side, c.side, c.pixel);
+    writeSolid("ground.png", 4, 4, {10, 20, 30, 255});
+    place("ground.png", 480, 320, 240, 160);
+    const float units = static_cast<float>(c.side) / 3;
+    std::vector<std::shared_ptr<Image>> copies;
+    for (int i = 0; i < 2; ++i)
+      copies.push_back(place("faded.png", units, units, 10 + units * (0.5f + i) + 10 * i, 160));
+    ASSERT_EQ(copies[0]->texture()->parts().size() > 1, c.cut);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      for (std::size_t i = 0; i < copies.size(); ++i) {
+        copies[i]->isVisible = i < frames[f].size();
+        if (copies[i]->isVisible) copies[i]->alpha = frames[f][i];
       }
-      EXPECT_EQ(wrong, 0) << "copy " << i << " at " << fade;
+      const auto frame = velmora::testing::drawnFrame();
+      for (std::size_t i = 0; i < frames[f].size(); ++i) {
+        const float fade = frames[f][i];
+        const auto over = [fade](int file, int ground, int a) {
+          return static_cast<float>(ground) +
+                 static_cast<float>(file - ground) * static_cast<float>(a) / 255 * fade;
+        };
+        const int x0 = static_cast<int>(std::lround(copies[i]->x * 3)) - c.side / 2;
+        EXPECT_EQ(wrongOverGround(frame, x0, 480 - c.side / 2, c.side, c.pixel, over, 4), 0)
+            << "copy " << i << " at " << fade;
+      }
     }
   }
 }
