@@ -65,7 +65,7 @@ struct RenderState {
   std::uint64_t fingerprint = 0;
   bool skipHidden = true;
   std::uint64_t frame = 0;
-  std::vector<std::pair<Texture*, std::size_t>> drawnSmall;  // this frame's
+  std::vector<std::pair<Texture*, std::size_t>> drawnScaled;  // this frame's
 };
 
 RenderState& state() {
@@ -248,8 +248,10 @@ void Texture::release() {
     destroy(part.pixels);
     for (const Level& l : part.smaller) destroy(l);
     destroy(part.fitted);
+    destroy(part.enlarged);
     part.pixels = {};
     part.fitted = {};
+    part.enlarged = {};
     part.smaller.clear();
     part.kept.reset();
   }
@@ -281,6 +283,20 @@ const SDL_Surface* Texture::ensurePixels() {
   return pixels_.get();
 }
 
+const SDL_Surface* Texture::sharpestPixels(const Part& part, SDL_Rect& held,
+                                           std::shared_ptr<SDL_Surface>& read) {
+  if (part.kept) {
+    held = {0, 0, part.kept->w, part.kept->h};
+    return part.kept.get();
+  }
+  const bool hadPixels = pixels_ != nullptr;
+  const SDL_Surface* from = ensurePixels();
+  held = part.held;
+  // Pixels read only for this stay only if something kept them before.
+  if (!hadPixels) read = std::move(pixels_);
+  return from;
+}
+
 const Texture::Level& Texture::level(std::size_t index, int k) {
   Part& part = parts_.at(index);
   if (k <= 0 || !alive_) return part.pixels;
@@ -288,17 +304,9 @@ const Texture::Level& Texture::level(std::size_t index, int k) {
     const Level& made = part.smaller[static_cast<std::size_t>(k - 1)];
     return made.sdl ? made : part.pixels;
   }
-  // From the sharpest pixels there are: the kept part, else the image itself.
-  const SDL_Surface* from = part.kept.get();
-  SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
+  SDL_Rect rect{};
   std::shared_ptr<SDL_Surface> read;
-  if (!from) {
-    const bool hadPixels = pixels_ != nullptr;
-    from = ensurePixels();
-    rect = part.held;
-    // Pixels read only for this stay only if something kept them before.
-    if (!hadPixels) read = std::move(pixels_);
-  }
+  const SDL_Surface* from = sharpestPixels(part, rect, read);
   while (part.smaller.size() < static_cast<std::size_t>(k)) {
     const int shift = static_cast<int>(part.smaller.size()) + 1;
     const int w = std::max(1, (part.pixels.width + (1 << shift) - 1) >> shift);
@@ -326,7 +334,13 @@ const Texture::Level* Texture::fitted(std::size_t index, float perX, float perY)
   return close(part.fittedX, perX) && close(part.fittedY, perY) ? &part.fitted : nullptr;
 }
 
-bool Texture::noteSmall(std::size_t index, float perX, float perY, std::uint64_t frame) {
+const Texture::Level* Texture::enlarged(std::size_t index, float perX, float perY, int w, int h) const {
+  const Part& part = parts_.at(index);
+  if (!alive_ || !part.enlarged.sdl || part.enlarged.width != w || part.enlarged.height != h) return nullptr;
+  return close(part.enlargedX, perX) && close(part.enlargedY, perY) ? &part.enlarged : nullptr;
+}
+
+bool Texture::noteSize(std::size_t index, float perX, float perY, std::uint64_t frame) {
   Part& part = parts_.at(index);
   if (part.askedFrame != frame) {
     part.askedFrame = frame;
@@ -342,16 +356,15 @@ bool Texture::noteSmall(std::size_t index, float perX, float perY, std::uint64_t
 void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
   if (!alive_ || index >= parts_.size()) return;
   Part& part = parts_[index];
-  if (part.askedFrame != frame || part.askedMixed || fitted(index, part.askedX, part.askedY)) return;
-  const SDL_Surface* from = part.kept.get();
-  SDL_Rect rect{0, 0, from ? from->w : 0, from ? from->h : 0};
-  std::shared_ptr<SDL_Surface> read;
-  if (!from) {
-    const bool hadPixels = pixels_ != nullptr;
-    from = ensurePixels();
-    rect = part.held;
-    if (!hadPixels) read = std::move(pixels_);
+  if (part.askedFrame != frame || part.askedMixed) return;
+  if (part.askedX >= 1 && part.askedY >= 1) {
+    makeEnlarged(part);
+    return;
   }
+  if (fitted(index, part.askedX, part.askedY)) return;
+  SDL_Rect rect{};
+  std::shared_ptr<SDL_Surface> read;
+  const SDL_Surface* from = sharpestPixels(part, rect, read);
   if (!from) return;
   const detail::Surface pixels =
       detail::fittedPixels(*from, rect, part.pixels.width, part.pixels.height, part.askedX, part.askedY);
@@ -362,6 +375,33 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
   part.fittedX = part.askedX;
   part.fittedY = part.askedY;
   ++part.fittings;
+}
+
+void Texture::makeEnlarged(Part& part) {
+  // Once: an image that keeps growing would be made again at every step of its growth.
+  if (part.enlargedX > 0) return;
+  part.enlargedX = part.askedX;
+  part.enlargedY = part.askedY;
+  SDL_Rect held{};
+  std::shared_ptr<SDL_Surface> read;
+  const SDL_Surface* from = sharpestPixels(part, held, read);
+  if (!from) return;
+  // The area within what was read: the held pixels' own, where they are at another density.
+  const float perX = static_cast<float>(held.w) / static_cast<float>(part.held.w);
+  const float perY = static_cast<float>(held.h) / static_cast<float>(part.held.h);
+  const auto scaled = [](int v, float per) {
+    return static_cast<int>(std::lround(static_cast<float>(v) * per));
+  };
+  const SDL_Rect rect{held.x + scaled(part.area.x - part.held.x, perX),
+                      held.y + scaled(part.area.y - part.held.y, perY), scaled(part.area.w, perX),
+                      scaled(part.area.h, perY)};
+  const auto across = [this](int size, float per) {
+    return std::max(1, static_cast<int>(static_cast<float>(size) * density_ * per + 1e-3f));
+  };
+  const bool solid = SDL_RectEquals(&part.opaque, &part.area);
+  const detail::Surface pixels =
+      detail::resampleArea(*from, rect, across(part.area.w, part.askedX), across(part.area.h, part.askedY));
+  part.enlarged = upload(pixels.get(), solid);
 }
 
 const Texture* Texture::subtractVariant() {
@@ -461,7 +501,7 @@ std::size_t Texture::bytes() const {
   };
   std::size_t total = 0;
   for (const Part& part : parts_) {
-    total += size(part.pixels) + size(part.fitted);
+    total += size(part.pixels) + size(part.fitted) + size(part.enlarged);
     for (const Level& l : part.smaller) total += size(l);
   }
   return total;
@@ -807,10 +847,10 @@ std::size_t Renderer::quadsHiddenThisFrame() const {
 void Renderer::beginFrame() {
   auto& s = state();
   s.quads.clear();
-  // Between frames: versions of the sizes the last frame drew small images at.
-  auto small = std::move(s.drawnSmall);
-  s.drawnSmall.clear();
-  for (const auto& [texture, part] : small) {
+  // Between frames: versions of the sizes the last frame drew images at, small or enlarged.
+  auto scaled = std::move(s.drawnScaled);
+  s.drawnScaled.clear();
+  for (const auto& [texture, part] : scaled) {
     if (liveTextures().contains(texture)) texture->makeFitted(part, s.frame);
   }
   ++s.frame;
@@ -856,21 +896,38 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     const float cx1 = std::min({sx + sw, static_cast<float>(part.area.x + part.area.w), iw});
     const float cy1 = std::min({sy + sh, static_cast<float>(part.area.y + part.area.h), ih});
     if (cx1 <= cx0 || cy1 <= cy0) continue;
-    // Drawn small: made to the size it is drawn at, else from the nearest halving.
-    const Texture::Level* fit = nullptr;
-    if (k > 0) {
-      if (const_cast<Texture*>(drawn)->noteSmall(i, perX, perY, state().frame))
-        state().drawnSmall.emplace_back(const_cast<Texture*>(drawn), i);
-      fit = drawn->fitted(i, perX, perY);
-    }
-    const Texture::Level& level = fit ? *fit : const_cast<Texture*>(drawn)->level(i, k);
-    if (!level.sdl) continue;
     const auto local = [&](float px, float py) {
       return snapped(toDevice.apply({x + (px - sx) * kx, y + (py - sy) * ky}));
     };
     const Point p0 = local(cx0, cy0), p1 = local(cx1, cy0), p2 = local(cx1, cy1), p3 = local(cx0, cy1);
-    const float hx = static_cast<float>(part.held.x), hy = static_cast<float>(part.held.y);
-    const float hw = static_cast<float>(part.held.w), hh = static_cast<float>(part.held.h);
+    // Drawn small: made to the size it is drawn at, else from the nearest halving. Drawn a
+    // little larger, whole and upright, by the software renderer: its area made to the
+    // pixels it is copied onto.
+    const Texture::Level* fit = nullptr;
+    bool enlarged = false;
+    const auto note = [&] {
+      if (const_cast<Texture*>(drawn)->noteSize(i, perX, perY, state().frame))
+        state().drawnScaled.emplace_back(const_cast<Texture*>(drawn), i);
+    };
+    if (k > 0) {
+      note();
+      fit = drawn->fitted(i, perX, perY);
+    } else if (state().software && std::max(perX, perY) > 1.001f && std::min(perX, perY) >= 0.999f &&
+               std::max(perX, perY) <= Texture::maxEnlarged && cx0 == static_cast<float>(part.area.x) &&
+               cy0 == static_cast<float>(part.area.y) &&
+               cx1 == static_cast<float>(part.area.x + part.area.w) &&
+               cy1 == static_cast<float>(part.area.y + part.area.h) && p0.y == p1.y && p1.x == p2.x &&
+               p2.y == p3.y && p3.x == p0.x && p1.x > p0.x && p3.y > p0.y) {
+      note();
+      fit = drawn->enlarged(i, perX, perY, static_cast<int>(p2.x - p0.x), static_cast<int>(p2.y - p0.y));
+      enlarged = fit != nullptr;
+    }
+    const Texture::Level& level = fit ? *fit : const_cast<Texture*>(drawn)->level(i, k);
+    if (!level.sdl) continue;
+    // Texture coordinates run over what the level holds: the held pixels, or the area alone.
+    const SDL_Rect& over = enlarged ? part.area : part.held;
+    const float hx = static_cast<float>(over.x), hy = static_cast<float>(over.y);
+    const float hw = static_cast<float>(over.w), hh = static_cast<float>(over.h);
     // The software renderer copies from whole texels, cutting u * size down: a coordinate a
     // rounding short of a texel's edge would take the texel before and stretch a copy meant
     // one to one. A 256th of a texel on is no change to see anywhere else; beyond the
@@ -890,7 +947,9 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     q.v[2] = {{p2.x, p2.y}, c, {u1, v1}};
     q.v[3] = {{p3.x, p3.y}, c, {u0, v1}};
     q.source = (drawn->id() << 24) ^ (static_cast<std::uint64_t>(i) << 12) ^
-               (fit ? 0x800u | (part.fittings & 0x7ffu) : static_cast<std::uint64_t>(k));
+               (enlarged ? 0x1000u
+                : fit    ? 0x800u | (part.fittings & 0x7ffu)
+                         : static_cast<std::uint64_t>(k));
     if (opaqueDraw && part.opaque.w > 0) {
       // Filtering reaches one texel past a point; where the opaque rectangle ends inside
       // the image, a texel in from its edge is still opaque.

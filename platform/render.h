@@ -44,6 +44,11 @@ class Texture {
     std::uint64_t askedFrame = 0;
     bool askedMixed = false;
     std::uint32_t fittings = 0;
+    // Drawn a little larger than it holds, upright: its area made once, in the same way, to
+    // the whole device pixels it is copied onto, which the software renderer would otherwise
+    // scale it to in every frame.
+    Level enlarged;
+    float enlargedX = 0, enlargedY = 0;
     detail::Surface kept;  // the held pixels, for the smaller versions, when there is no file
   };
 
@@ -90,10 +95,14 @@ class Texture {
   // A part made to be drawn at these device pixels per held pixel (each below a half); null
   // when there is none of that size.
   const Level* fitted(std::size_t part, float perX, float perY) const;
+  // Its area made to be copied onto w x h device pixels at these device pixels per held pixel
+  // (each from one to maxEnlarged); null when there is none of that size.
+  const Level* enlarged(std::size_t part, float perX, float perY, int w, int h) const;
+  static constexpr float maxEnlarged = 1.5f;
   // The part is drawn at this size in this frame; makeFitted, between frames, makes its
-  // version of that size when the frame drew it at no other.
+  // version of that size (small or enlarged) when the frame drew it at no other.
   // True for its first note in the frame.
-  bool noteSmall(std::size_t part, float perX, float perY, std::uint64_t frame);
+  bool noteSize(std::size_t part, float perX, float perY, std::uint64_t frame);
   void makeFitted(std::size_t part, std::uint64_t frame);
   // For renderers without a subtract mode: the pixels as a * (1 - colour) with alpha a,
   // which a multiply blend turns into a darkening close to subtraction. Built once; null
@@ -119,6 +128,10 @@ class Texture {
 
  private:
   void adopt(detail::PreparedImage image, bool keepPixels);
+  void makeEnlarged(Part& part);
+  // The sharpest pixels there are of a part, and where it is held in them: the kept part,
+  // else the image itself (read for this alone when nothing kept it: `read` holds them).
+  const SDL_Surface* sharpestPixels(const Part& part, SDL_Rect& held, std::shared_ptr<SDL_Surface>& read);
   std::size_t bytes() const;
   std::vector<Part> parts_;
   int width_, height_;

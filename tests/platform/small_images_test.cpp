@@ -1,11 +1,14 @@
 // An image drawn at less than half its pixels is drawn from a smaller version made by
 // averaging: fine detail turns to its average colour instead of whichever pixel the sampling
-// happens to land on.
+// happens to land on. One drawn a little larger is copied from a version made once to the
+// pixels it covers, which the software renderer would otherwise scale it to in every frame.
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/display.h"
 #include "platform/render.h"
+#include "tests/support/frame.h"
 #include "tests/support/platform.h"
 
 namespace {
@@ -65,6 +68,66 @@ TEST_F(SmallImages, SmallerVersionsAreMadeOnceEachAndCounted) {
   image->xScale = image->yScale = 0.21f;
   EXPECT_EQ(grownBy(halvings), 40u * 20u);
   EXPECT_EQ(grownBy(halvings), 42u * 21u) << "the new size replaces the old";
+}
+
+TEST_F(SmallImages, AnImageDrawnALittleLargerIsCopiedFromAVersionOfThePixelsItCovers) {
+  // A checked plate in a transparent margin, which its texture is trimmed to: squares of ten
+  // pixels, each copied onto ten or eleven.
+  writeImage("plate.png", 110, 70, [](int x, int y) {
+    if (x < 5 || x >= 105 || y < 5 || y >= 65) return Rgba{0, 0, 0, 0};
+    return ((x - 5) / 10 + (y - 5) / 10) % 2 ? Rgba{200, 40, 90, 255} : Rgba{30, 160, 220, 255};
+  });
+  writeSolid("ground.png", 4, 4, {10, 20, 30, 255});
+  auto ground = platform::newImageRect(nullptr, "ground.png", 480, 320);
+  ground->x = 240;
+  ground->y = 160;
+  auto plate = platform::newImageRect(nullptr, "plate.png", 110, 70);
+  plate->x = 200.3f;  // at no whole pixel
+  plate->y = 150.6f;
+  plate->xScale = 1.07f;
+  plate->yScale = 1.1f;
+  const auto before = platform::Texture::liveBytes();
+  const auto scaled = velmora::testing::drawnFrame();  // scaled by SDL; the size is noted
+  const auto copied = velmora::testing::drawnFrame();  // from the version made in between
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u) << "the plate at the pixels it covers";
+  // Only a pixel that straddles two squares may differ: averaged, it holds some of each. So
+  // a row differs at one pixel a column of squares at most, but for the few rows that
+  // straddle two rows of squares; and so down the columns.
+  const auto differing = [&](int x0, int y0, int dx, int dy) {
+    int count = 0;
+    for (int x = x0, y = y0; x < 480 && y < 320; x += dx, y += dy)
+      count += std::memcmp(scaled.at(x, y), copied.at(x, y), 3) != 0;
+    return count;
+  };
+  int straddlingRows = 0, straddlingColumns = 0;
+  for (int y = 0; y < 320; ++y) straddlingRows += differing(0, y, 1, 0) > 10;
+  for (int x = 0; x < 480; ++x) straddlingColumns += differing(x, 0, 0, 1) > 6;
+  EXPECT_LE(straddlingRows, 5) << "the plate moved or changed size down the window";
+  EXPECT_LE(straddlingColumns, 9) << "the plate moved or changed size across the window";
+  // Growing, it is not made again at every step.
+  for (int step = 1; step <= 5; ++step) {
+    plate->yScale = 1.1f + 0.02f * static_cast<float>(step);
+    velmora::testing::drawnFrame();
+  }
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u);
+}
+
+TEST_F(SmallImages, FineDetailDrawnALittleLargerIsAveragedOverThePixelsItCovers) {
+  writeImage("stripes.png", 100, 100, [](int x, int) {
+    return x % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};
+  });
+  auto image = platform::newImageRect(nullptr, "stripes.png", 100, 100);
+  image->x = 240;
+  image->y = 160;
+  image->xScale = 1.4f;
+  const auto mixed = [] {
+    const auto frame = velmora::testing::drawnFrame();
+    int count = 0;
+    for (int x = 180; x < 300; ++x) count += std::abs(frame.at(x, 160)[0] - 128) < 100;
+    return count;
+  };
+  EXPECT_EQ(mixed(), 0) << "its first frame copies texels as they are";
+  EXPECT_GT(mixed(), 20) << "a pixel that covers parts of two stripes holds some of each";
 }
 
 }  // namespace
