@@ -14,6 +14,7 @@
 #include "platform/content.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/scenes.h"
 
 namespace platform {
 
@@ -378,8 +379,9 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
 }
 
 void Texture::makeEnlarged(Part& part) {
-  // Once: an image that keeps growing would be made again at every step of its growth.
-  if (part.enlargedX > 0) return;
+  // Once: an image that keeps growing would be made again at every step of its growth. Not
+  // while a change of scene draws two of them: it may read the image's file.
+  if (part.enlargedX > 0 || scenes::isChanging()) return;
   part.enlargedX = part.askedX;
   part.enlargedY = part.askedY;
   SDL_Rect held{};

@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/render.h"
+#include "platform/scenes.h"
 #include "tests/support/frame.h"
 #include "tests/support/platform.h"
 
@@ -110,6 +111,30 @@ TEST_F(SmallImages, AnImageDrawnALittleLargerIsCopiedFromAVersionOfThePixelsItCo
     velmora::testing::drawnFrame();
   }
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u);
+}
+
+// A change of scene draws two of them, each frame: the version waits until it is over.
+TEST_F(SmallImages, AnImageDrawnALittleLargerDuringAChangeOfSceneIsMadeOnceItIsOver) {
+  writeSolid("plate.png", 100, 60, {200, 40, 90, 255});
+  platform::stage().insert(platform::scenes::view());
+  platform::scenes::registerScene("plated", [] {
+    auto group = std::make_shared<platform::Group>();
+    auto plate = platform::newImageRect(group.get(), "plate.png", 100, 60);
+    plate->x = 240;
+    plate->y = 160;
+    plate->yScale = 1.1f;
+    return group;
+  });
+  platform::scenes::gotoScene("plated");
+  const auto before = platform::Texture::liveBytes();
+  while (platform::scenes::isChanging()) {
+    velmora::testing::drawnFrame();
+    platform::stepFrame();
+  }
+  EXPECT_EQ(platform::Texture::liveBytes(), before) << "made during the change";
+  velmora::testing::drawnFrame();
+  velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 100u * 66u);
 }
 
 TEST_F(SmallImages, FineDetailDrawnALittleLargerIsAveragedOverThePixelsItCovers) {
