@@ -32,10 +32,10 @@ using SharedSurface = std::shared_ptr<SDL_Surface>;
 // Decoding is what a load spends its time on; beyond a few threads the largest file alone
 // sets the pace.
 constexpr unsigned maxDecoders = 4;
-// Upload time a display frame gives to preloaded images (at least one is uploaded): a few ms
-// while a change of scene draws two of them, more while one scene shows alone.
-constexpr double uploadBudgetMs = 4;
-constexpr double uploadBudgetAloneMs = 12;
+// Upload time a display frame gives to preloaded images while one scene shows alone (at least
+// one is uploaded). A change of scene draws two of them: its frames upload only what they
+// draw, as they draw it.
+constexpr double uploadBudgetMs = 12;
 
 enum class Kind { image, mask, masked };
 enum class Stage { queued, working, done };
@@ -547,14 +547,12 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
 void uploadPreloaded() {
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  // A change of scene draws two of them: what is wanted later waits until it is over.
-  const bool changing = scenes::isChanging();
+  if (scenes::isChanging()) return;
   bool any = false;
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
       if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
-      if ((job->later || job->last) && changing) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
@@ -563,8 +561,8 @@ void uploadPreloaded() {
       // Not what its stand-in was made for: its first draw reads the file instead.
       if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
         continue;
-      if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency >
-                     (changing ? uploadBudgetMs : uploadBudgetAloneMs))
+      if (any &&
+          static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
         return;
       try {
         const bool image = job->kind == Kind::image;

@@ -13,6 +13,7 @@
 #include "platform/pixels.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/scenes.h"
 #include "tests/support/frame.h"
 #include "tests/support/platform.h"
 
@@ -140,6 +141,30 @@ TEST_F(PreloadAhead, APieceMadeForTheTrayDrawsItsFirstFrameAsItsLaterOnes) {
   auto ahead = placePiece(0.3f);
   EXPECT_TRUE(frame() == settled) << "the first frame drew the piece otherwise";
   EXPECT_TRUE(frame() == settled);
+}
+
+// A change of scene draws two of them in each of its frames: those upload only what they
+// draw, as they draw it; what waits is uploaded once the change is over.
+TEST_F(PreloadAhead, FramesOfAChangeOfSceneUploadOnlyWhatTheyDraw) {
+  writePicture("picture.png", 300, 200);
+  writeMask("mask.png", 120, 96);
+  auto batch = platform::startPreloading(
+      {.images = {{"picture.png", FileChoice::exact}}, .masks = {"mask.png"}, .masked = {piece()}});
+  batch.wait();
+  platform::stage().insert(platform::scenes::view());
+  platform::scenes::registerScene("tray", [] {
+    auto group = std::make_shared<platform::Group>();
+    group->insert(placePiece());
+    group->children().front()->isVisible = false;  // not dealt yet
+    return group;
+  });
+  platform::scenes::gotoScene("tray");
+  while (platform::scenes::isChanging()) {
+    EXPECT_FALSE(batch.uploaded()) << "a frame of the change uploaded what it does not draw";
+    frame();
+    platform::stepFrame();
+  }
+  EXPECT_TRUE(batch.uploaded()) << "the step that ended the change";
 }
 
 TEST_F(PreloadAhead, AHandleLetGoWhileWorkersRunFreesEverything) {
