@@ -66,6 +66,9 @@ struct RenderState {
   std::uint64_t fingerprint = 0;
   bool skipHidden = true;
   std::uint64_t frame = 0;
+  // This frame and the last drew one scene alone, not a change of scene.
+  bool quiet = true;
+  bool changing = false;
   std::vector<std::pair<Texture*, std::size_t>> drawnScaled;  // this frame's
 };
 
@@ -379,9 +382,8 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
 }
 
 void Texture::makeEnlarged(Part& part) {
-  // Once: an image that keeps growing would be made again at every step of its growth. Not
-  // while a change of scene draws two of them: it may read the image's file.
-  if (part.enlargedX > 0 || scenes::isChanging()) return;
+  // Once: an image that keeps growing would be made again at every step of its growth.
+  if (part.enlargedX > 0) return;
   part.enlargedX = part.askedX;
   part.enlargedY = part.askedY;
   SDL_Rect held{};
@@ -855,6 +857,9 @@ void Renderer::beginFrame() {
   for (const auto& [texture, part] : scaled) {
     if (liveTextures().contains(texture)) texture->makeFitted(part, s.frame);
   }
+  const bool changing = scenes::isChanging();
+  s.quiet = !changing && !s.changing;
+  s.changing = changing;
   ++s.frame;
 }
 
@@ -920,7 +925,9 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
                cx1 == static_cast<float>(part.area.x + part.area.w) &&
                cy1 == static_cast<float>(part.area.y + part.area.h) && p0.y == p1.y && p1.x == p2.x &&
                p2.y == p3.y && p3.x == p0.x && p1.x > p0.x && p3.y > p0.y) {
-      note();
+      // Made after a frame that drew one scene alone: it may read the image's file, and the
+      // frames of a change of scene, the last one too, have enough to do.
+      if (state().quiet) note();
       fit = drawn->enlarged(i, perX, perY, static_cast<int>(p2.x - p0.x), static_cast<int>(p2.y - p0.y));
       enlarged = fit != nullptr;
     }

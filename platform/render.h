@@ -45,8 +45,8 @@ class Texture {
     bool askedMixed = false;
     std::uint32_t fittings = 0;
     // Drawn a little larger than it holds, upright: its area made once, in the same way but
-    // not during a change of scene, to the whole device pixels it is copied onto, which the
-    // software renderer would otherwise scale it to in every frame.
+    // only after a frame that drew one scene alone, to the whole device pixels it is copied
+    // onto, which the software renderer would otherwise scale it to in every frame.
     Level enlarged;
     float enlargedX = 0, enlargedY = 0;
     detail::Surface kept;  // the held pixels, for the smaller versions, when there is no file

@@ -113,7 +113,8 @@ TEST_F(SmallImages, AnImageDrawnALittleLargerIsCopiedFromAVersionOfThePixelsItCo
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u);
 }
 
-// A change of scene draws two of them, each frame: the version waits until it is over.
+// A change of scene draws two of them, each frame, and its last frame uploads what waited:
+// the version waits until a frame has drawn the scene alone.
 TEST_F(SmallImages, AnImageDrawnALittleLargerDuringAChangeOfSceneIsMadeOnceItIsOver) {
   writeSolid("plate.png", 100, 60, {200, 40, 90, 255});
   platform::stage().insert(platform::scenes::view());
@@ -132,7 +133,9 @@ TEST_F(SmallImages, AnImageDrawnALittleLargerDuringAChangeOfSceneIsMadeOnceItIsO
     platform::stepFrame();
   }
   EXPECT_EQ(platform::Texture::liveBytes(), before) << "made during the change";
-  velmora::testing::drawnFrame();
+  velmora::testing::drawnFrame();  // the change's last frame
+  EXPECT_EQ(platform::Texture::liveBytes(), before) << "made after the change's last frame";
+  velmora::testing::drawnFrame();  // the scene alone: the size is noted
   velmora::testing::drawnFrame();
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 100u * 66u);
 }
