@@ -545,9 +545,9 @@ std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float s
 }
 
 void uploadPreloaded() {
+  if (scenes::isChanging()) return;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  if (scenes::isChanging()) return;
   bool any = false;
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {

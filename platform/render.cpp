@@ -68,7 +68,7 @@ struct RenderState {
   std::uint64_t frame = 0;
   // This frame and the last drew one scene alone, not a change of scene.
   bool quiet = true;
-  bool changing = false;
+  bool changing = false;                                      // this frame drew a change of scene
   std::vector<std::pair<Texture*, std::size_t>> drawnScaled;  // this frame's
 };
 
@@ -113,19 +113,16 @@ Uint8 channel(float v) {
 }
 
 // Where a texture's texels show, as its pixels were found to when prepared, so that its
-// first fade has no texel to look for.
-void keepRuns(SDL_Texture* texture, const detail::ShowingRuns& showing, int fromPitch, int pitch) {
-  const auto moved = [fromPitch, pitch](const std::vector<detail::PixelRun>& from) {
-    std::vector<detail::PixelRun> runs;
-    runs.reserve(from.size());
+// first fade has no texel to look for; moved to the texture's rows when they are apart
+// otherwise.
+void keepRuns(SDL_Texture* texture, detail::ShowingRuns showing, int fromPitch, int pitch) {
+  if (fromPitch != pitch) {
     const auto was = static_cast<std::uint32_t>(fromPitch), is = static_cast<std::uint32_t>(pitch);
-    for (const detail::PixelRun& run : from)
-      runs.push_back({run.first / was * is + run.first % was, run.length});
-    return runs;
-  };
-  auto& runs = state().bakedFades[texture].runs;
-  runs.opaque = moved(showing.opaque);
-  runs.partial = moved(showing.partial);
+    for (auto* runs : {&showing.opaque, &showing.partial}) {
+      for (detail::PixelRun& run : *runs) run.first = run.first / was * is + run.first % was;
+    }
+  }
+  state().bakedFades[texture].runs = std::move(showing);
 }
 
 // Into SDL. The software renderer holds images streaming, so that their pixels can be
@@ -133,7 +130,7 @@ void keepRuns(SDL_Texture* texture, const detail::ShowingRuns& showing, int from
 // (no transparent one) go without alpha, in the target's channel order: SDL fades those along
 // its fast path, where an alpha channel, even one that is opaque throughout, takes a generic
 // one that costs about ten times as much. The alpha of the others can carry a fade instead.
-Texture::Level upload(const SDL_Surface* pixels, bool solid, const detail::ShowingRuns& showing = {}) {
+Texture::Level upload(const SDL_Surface* pixels, bool solid, detail::ShowingRuns showing = {}) {
   if (!pixels || !state().sdl) return {};
   if (const Uint32 format = solid ? state().solidFormat : state().fadeFormat;
       format != SDL_PIXELFORMAT_UNKNOWN) {
@@ -147,7 +144,7 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid, const detail::Showi
       SDL_UnlockTexture(t);
       if (converted == 0) {
         if (!solid) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        if (!solid && !showing.empty()) keepRuns(t, showing, pixels->pitch, pitch);
+        if (!solid && !showing.empty()) keepRuns(t, std::move(showing), pixels->pitch, pitch);
         return {t, pixels->w, pixels->h, solid, !solid};
       }
     }
@@ -226,7 +223,7 @@ void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
     part.area = prepared.area;
     part.held = prepared.held;
     part.opaque = prepared.opaque;
-    part.pixels = upload(prepared.pixels.get(), heldSolid(part), prepared.showing);
+    part.pixels = upload(prepared.pixels.get(), heldSolid(part), std::move(prepared.showing));
     if (!part.pixels.sdl) {
       const std::string why = SDL_GetError();
       release();
@@ -361,7 +358,7 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
   if (!alive_ || index >= parts_.size()) return;
   Part& part = parts_[index];
   if (part.askedFrame != frame || part.askedMixed) return;
-  if (part.askedX >= 1 && part.askedY >= 1) {
+  if (enlarges(part.askedX, part.askedY)) {
     makeEnlarged(part);
     return;
   }
@@ -919,8 +916,7 @@ void Renderer::drawTexture(const Texture& texture, float sx, float sy, float sw,
     if (k > 0) {
       note();
       fit = drawn->fitted(i, perX, perY);
-    } else if (state().software && std::max(perX, perY) > 1.001f && std::min(perX, perY) >= 0.999f &&
-               std::max(perX, perY) <= Texture::maxEnlarged && cx0 == static_cast<float>(part.area.x) &&
+    } else if (state().software && Texture::enlarges(perX, perY) && cx0 == static_cast<float>(part.area.x) &&
                cy0 == static_cast<float>(part.area.y) &&
                cx1 == static_cast<float>(part.area.x + part.area.w) &&
                cy1 == static_cast<float>(part.area.y + part.area.h) && p0.y == p1.y && p1.x == p2.x &&

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,9 +97,13 @@ class Texture {
   // when there is none of that size.
   const Level* fitted(std::size_t part, float perX, float perY) const;
   // Its area made to be copied onto w x h device pixels at these device pixels per held pixel
-  // (each from one to maxEnlarged); null when there is none of that size.
+  // (see enlarges); null when there is none of that size.
   const Level* enlarged(std::size_t part, float perX, float perY, int w, int h) const;
-  static constexpr float maxEnlarged = 1.5f;
+  // Drawn at these device pixels per held pixel, a part is drawn a little larger than it holds:
+  // neither less than its pixels nor more than half as many again, and more than a rounding.
+  static bool enlarges(float perX, float perY) {
+    return std::max(perX, perY) > 1.001f && std::min(perX, perY) >= 0.999f && std::max(perX, perY) <= 1.5f;
+  }
   // The part is drawn at this size in this frame; makeFitted, between frames, makes its
   // version of that size (small or enlarged) when the frame drew it at no other.
   // True for its first note in the frame.
