@@ -193,6 +193,14 @@ enum class FileChoice {
   byDensity,  // "@4x" from 3 device pixels per unit, "@2x" from 1.5, falling back to the plain file
 };
 
+// An image file a screen will load, named as its load names it.
+struct ImageFile {
+  std::string name;
+  FileChoice choice = FileChoice::exact;
+  bool operator==(const ImageFile&) const = default;
+};
+using ImageFiles = std::vector<ImageFile>;
+
 class Image : public DisplayObject {
  public:
   Image(std::shared_ptr<Texture> texture, float srcX, float srcY, float srcW, float srcH, float width,

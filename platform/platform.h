@@ -42,7 +42,7 @@ struct Options {
   std::string alertFont = "system";              // the alerts' titles, messages and buttons
   // Images the first frame shows: decoded while the window and renderer are made, and taken
   // by their loads until that frame is presented.
-  std::vector<std::pair<std::string, FileChoice>> firstImages;
+  ImageFiles firstImages;
 };
 
 // Starts every facility. Throws std::runtime_error when SDL cannot start.
@@ -111,16 +111,16 @@ struct MaskedImageRequest {
 };
 
 struct ImageRequests {
-  std::vector<std::pair<std::string, FileChoice>> images;
+  ImageFiles images;
   std::vector<std::string> masks;  // named exactly
   std::vector<MaskedImageRequest> masked;
   // Decoded after all the rest, for images not shown for a while: a load of one neither waits
   // for it nor uploads it. Its texture stands in at its size and gets its pixels between
   // frames, or at the latest when it is first drawn.
-  std::vector<std::pair<std::string, FileChoice>> later;
+  ImageFiles later;
   // What a scene opened from this one loads: decoded after all the rest, and kept, alive
   // textures too, for its build while the handle lasts. Its loads wait for what is not ready.
-  std::vector<std::pair<std::string, FileChoice>> forNext;
+  ImageFiles forNext;
 };
 
 // Starts decoding and returns at once. Names resolve as their loads will resolve them. A file
@@ -130,7 +130,7 @@ struct ImageRequests {
 // The same for images alone, returning once all are decoded. A file asked for here may be
 // loaded as a Mask as well.
 [[nodiscard]] PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice);
-[[nodiscard]] PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files);
+[[nodiscard]] PreloadedImages preloadImages(const ImageFiles& files);
 
 }  // namespace platform
 

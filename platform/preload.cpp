@@ -416,13 +416,13 @@ PreloadedImages startPreloading(ImageRequests requests) {
 }
 
 PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice) {
-  std::vector<std::pair<std::string, FileChoice>> requests;
+  ImageFiles requests;
   requests.reserve(files.size());
   for (const auto& f : files) requests.emplace_back(f, choice);
   return preloadImages(requests);
 }
 
-PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoice>>& files) {
+PreloadedImages preloadImages(const ImageFiles& files) {
   PreloadedImages batch = start({.images = files}, true, true);
   batch.wait();
   return batch;
@@ -430,7 +430,7 @@ PreloadedImages preloadImages(const std::vector<std::pair<std::string, FileChoic
 
 namespace detail {
 
-PreloadedImages preloadBeforeRenderer(std::vector<std::pair<std::string, FileChoice>> images) {
+PreloadedImages preloadBeforeRenderer(ImageFiles images) {
   return start({.images = std::move(images)}, false, false, true);
 }
 

@@ -206,7 +206,7 @@ std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved);
 // Gives a pending texture its pixels: those of its preload (waited for), else read here.
 void completePending(Texture& texture);
 // Starts decoding images before the renderer exists (init), for the window's size as asked.
-PreloadedImages preloadBeforeRenderer(std::vector<std::pair<std::string, FileChoice>> images);
+PreloadedImages preloadBeforeRenderer(ImageFiles images);
 // Uploads what the workers have made, for a few ms (each display frame).
 void uploadPreloaded();
 // Frees every batch (the renderer is going away).

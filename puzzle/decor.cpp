@@ -368,9 +368,8 @@ Decor::Decor(const puzzles::PuzzleDecor& record) : impl_(std::make_unique<Impl>(
 
 Decor::~Decor() = default;
 
-std::vector<std::pair<std::string, platform::FileChoice>> Decor::imageFiles(
-    const puzzles::PuzzleDecor& record) {
-  std::vector<std::pair<std::string, platform::FileChoice>> files;
+platform::ImageFiles Decor::imageFiles(const puzzles::PuzzleDecor& record) {
+  platform::ImageFiles files;
   const auto add = [&files](std::string file) {
     files.emplace_back(std::move(file), platform::FileChoice::byDensity);
   };

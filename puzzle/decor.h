@@ -24,8 +24,7 @@ class Decor {
   Decor& operator=(const Decor&) = delete;
 
   // The images the build of this record will load, for decoding them ahead.
-  static std::vector<std::pair<std::string, platform::FileChoice>> imageFiles(
-      const puzzles::PuzzleDecor& record);
+  static platform::ImageFiles imageFiles(const puzzles::PuzzleDecor& record);
 
   // The parts in their drawing order as built, bottom to top: the comet and planets (uranus,
   // saturnplanet, mars, earthplanet, comet), and every other element with its parts.

@@ -15,7 +15,7 @@
 namespace velmora::ahead {
 
 using Requests = std::function<platform::ImageRequests()>;
-using Files = std::vector<std::pair<std::string, platform::FileChoice>>;
+using Files = platform::ImageFiles;
 
 void registerImages(const std::string& scene, Requests requests);
 

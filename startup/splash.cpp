@@ -50,7 +50,7 @@ void toggle(const std::weak_ptr<Splash>& weak) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, platform::FileChoice>> firstImages() {
+platform::ImageFiles firstImages() {
   using platform::FileChoice;
   return {{"splashscreen.jpg", FileChoice::byDensity},
           {"splasheyes.png", FileChoice::byDensity},

@@ -26,7 +26,7 @@ inline constexpr const char* mouthName = "splashmouth";
 
 // The images the splash shows first, by density, so that the platform can decode them
 // while it opens the window.
-std::vector<std::pair<std::string, platform::FileChoice>> firstImages();
+platform::ImageFiles firstImages();
 // Creates the splash group on the stage with its four images, loads the blink sound and
 // starts the fade and blink timers.
 void build();

@@ -191,7 +191,7 @@ void buildPanel(TitleScene& scene) {
   scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false);
 }
 
-std::vector<std::pair<std::string, platform::FileChoice>> imageFiles() {
+platform::ImageFiles imageFiles() {
   std::vector<std::string> files = {
       "parentscircle.png",  "plain-banner.png", "ad1pic.jpg",
       "cancelbutton.png",   "titlepage.jpg",    "spacesprites/titletext.png",
@@ -200,7 +200,7 @@ std::vector<std::pair<std::string, platform::FileChoice>> imageFiles() {
   if (text::language == "en") files.push_back("parents-button-en.png");
   for (int i = 1; i <= thumbnailCount; ++i) files.push_back("puz" + std::to_string(i) + ".jpg");
   for (int count : pieces::counts) files.push_back(std::to_string(count) + "outline.png");
-  std::vector<std::pair<std::string, platform::FileChoice>> choices;
+  platform::ImageFiles choices;
   for (auto& file : files) choices.emplace_back(std::move(file), platform::FileChoice::byDensity);
   return choices;
 }

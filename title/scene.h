@@ -92,7 +92,7 @@ void buildGateAndBanner(TitleScene& scene);
 void buildStrip(TitleScene& scene, platform::Group& group);
 void buildPanel(TitleScene& scene);
 // Every image the builders load, for decoding them ahead of a visit.
-std::vector<std::pair<std::string, platform::FileChoice>> imageFiles();
+platform::ImageFiles imageFiles();
 // The drawing order, bottom to top, that the restack loop keeps.
 std::vector<platform::DisplayObjectPtr> drawingOrder(const TitleScene& scene);
 

@@ -91,7 +91,7 @@ TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
 }
 
 TEST_F(PreloadAhead, ALoadThatComesFirstStillGetsItsImage) {
-  std::vector<std::pair<std::string, FileChoice>> files;
+  platform::ImageFiles files;
   for (int i = 0; i < 12; ++i) {
     const std::string name = "big" + std::to_string(i) + ".png";
     writePicture(name, 400 + i, 300);
@@ -168,7 +168,7 @@ TEST_F(PreloadAhead, FramesOfAChangeOfSceneUploadOnlyWhatTheyDraw) {
 }
 
 TEST_F(PreloadAhead, AHandleLetGoWhileWorkersRunFreesEverything) {
-  std::vector<std::pair<std::string, FileChoice>> files;
+  platform::ImageFiles files;
   for (int i = 0; i < 16; ++i) {
     const std::string name = "late" + std::to_string(i) + ".png";
     writePicture(name, 512, 512);
@@ -218,7 +218,7 @@ TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
     SCOPED_TRACE(c.what);
     const bool batchKept = c.batchKept;
     start(480, 320);
-    std::vector<std::pair<std::string, FileChoice>> first;
+    platform::ImageFiles first;
     for (int i = 0; i < 6; ++i) {
       const std::string name = "first" + std::to_string(i) + ".png";
       writePicture(name, 900, 700);

@@ -149,7 +149,7 @@ TEST_F(PreloadTest, AMaskFromDecodedPixelsHasTheSameCoverage) {
 }
 
 TEST_F(PreloadTest, ManyFilesAcrossTheWorkersAllArrive) {
-  std::vector<std::pair<std::string, FileChoice>> files;
+  platform::ImageFiles files;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "many" + std::to_string(i) + ".png";
     writeSolid(name, 4 + i, 3 + i % 5, {i, 2 * i, 3 * i, 255});
