@@ -1,5 +1,6 @@
 // The tray as a child sees it: each piece, in every slot a deal can give it, lies on the tray's
-// card.
+// card; and once the puzzle is done the empty tray shows something of the picture's world
+// beside it, not a blank card.
 
 #include "tests/puzzle/fixture.h"
 #include "tests/support/frame.h"
@@ -25,6 +26,10 @@ const unsigned char* under(const Frame& frame, Point content) {
 struct Window {
   int width, height;
 };
+
+void PrintTo(const Window& w, std::ostream* os) {
+  *os << w.width << " x " << w.height;
+}
 
 struct CardCase {
   int pieces;
@@ -79,6 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) {
       return std::to_string(param.param.pieces) + "pieces" + std::to_string(param.param.window.width);
     });
+
+class EmptyTray : public PuzzleSceneTest, public ::testing::WithParamInterface<Window> {};
+
+TEST_P(EmptyTray, DuringTheCelebrationShowsSpaceInsteadOfABlankCard) {
+  open({9, false, false}, 1, GetParam().width, GetParam().height);
+  completeAll();
+  ASSERT_TRUE(st().celebrating);
+  driver::stepFrames(30);
+  const Frame frame = velmora::testing::drawnFrame();
+
+  // Well inside the card's rim, where play shows nothing but cream.
+  int cream = 0, detail = 0, total = 0;
+  for (float y = 14; y < 300; y += 0.5f)
+    for (float x = 14; x < 80; x += 0.5f) {
+      const unsigned char* p = under(frame, {x, y});
+      const unsigned char* right = under(frame, {x + 1, y});
+      const unsigned char* below = under(frame, {x, y + 1});
+      ASSERT_TRUE(p && right && below);
+      ++total;
+      cream += onCard(p) ? 1 : 0;
+      const auto step = [p](const unsigned char* q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+      };
+      // An outline, a star, the edge of a shape: what a flat or gently shaded panel has none of.
+      detail += std::max(step(right), step(below)) > 60 ? 1 : 0;
+    }
+  EXPECT_LT(cream, total / 100) << cream << " of " << total
+                                << " points of the empty tray are the card's cream";
+  EXPECT_GT(detail, total / 20) << "only " << detail << " of " << total
+                                << " points of the tray show anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EmptyTray,
+                         ::testing::Values(Window{480, 320}, Window{960, 640}, Window{1440, 960}),
+                         [](const auto& param) { return std::to_string(param.param.width); });
 
 }  // namespace
 }  // namespace puzzle_test
