@@ -49,6 +49,8 @@ bool composingBoards = true;
 constexpr float denseContentScale = 0.35f;
 
 constexpr const char* starFile = "star.png";
+// The frame once the puzzle is done: its empty tray shows space instead of a blank card.
+constexpr const char* celebrationFrameFile = "puzzleback2celebration.png";
 
 // The scene of a handler, timer or per-frame step, while its group lives.
 std::shared_ptr<SceneState> live(const std::weak_ptr<SceneState>& weak) {
@@ -209,7 +211,13 @@ void celebrationStart(SceneState& s) {
   }
   // What the backdrop hides needs no pixels.
   dropBoard(s);
-  s.frameOverlay->toFront();
+  // The frame raised over the decor is the celebration's: the same, but for the empty tray. The
+  // play frame is kept, out of sight, so that the title still has it for the next puzzle.
+  auto frame = placeImage(&group, celebrationFrameFile, {693, 360},
+                          {.x = s.frameOverlay->x, .y = s.frameOverlay->y, .name = s.frameOverlay->name});
+  group.keep(s.frameOverlay);
+  s.frameOverlay->removeSelf();
+  s.frameOverlay = std::move(frame);
   s.celebrating = true;
   audio::play(s.applause);
 }
@@ -533,6 +541,7 @@ platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n,
   r.later = Decor::imageFiles(record);
   r.later.emplace_back(record.backdropImage, FileChoice::byDensity);
   r.later.emplace_back(starFile, FileChoice::byDensity);
+  r.later.emplace_back(celebrationFrameFile, FileChoice::byDensity);
   for (const auto& type : {bigSplat(), flameParticles(record), smokeParticles(record)}) {
     if (type.image) r.later.emplace_back(*type.image, FileChoice::byDensity);
   }

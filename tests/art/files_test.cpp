@@ -5,7 +5,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ std::vector<Expected> imageTable() {
       // board and particles
       {"back.jpg", 387, 322},
       {"puzzleback2.png", 693, 360},
+      {"puzzleback2celebration.png", 693, 360},
       {"randomize.png", 36, 33},
       {"backbutton.png", 63, 63},
       {"star.png", 32, 32},
@@ -150,6 +153,14 @@ void checkTiers(const Expected& e, bool needsPlain = true) {
   }
 }
 
+// The asset's pixels as RGBA bytes; null when it cannot be read.
+std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgbaOf(const std::string& name) {
+  SDL_Surface* loaded = IMG_Load((assetDir + "/" + name).c_str());
+  SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  SDL_FreeSurface(loaded);
+  return {rgba, SDL_FreeSurface};
+}
+
 class AssetFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
@@ -185,23 +196,50 @@ TEST_F(AssetFiles, EverySoundIsAWaveFile) {
 
 TEST_F(AssetFiles, TheFrameOverlayIsOpaqueAroundAWindowExactlyOverTheBoard) {
   // At 2x the window (content x 95 to 481, y 0 to 320, with the overlay's corner at
-  // (-106.5, -20)) falls on whole pixels: x 403 to 1175, y 40 to 680.
-  SDL_Surface* loaded = IMG_Load((assetDir + "/puzzleback2@2x.png").c_str());
-  ASSERT_TRUE(loaded);
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_TRUE(s);
-  auto alpha = [s](int x, int y) { return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3]; };
-  int holes = 0, covered = 0;
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      const bool inside = x >= 403 && x < 1175 && y >= 40 && y < 680;
-      if (inside && alpha(x, y) != 0) ++covered;
-      if (!inside && alpha(x, y) != 255) ++holes;
+  // (-106.5, -20)) falls on whole pixels: x 403 to 1175, y 40 to 680. The frame of the
+  // celebration is raised over the decor on every frame, so it must not hide any of it either.
+  for (const char* frame : {"puzzleback2@2x.png", "puzzleback2celebration@2x.png"}) {
+    SCOPED_TRACE(frame);
+    const auto pixels = rgbaOf(frame);
+    ASSERT_TRUE(pixels);
+    const SDL_Surface* s = pixels.get();
+    auto alpha = [s](int x, int y) { return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3]; };
+    int holes = 0, covered = 0;
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) {
+        const bool inside = x >= 403 && x < 1175 && y >= 40 && y < 680;
+        if (inside && alpha(x, y) != 0) ++covered;
+        if (!inside && alpha(x, y) != 255) ++holes;
+      }
+    EXPECT_EQ(covered, 0) << "pixels of the frame cover the board";
+    EXPECT_EQ(holes, 0) << "pixels of the frame let the scene behind show through";
+  }
+}
+
+TEST_F(AssetFiles, TheCelebrationsFrameIsThePlayFrameWithSpaceWhereItsTrayWas) {
+  // At 2x; the tray's card, with its rim, lies within content x -20 to 90, y 0 to 315.
+  const auto play = rgbaOf("puzzleback2@2x.png"), done = rgbaOf("puzzleback2celebration@2x.png");
+  ASSERT_TRUE(play && done);
+  ASSERT_EQ(play->w, done->w);
+  ASSERT_EQ(play->h, done->h);
+  const auto pixel = [](const SDL_Surface* s, int x, int y) {
+    return static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+  };
+  int elsewhere = 0, tray = 0, changed = 0;
+  for (int y = 0; y < play->h; ++y)
+    for (int x = 0; x < play->w; ++x) {
+      const bool inTray = x >= 173 && x < 393 && y >= 40 && y < 670;
+      const bool same =
+          std::equal(pixel(play.get(), x, y), pixel(play.get(), x, y) + 4, pixel(done.get(), x, y));
+      if (!inTray) {
+        elsewhere += same ? 0 : 1;
+        continue;
+      }
+      ++tray;
+      changed += same ? 0 : 1;
     }
-  SDL_FreeSurface(s);
-  EXPECT_EQ(covered, 0) << "pixels of the frame cover the board";
-  EXPECT_EQ(holes, 0) << "pixels of the frame let the scene behind show through";
+  EXPECT_EQ(elsewhere, 0) << "pixels of the frame beyond the tray differ";
+  EXPECT_GT(changed, tray * 3 / 4) << "the tray is much as it was in play";
 }
 
 TEST_F(AssetFiles, ThumbnailsAndTilesAreWhiteCardsToTheirCorners) {
@@ -217,11 +255,9 @@ TEST_F(AssetFiles, ThumbnailsAndTilesAreWhiteCardsToTheirCorners) {
     for (int f : {1, 2, 4}) {
       const std::string name = tier(card.name, f);
       SCOPED_TRACE(name);
-      SDL_Surface* loaded = IMG_Load((assetDir + "/" + name).c_str());
-      ASSERT_TRUE(loaded);
-      SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(loaded);
-      ASSERT_TRUE(s);
+      const auto pixels = rgbaOf(name);
+      ASSERT_TRUE(pixels);
+      const SDL_Surface* s = pixels.get();
       // The band of card from the edges to a pixel short of the window's rim.
       const int band = static_cast<int>((card.border - 1) * f);
       int dark = 0;
@@ -231,7 +267,6 @@ TEST_F(AssetFiles, ThumbnailsAndTilesAreWhiteCardsToTheirCorners) {
           const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
           if (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2] < 225) ++dark;
         }
-      SDL_FreeSurface(s);
       EXPECT_EQ(dark, 0) << "pixels of the card's frame are not white";
     }
 }

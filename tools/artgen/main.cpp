@@ -53,7 +53,11 @@ void makeImages(Context& c, const std::string& group) {
   for (const auto& e : c.manifest) {
     if (e.group != group) continue;
     const Svg& svg = c.svgs.get(e.source);
-    saveTiers(c.out, e.output, [&](int f) { return renderSvg(svg, e.width * f, e.height * f); });
+    saveTiers(c.out, e.output, [&](int f) {
+      Image image = renderSvg(svg, e.width * f, e.height * f);
+      for (const auto& over : e.over) drawOver(image, c.svgs.get(over));
+      return image;
+    });
     ++made;
   }
   if (made == 0) throw std::runtime_error("no images in group " + group);

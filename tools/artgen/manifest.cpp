@@ -22,6 +22,10 @@ std::vector<ManifestEntry> readManifest(const std::string& path) {
         entry.height <= 0)
       throw std::runtime_error(path + ":" + std::to_string(number) +
                                ": expected group output source width height");
+    for (auto plus = entry.source.rfind('+'); plus != std::string::npos; plus = entry.source.rfind('+')) {
+      entry.over.insert(entry.over.begin(), entry.source.substr(plus + 1));
+      entry.source.erase(plus);
+    }
     entries.push_back(entry);
   }
   return entries;

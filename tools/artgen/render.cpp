@@ -111,13 +111,21 @@ const Svg& SvgCache::get(const std::string& relativePath) {
   return *it->second;
 }
 
-Image renderSvg(const Svg& svg, int width, int height, const std::string& layer) {
-  Image image(width, height);
+static void drawStretched(Image& image, const Svg& svg, const std::string& layer) {
   cairo_t* cr = image.context();
-  cairo_scale(cr, width / svg.width(), height / svg.height());
+  cairo_scale(cr, image.width() / svg.width(), image.height() / svg.height());
   svg.draw(cr, layer);
   cairo_destroy(cr);
+}
+
+Image renderSvg(const Svg& svg, int width, int height, const std::string& layer) {
+  Image image(width, height);
+  drawStretched(image, svg, layer);
   return image;
+}
+
+void drawOver(Image& image, const Svg& svg) {
+  drawStretched(image, svg, "");
 }
 
 std::string tierName(const std::string& name, int factor) {

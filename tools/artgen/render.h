@@ -76,6 +76,8 @@ class SvgCache {
 
 // The document drawn at width x height pixels (its box stretched onto them).
 Image renderSvg(const Svg& svg, int width, int height, const std::string& layer = "");
+// The document drawn over what the image holds, its box stretched onto the image.
+void drawOver(Image& image, const Svg& svg);
 
 // "name.png" -> "name@2x.png" for factor 2; factor 1 keeps the name.
 std::string tierName(const std::string& name, int factor);
