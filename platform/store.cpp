@@ -44,7 +44,7 @@ bool Box::save() const {
       object[key] = std::get<double>(value);
     }
   }
-  return files::writeAtomically(pathOf(name_), object.dump(2) + "\n");
+  return files::writeDocument(name_ + ".json", object.dump(2) + "\n");
 }
 
 std::map<std::string, Value> Box::parse(const std::string& text) {
@@ -64,13 +64,14 @@ std::map<std::string, Value> Box::parse(const std::string& text) {
 
 Box open(const std::string& name) {
   Box box(name);
-  const auto text = files::readFile(pathOf(name));
+  const auto text = files::readDocument(name + ".json");
   if (!text) return box;
   for (auto& [key, value] : Box::parse(*text)) box.store(key, value);
   return box;
 }
 
 std::filesystem::path pathOf(const std::string& name) {
+  if (files::folder().empty()) return {};
   return files::folder() / (name + ".json");
 }
 

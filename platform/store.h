@@ -4,7 +4,8 @@
 // preferences folder, written atomically (temporary file, flush, rename). A box that is
 // missing or damaged opens empty; a value of the wrong type reads as absent; a failed
 // write leaves the file as it was. Each start of the platform removes the temporary files
-// of saves that never finished, and only those.
+// of saves that never finished, and only those. Where no folder can be had, the boxes and
+// documents live in memory for the run and nothing is written to the device.
 
 #include <filesystem>
 #include <functional>
@@ -42,13 +43,15 @@ class Box {
 
 // Reads the box from the device each time it is opened.
 Box open(const std::string& name);
+// The box's file; empty when there is no folder.
 std::filesystem::path pathOf(const std::string& name);
 
 }  // namespace platform::store
 
 namespace platform::files {
 
-// The preferences folder, where boxes and documents live (set for tests).
+// The preferences folder, where boxes and documents live (set for tests). Empty when the game
+// has none: then documents are kept in memory, and a new folder starts them afresh.
 void setFolder(const std::filesystem::path& folder);
 std::filesystem::path folder();
 
@@ -61,7 +64,7 @@ inline constexpr std::size_t maxFileSize = 16 * 1024;
 // device, a file too large) reads as nothing, at once: it is never waited on or read on.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
-// Documents folder files.
+// Documents folder files (in memory without a folder).
 std::optional<std::string> readDocument(const std::string& name);
 // Creates or overwrites, atomically. False when it could not.
 bool writeDocument(const std::string& name, const std::string& content);

@@ -183,6 +183,48 @@ TEST_F(UnwritableFolderTest, WritesFailQuietlyAndTheGameRunsOn) {
   platform::driver::stepFrames(3);
 }
 
+// A game that can have no folder of its own, started from a folder of the user's.
+class NoFolderTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(here_);
+    std::filesystem::current_path(here_);
+    PlatformTest::SetUp();
+  }
+  void TearDown() override {
+    PlatformTest::TearDown();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+  }
+  platform::Options options() override {
+    auto o = PlatformTest::options();
+    o.prefsDir.clear();
+    o.app.clear();  // so SDL has no preferences folder to give
+    return o;
+  }
+  const std::filesystem::path here_ = root_ / "here";
+};
+
+TEST_F(NoFolderTest, BoxesAndDocumentsLastTheRunInMemoryAndAreWrittenNowhere) {
+  ASSERT_TRUE(platform::files::folder().empty());
+  EXPECT_EQ(platform::store::pathOf("settings"), std::filesystem::path());
+  Box box = platform::store::open("settings");
+  EXPECT_TRUE(box.values().empty());
+  box.store("numberofpieces", 16.0);
+  box.save();
+  // The panel's choice still reaches the puzzle built next.
+  EXPECT_EQ(platform::store::open("settings").number("numberofpieces"), 16.0);
+  EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
+  platform::files::writeDocument("rating.data", "1");
+  EXPECT_EQ(platform::files::readDocument("rating.data"), "1");
+  EXPECT_EQ(filesIn(here_), 0u);
+
+  // The next launch starts from nothing, as on a new device.
+  start(options());
+  EXPECT_TRUE(platform::store::open("settings").values().empty());
+  EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
+  EXPECT_EQ(filesIn(here_), 0u);
+}
+
 TEST_F(StoreTest, DocumentsAreCreatedAndOverwrittenWhole) {
   EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
   ASSERT_TRUE(platform::files::writeDocument("rating.data", "10"));
