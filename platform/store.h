@@ -2,7 +2,8 @@
 
 // Named boxes of typed values (numbers and booleans), one JSON file per box in the
 // preferences folder, written atomically (temporary file, flush, rename). A box that is
-// missing or damaged opens empty; a value of the wrong type reads as absent; a failed
+// missing opens empty, and one damaged keeps the keys it can still read; a value of the
+// wrong type, or one no JSON reader takes, reads as absent; a failed
 // write leaves the file as it was. Each start of the platform removes the temporary files
 // of saves that never finished, and only those. Where no folder can be had, the boxes and
 // documents live in memory for the run and nothing is written to the device.
@@ -33,7 +34,8 @@ class Box {
   bool save() const;
 
   const std::map<std::string, Value>& values() const { return values_; }
-  // Reads a box file's text: what is not a well-formed object of numbers and booleans is left out.
+  // Reads a box file's text key by key: a value that is not a number or a boolean leaves out
+  // its own key, not the others.
   static std::map<std::string, Value> parse(const std::string& text);
 
  private:

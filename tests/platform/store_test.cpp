@@ -112,8 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"numberofpieces": "12", "backhelp": null, "outline": [true], "margin": {"v": 40},
                         "puzzleplace": 100, "adsactive3": false})",
                     {{"puzzleplace", 100.0}, {"adsactive3", false}}},
-        DamagedCase{"number overflow", R"({"margin": 1e999, "outline": true})", {}},
-        DamagedCase{"trailing garbage", R"({"margin": 40} xyz)", {}}),
+        DamagedCase{"trailing garbage", R"({"margin": 40} xyz)", {}},
+        DamagedCase{"key not a string", R"({"numberofpieces": 12, margin: 25})", {}},
+        // A value no JSON reader takes costs its own key, not the box.
+        DamagedCase{"number overflow", R"({"margin": 1e999, "outline": true})", {{"outline", true}}},
+        DamagedCase{
+            "negative overflow", R"({"numberofpieces": 12, "margin": -1e400})", {{"numberofpieces", 12.0}}},
+        DamagedCase{"bare NaN", R"({"margin": NaN, "numberofpieces": 16})", {{"numberofpieces", 16.0}}},
+        DamagedCase{"bare infinity",
+                    R"({"puzzleplace": -Infinity, "numberofpieces": 20})",
+                    {{"numberofpieces", 20.0}}},
+        DamagedCase{"a word", "{\"margin\": forty,\n\"outline\": false}", {{"outline", false}}},
+        DamagedCase{"no value", R"({"margin": , "outline": false})", {{"outline", false}}},
+        DamagedCase{"two values", R"({"margin": 20 30, "outline": false})", {{"outline", false}}},
+        DamagedCase{"stray bracket", R"({"margin": 25], "outline": false})", {{"outline", false}}},
+        DamagedCase{
+            "string holding comma and brace", R"({"name": "a, \"b\" }", "margin": 25})", {{"margin", 25.0}}},
+        DamagedCase{
+            "nested values", R"({"a": [1, {"b": "}"}], "c": {"d": [2]}, "margin": 25})", {{"margin", 25.0}}},
+        DamagedCase{"last of a key counts",
+                    R"({"margin": 20, "outline": true, "margin": 25, "outline": NaN})",
+                    {{"margin", 25.0}}},
+        DamagedCase{"escaped keys", R"({"\u006dargin": 25, "bad\q": 1})", {{"margin", 25.0}}},
+        DamagedCase{"trailing comma", R"({"margin": 25,})", {{"margin", 25.0}}},
+        DamagedCase{"byte order mark", "\xEF\xBB\xBF{\"margin\": 25}", {{"margin", 25.0}}}),
     [](const auto& param) {
       std::string name = param.param.label;
       for (char& c : name)

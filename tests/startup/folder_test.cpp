@@ -30,10 +30,10 @@ using namespace std::chrono_literals;
 // Files a user keeps in a home folder: dotfiles and backups of every shape, some named after
 // the game's own files, one of them shaped as an older game's unfinished save.
 const std::map<std::string, std::string> decoys{
-    {".profile.backup", "export PATH\n"},  {".vimrc.swp123", "set number\n"},
-    {".settings.json.backup", "{}"},       {".rating.data.old", "2"},
-    {".rating.data.Ab3dE9", "1"},          {".settings.json.saving-", "{}"},
-    {".bashrc", "alias l='ls -l'\n"},      {"notes.txt", "milk\n"},
+    {".profile.backup", "export PATH\n"}, {".vimrc.swp123", "set number\n"},
+    {".settings.json.backup", "{}"},      {".rating.data.old", "2"},
+    {".rating.data.Ab3dE9", "1"},         {".settings.json.saving-", "{}"},
+    {".bashrc", "alias l='ls -l'\n"},     {"notes.txt", "milk\n"},
 };
 // Where the game has no business, files that carry its own names are the user's too.
 const std::map<std::string, std::string> namesakes{{"settings.json", R"({"editor": "vim"})"},
