@@ -167,6 +167,12 @@ std::optional<std::string> readDocument(const std::string& name) {
   return it->second;
 }
 
+bool documentTooLarge(const std::string& name) {
+  struct stat info {};
+  return !folder_.empty() && ::stat((folder_ / name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<std::uintmax_t>(info.st_size) > maxFileSize;
+}
+
 bool writeDocument(const std::string& name, const std::string& content) {
   if (!folder_.empty()) return writeAtomically(folder_ / name, content);
   inMemory_[name] = content;

@@ -68,6 +68,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Documents folder files (in memory without a folder).
 std::optional<std::string> readDocument(const std::string& name);
+// Whether the document is a regular file too large to read: it is there all the same, and
+// not the game's to replace.
+bool documentTooLarge(const std::string& name);
 // Creates or overwrites, atomically. False when it could not.
 bool writeDocument(const std::string& name, const std::string& content);
 // Writes a file atomically: temporary file in the same folder, flushed, then renamed.

@@ -231,9 +231,7 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   auto boolean = [&](const char* key) { return box.contains(key) && box[key].is_boolean(); };
   if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>()))
     return "numberofpieces";
-  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin ||
-      box["margin"].get<double>() > velmora::settings::maxMargin)
-    return "margin";
+  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin) return "margin";
   if (!number("puzzleplace")) return "puzzleplace";
   const double place = box["puzzleplace"].get<double>();
   if (place > 100 || place <= -1815) return "puzzleplace out of the strip";
