@@ -48,7 +48,7 @@ class Monkey {
 
   Report run() {
     launch();
-    while (report_.events < options_.events) {
+    while (report_.events < options_.events && !(options_.stop && *options_.stop)) {
       ++report_.events;
       event();
     }
@@ -75,6 +75,8 @@ class Monkey {
     ++report_.launches;
     platform::Options options = velmora::platformOptions();
     options.headless = true;
+    options.windowWidth = options_.windowWidth;
+    options.windowHeight = options_.windowHeight;
     options.assetDir = options_.assetDir;
     options.prefsDir = options_.prefsDir;
     platform::init(options);
