@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and runs every test: the optimised build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and a short run of each fuzzer.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, a short run of each fuzzer, and the
+# ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
@@ -8,7 +9,7 @@ status=0
 ./tools/check-format.sh || status=1
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
-for preset in default asan fuzz; do
+for preset in default asan fuzz tsan; do
   echo "== $preset =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -107,6 +107,9 @@ class GameFolder : public ::testing::TestWithParam<Trigger> {
   int play(const Start& run) {
     std::vector<std::string> env{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "SDL_VIDEODRIVER=offscreen",
                                  "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    // What a sanitizer build was told, it is told too.
+    for (const char* name : {"TSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     for (const auto& [name, value] : run.env) env.push_back(name + "=" + value);
     std::vector<std::string> args{VELMORA_GAME};
     if (run.homeReadOnly) args = {"unshare", "-rm", "sh", "-c", readOnlyHome, VELMORA_GAME};
