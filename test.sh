@@ -11,8 +11,12 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 for preset in default asan fuzz tsan; do
   echo "== $preset =="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" || status=1
+  # A build that fails fails the run, and the builds after it are still made and tested.
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
+    ctest --preset "$preset" || status=1
+  else
+    echo "== $preset: the build failed =="
+    status=1
+  fi
 done
 exit $status
