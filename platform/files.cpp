@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +21,8 @@ namespace platform::files {
 
 namespace {
 std::filesystem::path folder_;
+// Without a folder the documents live here, for this run only.
+std::map<std::string, std::string> inMemory_;
 bool interruptBeforeRename_ = false;
 std::function<void()> beforeRename_;
 
@@ -71,11 +76,21 @@ class FolderLock {
   bool held_ = false;
 };
 
-// ".settings.json.Ab3dE9": what writeAtomically names the temporary file of "settings.json".
+// ".settings.json.saving-Ab3dE9": what writeAtomically names the temporary file of
+// "settings.json". The marker keeps a user's ".settings.json.backup" from looking like one.
+constexpr std::string_view savingMarker = ".saving-";
+constexpr std::size_t uniqueLetters = 6;  // mkstemp's letters and digits
+
+std::string temporaryPattern(const std::filesystem::path& path) {
+  return "." + path.filename().string() + std::string(savingMarker) + std::string(uniqueLetters, 'X');
+}
+
 bool isTemporaryName(const std::string& name) {
-  constexpr std::size_t suffix = 6;  // mkstemp's letters and digits
-  if (name.size() < 2 + 1 + suffix || name[0] != '.' || name[name.size() - suffix - 1] != '.') return false;
-  return std::all_of(name.end() - suffix, name.end(), [](unsigned char c) { return std::isalnum(c); });
+  const std::size_t tail = savingMarker.size() + uniqueLetters;
+  if (name.size() < 2 + tail || name[0] != '.' ||
+      name.compare(name.size() - tail, savingMarker.size(), savingMarker) != 0)
+    return false;
+  return std::all_of(name.end() - uniqueLetters, name.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
 void removeStrayTemporaries(const std::filesystem::path& dir) {
@@ -91,21 +106,24 @@ void removeStrayTemporaries(const std::filesystem::path& dir) {
   }
 }
 
+// SDL's preferences folder of the game, made if need be; none when it can be neither had nor
+// made. There is no second choice: the folder the game was started from is the user's.
 std::filesystem::path defaultFolder(const Options& options) {
-  if (char* pref =
-          options.app.empty() ? nullptr : SDL_GetPrefPath(options.maker.c_str(), options.app.c_str())) {
-    std::filesystem::path path(pref);
-    SDL_free(pref);
-    return path;
+  char* pref = options.app.empty() ? nullptr : SDL_GetPrefPath(options.maker.c_str(), options.app.c_str());
+  if (!pref) {
+    std::fprintf(stderr, "%s: no folder for the settings (%s): playing with the defaults, saving nothing\n",
+                 program_invocation_short_name, options.app.empty() ? "no game name" : SDL_GetError());
+    return {};
   }
-  std::error_code error;
-  auto current = std::filesystem::current_path(error);
-  return error ? std::filesystem::path(".") : current;
+  std::filesystem::path path(pref);
+  SDL_free(pref);
+  return path;
 }
 }  // namespace
 
 void setFolder(const std::filesystem::path& folder) {
   folder_ = folder;
+  inMemory_.clear();
 }
 std::filesystem::path folder() {
   return folder_;
@@ -143,11 +161,22 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> readDocument(const std::string& name) {
-  return readFile(folder_ / name);
+  if (!folder_.empty()) return readFile(folder_ / name);
+  const auto it = inMemory_.find(name);
+  if (it == inMemory_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool documentTooLarge(const std::string& name) {
+  struct stat info {};
+  return !folder_.empty() && ::stat((folder_ / name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<std::uintmax_t>(info.st_size) > maxFileSize;
 }
 
 bool writeDocument(const std::string& name, const std::string& content) {
-  return writeAtomically(folder_ / name, content);
+  if (!folder_.empty()) return writeAtomically(folder_ / name, content);
+  inMemory_[name] = content;
+  return true;
 }
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& content) {
@@ -157,7 +186,7 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& conte
 
   const FolderLock lock(dir, LOCK_SH);
   // The temporary file lives next to the target so that the rename stays on one file system.
-  std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temp = (dir / temporaryPattern(path)).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
@@ -204,7 +233,7 @@ void filesInit(const Options& options) {
   files::setFolder(options.prefsDir.empty() ? files::defaultFolder(options) : options.prefsDir);
   // Saves that a crash or a kill cut short leave their temporary file; nothing else would
   // ever remove it.
-  files::removeStrayTemporaries(files::folder());
+  if (!files::folder().empty()) files::removeStrayTemporaries(files::folder());
 }
 
 }  // namespace platform::detail

@@ -55,6 +55,18 @@ std::filesystem::path defaultAssetDir(const std::string& installName) {
   return beside;
 }
 
+// Where no display can be opened, SDL falls back to a video driver that shows nothing, and
+// a game would run unseen for ever. Such a driver counts only when it was asked for by name.
+bool showsWindows() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!current) return false;
+  const std::string driver = current;
+  if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return true;
+  std::string asked = SDL_GetHint(SDL_HINT_VIDEODRIVER) ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "";
+  std::transform(asked.begin(), asked.end(), asked.begin(), [](unsigned char c) { return std::tolower(c); });
+  return asked.find(driver) != std::string::npos;
+}
+
 void updateWindowSize() {
   int w = ps().options.windowWidth, h = ps().options.windowHeight;
   if (ps().sdlRenderer && SDL_GetRendererOutputSize(ps().sdlRenderer, &w, &h) != 0) {
@@ -122,6 +134,10 @@ void init(const Options& options) {
   const Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (o.headless ? 0u : SDL_INIT_VIDEO);
   if (SDL_InitSubSystem(systems) != 0)
     throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
+  if (!o.headless && !showsWindows()) {
+    SDL_QuitSubSystem(systems);
+    throw std::runtime_error("no display can be opened, so the game cannot be seen: start it on a desktop");
+  }
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
   if (!o.firstImages.empty()) {
     // The window's size as asked picks the files; the workers decode them meanwhile.

@@ -2,9 +2,11 @@
 
 // Named boxes of typed values (numbers and booleans), one JSON file per box in the
 // preferences folder, written atomically (temporary file, flush, rename). A box that is
-// missing or damaged opens empty; a value of the wrong type reads as absent; a failed
+// missing opens empty, and one damaged keeps the keys it can still read; a value of the
+// wrong type, or one no JSON reader takes, reads as absent; a failed
 // write leaves the file as it was. Each start of the platform removes the temporary files
-// of saves that never finished, and only those.
+// of saves that never finished, and only those. Where no folder can be had, the boxes and
+// documents live in memory for the run and nothing is written to the device.
 
 #include <filesystem>
 #include <functional>
@@ -32,7 +34,8 @@ class Box {
   bool save() const;
 
   const std::map<std::string, Value>& values() const { return values_; }
-  // Reads a box file's text: what is not a well-formed object of numbers and booleans is left out.
+  // Reads a box file's text key by key: a value that is not a number or a boolean leaves out
+  // its own key, not the others.
   static std::map<std::string, Value> parse(const std::string& text);
 
  private:
@@ -42,13 +45,15 @@ class Box {
 
 // Reads the box from the device each time it is opened.
 Box open(const std::string& name);
+// The box's file; empty when there is no folder.
 std::filesystem::path pathOf(const std::string& name);
 
 }  // namespace platform::store
 
 namespace platform::files {
 
-// The preferences folder, where boxes and documents live (set for tests).
+// The preferences folder, where boxes and documents live (set for tests). Empty when the game
+// has none: then documents are kept in memory, and a new folder starts them afresh.
 void setFolder(const std::filesystem::path& folder);
 std::filesystem::path folder();
 
@@ -61,8 +66,11 @@ inline constexpr std::size_t maxFileSize = 16 * 1024;
 // device, a file too large) reads as nothing, at once: it is never waited on or read on.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
-// Documents folder files.
+// Documents folder files (in memory without a folder).
 std::optional<std::string> readDocument(const std::string& name);
+// Whether the document is a regular file too large to read: it is there all the same, and
+// not the game's to replace.
+bool documentTooLarge(const std::string& name);
 // Creates or overwrites, atomically. False when it could not.
 bool writeDocument(const std::string& name, const std::string& content);
 // Writes a file atomically: temporary file in the same folder, flushed, then renamed.

@@ -18,7 +18,6 @@ constexpr const char* adsactive3 = "adsactive3";
 }  // namespace key
 
 constexpr int defaultPieces = 9;
-constexpr double defaultMargin = 40;
 constexpr double startPlace = 100;
 
 bool flag(const platform::store::Box& box, const char* name) {
@@ -48,7 +47,7 @@ bool outline(const platform::store::Box& box) {
 
 double margin(const platform::store::Box& box) {
   const auto m = box.number(key::margin);
-  return m && *m >= minMargin && *m <= maxMargin ? *m : defaultMargin;
+  return m && *m >= minMargin ? *m : defaultMargin;
 }
 
 double puzzleplace(const platform::store::Box& box) {

@@ -11,12 +11,13 @@ namespace velmora::settings {
 
 inline constexpr const char* boxName = "settings";
 
-// The snap tolerances the game takes, in content units. Above 40 a piece dropped on another
-// piece's place snaps into its own: the closest two places of any layout lie 40 apart (the
-// middle rows of 16, 20 and 24 pieces). Below 10 (2 mm on a phone, 4 on a tablet) a piece
-// has to sit closer to its place than a small child can put it down.
+// The snap tolerance, in content units. The default is the widest that still sends back a
+// piece dropped on another piece's place: the closest two places of any layout lie 40 apart
+// (the middle rows of 16, 20 and 24 pieces). A wider one stored on the device is kept as it
+// is. Below 10 (2 mm on a phone, 4 on a tablet) a piece has to sit closer to its place than
+// a small child can put it down, so such a value reads as the default.
+inline constexpr double defaultMargin = 40;
 inline constexpr double minMargin = 10;
-inline constexpr double maxMargin = 40;
 
 // The box as the device holds it now.
 platform::store::Box open();
@@ -24,7 +25,7 @@ platform::store::Box open();
 int numberofpieces(const platform::store::Box& box);  // one of pieces::counts; else 9
 bool backhelp(const platform::store::Box& box);       // default true
 bool outline(const platform::store::Box& box);        // default true
-double margin(const platform::store::Box& box);       // minMargin to maxMargin; else 40
+double margin(const platform::store::Box& box);       // minMargin or more; else 40
 double puzzleplace(const platform::store::Box& box);  // default 100
 bool adsactive3(const platform::store::Box& box);     // default true
 

@@ -21,21 +21,24 @@ constexpr const char* usage =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-// The exit status when the arguments end the program before the game starts.
+// The exit status when the arguments end the program before the game starts. Any argument
+// it does not take is refused, whatever else is given with it.
 std::optional<int> answer(int argc, char** argv) {
+  const char* asked = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(usage, stdout);
-      return 0;
+    if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+      std::fprintf(stderr, "velmora: unknown argument '%s'\nTry 'velmora --help'.\n", argv[i]);
+      return 2;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("velmora " VELMORA_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "velmora: unknown argument '%s'\nTry 'velmora --help'.\n", argv[i]);
-    return 2;
+    if (!asked) asked = argv[i];
   }
-  return std::nullopt;
+  if (!asked) return std::nullopt;
+  if (std::strcmp(asked, "--help") == 0) {
+    std::fputs(usage, stdout);
+  } else {
+    std::puts("velmora " VELMORA_VERSION);
+  }
+  return 0;
 }
 
 }  // namespace

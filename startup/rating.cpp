@@ -51,6 +51,8 @@ void ask() {
 
 std::optional<std::string> readState() {
   if (auto state = platform::files::readDocument(fileName)) return state;
+  // Far longer than any state: text of the user's, which no step changes.
+  if (platform::files::documentTooLarge(fileName)) return std::nullopt;
   if (!platform::files::writeDocument(fileName, "0")) return std::nullopt;
   return "0";
 }

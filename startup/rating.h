@@ -10,8 +10,9 @@ namespace velmora::rating {
 
 inline constexpr const char* fileName = "rating.data";
 
-// The state in the file; a file that cannot be read is created holding "0". None when it can
-// be neither read nor created: then the step does nothing this launch.
+// The state in the file; a file that cannot be read is created holding "0". None when there
+// is no state to act on: a file too large to read, which holds other text and stays as it is,
+// or one that can be neither read nor created. Then the step does nothing this launch.
 std::optional<std::string> readState();
 // Replaces the state; a failed write leaves the file as it was.
 void writeState(const std::string& state);

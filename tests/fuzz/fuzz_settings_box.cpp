@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int pieces = velmora::settings::numberofpieces(box);
   check(pieces == 9 || pieces == 12 || pieces == 16 || pieces == 20 || pieces == 24);
   const double margin = velmora::settings::margin(box);
-  check(margin >= velmora::settings::minMargin && margin <= velmora::settings::maxMargin);
+  check(margin >= velmora::settings::minMargin && std::isfinite(margin));
   const double place = velmora::settings::puzzleplace(box);
   check(place == place);
   (void)velmora::settings::backhelp(box);

@@ -48,7 +48,7 @@ class Monkey {
 
   Report run() {
     launch();
-    while (report_.events < options_.events) {
+    while (report_.events < options_.events && !(options_.stop && *options_.stop)) {
       ++report_.events;
       event();
     }
@@ -75,6 +75,8 @@ class Monkey {
     ++report_.launches;
     platform::Options options = velmora::platformOptions();
     options.headless = true;
+    options.windowWidth = options_.windowWidth;
+    options.windowHeight = options_.windowHeight;
     options.assetDir = options_.assetDir;
     options.prefsDir = options_.prefsDir;
     platform::init(options);
@@ -231,9 +233,7 @@ std::string checkSettingsFile(const std::filesystem::path& file) {
   auto boolean = [&](const char* key) { return box.contains(key) && box[key].is_boolean(); };
   if (!number("numberofpieces") || !counts.count(box["numberofpieces"].get<double>()))
     return "numberofpieces";
-  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin ||
-      box["margin"].get<double>() > velmora::settings::maxMargin)
-    return "margin";
+  if (!number("margin") || box["margin"].get<double>() < velmora::settings::minMargin) return "margin";
   if (!number("puzzleplace")) return "puzzleplace";
   const double place = box["puzzleplace"].get<double>();
   if (place > 100 || place <= -1815) return "puzzleplace out of the strip";

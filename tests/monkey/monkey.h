@@ -5,6 +5,7 @@
 // answers). The same seed replays the same run: the game's own random draws come from the
 // monkey's stream too.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,8 +17,11 @@ namespace monkey {
 struct Options {
   std::uint64_t seed = 1;
   long events = 1000;
+  int windowWidth = 960, windowHeight = 640;  // device pixels; sets the density tier
   std::filesystem::path prefsDir;
   std::filesystem::path assetDir;
+  // When it turns true (a signal, say), the run ends after the event under way.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct Report {

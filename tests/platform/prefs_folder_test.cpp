@@ -66,19 +66,22 @@ TEST_F(PrefsFolderTest, AStartRemovesTheTemporariesOfSavesThatNeverFinished) {
   const std::set<std::string> others{"notes.txt",
                                      ".hidden",
                                      ".settings.json",
-                                     ".rating.data.abc",
-                                     ".rating.data.abcdefg",
-                                     ".settings.json.ab-12_"};
+                                     ".settings.json.backup",
+                                     ".settings.json.Ab3dE9",
+                                     ".rating.data.saving-abc",
+                                     ".rating.data.saving-abcdefg",
+                                     ".settings.json.saving-ab-12_",
+                                     "settings.json.saving-Ab3dE9"};
   for (const auto& name : others) writeFile(prefs() / name, "theirs");
-  fs::create_directories(prefs() / ".settings.json.Folder");
-  writeFile(prefs() / ".settings.json.Folder" / "inside", "kept");
-  fs::create_symlink(prefs() / "notes.txt", prefs() / ".settings.json.Linked");
+  fs::create_directories(prefs() / ".settings.json.saving-Folder");
+  writeFile(prefs() / ".settings.json.saving-Folder" / "inside", "kept");
+  fs::create_symlink(prefs() / "notes.txt", prefs() / ".settings.json.saving-Linked");
 
   relaunch();
   std::set<std::string> expected = others;
-  expected.insert({"settings.json", ".settings.json.Folder", ".settings.json.Linked"});
+  expected.insert({"settings.json", ".settings.json.saving-Folder", ".settings.json.saving-Linked"});
   EXPECT_EQ(namesIn(prefs()), expected);
-  EXPECT_EQ(readFile(prefs() / ".settings.json.Folder" / "inside"), "kept");
+  EXPECT_EQ(readFile(prefs() / ".settings.json.saving-Folder" / "inside"), "kept");
   EXPECT_EQ(platform::store::open("settings").number("numberofpieces"), 12.0);
 }
 

@@ -31,6 +31,13 @@ function(run_case name status pattern command)
 endfunction()
 
 run_case(script-is-a-folder 2 "a-folder is a folder" [["$0" --prefs prefs --script a-folder]])
+# A pipe no one writes to: opening it would wait for a writer.
+execute_process(COMMAND mkfifo "${WORK_DIR}/a-pipe" RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed: ${made}")
+endif()
+run_case(script-is-a-pipe 2 "a-pipe is not a plain file" [["$0" --prefs prefs --script a-pipe]])
+run_case(script-is-a-device 2 "/dev/zero is not a plain file" [["$0" --prefs prefs --script /dev/zero]])
 run_case(endless-script 2 "bytes" [["$0" --prefs prefs < /dev/zero]])
 # Not one byte fits, as on a full disk; the signal of the limit is ignored so that the writes
 # report it.

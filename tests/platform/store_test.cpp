@@ -112,8 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"numberofpieces": "12", "backhelp": null, "outline": [true], "margin": {"v": 40},
                         "puzzleplace": 100, "adsactive3": false})",
                     {{"puzzleplace", 100.0}, {"adsactive3", false}}},
-        DamagedCase{"number overflow", R"({"margin": 1e999, "outline": true})", {}},
-        DamagedCase{"trailing garbage", R"({"margin": 40} xyz)", {}}),
+        DamagedCase{"trailing garbage", R"({"margin": 40} xyz)", {}},
+        DamagedCase{"key not a string", R"({"numberofpieces": 12, margin: 25})", {}},
+        // A value no JSON reader takes costs its own key, not the box.
+        DamagedCase{"number overflow", R"({"margin": 1e999, "outline": true})", {{"outline", true}}},
+        DamagedCase{
+            "negative overflow", R"({"numberofpieces": 12, "margin": -1e400})", {{"numberofpieces", 12.0}}},
+        DamagedCase{"bare NaN", R"({"margin": NaN, "numberofpieces": 16})", {{"numberofpieces", 16.0}}},
+        DamagedCase{"bare infinity",
+                    R"({"puzzleplace": -Infinity, "numberofpieces": 20})",
+                    {{"numberofpieces", 20.0}}},
+        DamagedCase{"a word", "{\"margin\": forty,\n\"outline\": false}", {{"outline", false}}},
+        DamagedCase{"no value", R"({"margin": , "outline": false})", {{"outline", false}}},
+        DamagedCase{"two values", R"({"margin": 20 30, "outline": false})", {{"outline", false}}},
+        DamagedCase{"stray bracket", R"({"margin": 25], "outline": false})", {{"outline", false}}},
+        DamagedCase{
+            "string holding comma and brace", R"({"name": "a, \"b\" }", "margin": 25})", {{"margin", 25.0}}},
+        DamagedCase{
+            "nested values", R"({"a": [1, {"b": "}"}], "c": {"d": [2]}, "margin": 25})", {{"margin", 25.0}}},
+        DamagedCase{"last of a key counts",
+                    R"({"margin": 20, "outline": true, "margin": 25, "outline": NaN})",
+                    {{"margin", 25.0}}},
+        DamagedCase{"escaped keys", R"({"\u006dargin": 25, "bad\q": 1})", {{"margin", 25.0}}},
+        DamagedCase{"trailing comma", R"({"margin": 25,})", {{"margin", 25.0}}},
+        DamagedCase{"byte order mark", "\xEF\xBB\xBF{\"margin\": 25}", {{"margin", 25.0}}}),
     [](const auto& param) {
       std::string name = param.param.label;
       for (char& c : name)
@@ -181,6 +203,48 @@ TEST_F(UnwritableFolderTest, WritesFailQuietlyAndTheGameRunsOn) {
   EXPECT_FALSE(platform::files::writeDocument("rating.data", "0"));
   EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
   platform::driver::stepFrames(3);
+}
+
+// A game that can have no folder of its own, started from a folder of the user's.
+class NoFolderTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(here_);
+    std::filesystem::current_path(here_);
+    PlatformTest::SetUp();
+  }
+  void TearDown() override {
+    PlatformTest::TearDown();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+  }
+  platform::Options options() override {
+    auto o = PlatformTest::options();
+    o.prefsDir.clear();
+    o.app.clear();  // so SDL has no preferences folder to give
+    return o;
+  }
+  const std::filesystem::path here_ = root_ / "here";
+};
+
+TEST_F(NoFolderTest, BoxesAndDocumentsLastTheRunInMemoryAndAreWrittenNowhere) {
+  ASSERT_TRUE(platform::files::folder().empty());
+  EXPECT_EQ(platform::store::pathOf("settings"), std::filesystem::path());
+  Box box = platform::store::open("settings");
+  EXPECT_TRUE(box.values().empty());
+  box.store("numberofpieces", 16.0);
+  box.save();
+  // The panel's choice still reaches the puzzle built next.
+  EXPECT_EQ(platform::store::open("settings").number("numberofpieces"), 16.0);
+  EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
+  platform::files::writeDocument("rating.data", "1");
+  EXPECT_EQ(platform::files::readDocument("rating.data"), "1");
+  EXPECT_EQ(filesIn(here_), 0u);
+
+  // The next launch starts from nothing, as on a new device.
+  start(options());
+  EXPECT_TRUE(platform::store::open("settings").values().empty());
+  EXPECT_EQ(platform::files::readDocument("rating.data"), std::nullopt);
+  EXPECT_EQ(filesIn(here_), 0u);
 }
 
 TEST_F(StoreTest, DocumentsAreCreatedAndOverwrittenWhole) {

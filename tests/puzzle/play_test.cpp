@@ -131,13 +131,17 @@ TEST_F(Play, TheSnapTestIsStrictOnEitherAxis) {
       {0, 0, 40, true},
       {20, 0, 20, false},
       {19, -19, 20, true},
-      // A tolerance the game cannot use reads as 40: a piece put on its place snaps, one
+      // A tolerance too small to play with reads as 40: a piece put on its place snaps, one
       // dropped far from it goes back.
       {0, 0, 1e-10, true},
       {0, 0, 5e-324, true},
       {39, 0, 1e-10, true},
-      {-150, 0, 1e30, false},
-      {45, 45, 1e30, false},
+      {45, 45, 1e-10, false},
+      // A wider one stored on the device is the one the board takes.
+      {50, 0, 60, true},
+      {0, -59.5f, 60, true},
+      {60, 0, 60, false},
+      {-150, 0, 1e30, true},
   };
   for (const Case& c : cases) {
     open({12, false, false}, 1, 960, 640, c.margin);
@@ -150,7 +154,7 @@ TEST_F(Play, TheSnapTestIsStrictOnEitherAxis) {
   }
 }
 
-TEST(SnapTolerance, TheLargestTheGameTakesStillMissesADropOnAnotherPiecesPlace) {
+TEST(SnapTolerance, TheDefaultStillMissesADropOnAnotherPiecesPlace) {
   for (const int n : pieces::counts) {
     const auto& table = pieces::table(n);
     for (std::size_t a = 0; a < table.size(); ++a) {
@@ -158,7 +162,7 @@ TEST(SnapTolerance, TheLargestTheGameTakesStillMissesADropOnAnotherPiecesPlace) 
         if (a == b) continue;
         const double dx = std::abs(table[a].targetX - table[b].targetX);
         const double dy = std::abs(table[a].targetY - table[b].targetY);
-        EXPECT_GE(std::max(dx, dy), velmora::settings::maxMargin)
+        EXPECT_GE(std::max(dx, dy), velmora::settings::defaultMargin)
             << n << " pieces: piece " << a + 1 << " dropped on the place of piece " << b + 1 << " snaps";
       }
     }

@@ -47,13 +47,12 @@ TEST_P(MarginValue, ReadsOnlyAToleranceAChildCanPlayWith) {
 INSTANTIATE_TEST_SUITE_P(Values, MarginValue,
                          ::testing::Values(Margin{std::nullopt, 40}, Margin{40.0, 40}, Margin{25.5, 25.5},
                                            Margin{0.0, 40}, Margin{-10.0, 40}, Margin{false, 40},
-                                           // Nothing snaps, even a piece dropped on its place...
+                                           // Nothing snaps, even a piece dropped on its place.
                                            Margin{1e-10, 40}, Margin{5e-324, 40}, Margin{9.5, 40},
-                                           // ...or everything does, wherever it is dropped.
-                                           Margin{1e30, 40}, Margin{40.5, 40},
-                                           // The ends of the range are the game's.
-                                           Margin{10.0, 10},
-                                           Margin{settings::maxMargin, settings::maxMargin}));
+                                           // The least the game takes; a wider tolerance is the
+                                           // user's to choose.
+                                           Margin{10.0, 10}, Margin{40.5, 40.5}, Margin{60.0, 60},
+                                           Margin{1e30, 1e30}));
 
 TEST(SettingsFlags, ReadBooleansAndDefaultToOn) {
   using Reader = bool (*)(const Box&);
@@ -184,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Stored{"NumberForAFlag", R"({"adsactive3": 0})", firstLaunch},
         Stored{"EveryKeyWrong",
-               R"({"numberofpieces": 10, "margin": 1e30, "backhelp": 1, "outline": 0.0, "adsactive3": true,
+               R"({"numberofpieces": 10, "margin": 9, "backhelp": 1, "outline": 0.0, "adsactive3": true,
                    "puzzleplace": -1e300})",
                firstLaunch},
         Stored{"TinyMargin",
@@ -194,6 +193,31 @@ INSTANTIATE_TEST_SUITE_P(
                 {"backhelp", true},
                 {"outline", false},
                 {"margin", 40.0},
+                {"puzzleplace", 100.0}}},
+        // One value no reader takes costs its own key only.
+        Stored{"NumberTooLarge",
+               R"({"numberofpieces": 12, "margin": 1e400, "backhelp": false, "adsactive3": false})",
+               {{"adsactive3", false},
+                {"numberofpieces", 12.0},
+                {"backhelp", false},
+                {"outline", true},
+                {"margin", 40.0},
+                {"puzzleplace", 100.0}}},
+        Stored{"BareNaN",
+               R"({"numberofpieces": 12, "margin": NaN, "outline": false})",
+               {{"adsactive3", true},
+                {"numberofpieces", 12.0},
+                {"backhelp", true},
+                {"outline", false},
+                {"margin", 40.0},
+                {"puzzleplace", 100.0}}},
+        Stored{"WideMarginsStay",
+               R"({"margin": 40.5, "numberofpieces": 16})",
+               {{"adsactive3", true},
+                {"numberofpieces", 16.0},
+                {"backhelp", true},
+                {"outline", true},
+                {"margin", 40.5},
                 {"puzzleplace", 100.0}}},
         Stored{"ValidValuesAtTheEdgesStay",
                R"({"margin": 10, "numberofpieces": 24, "backhelp": false, "adsactive3": false, "extra": 3})",

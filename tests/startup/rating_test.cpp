@@ -171,6 +171,21 @@ TEST_F(Rating, StateThatCanBeNeitherReadNorCreatedDoesNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
+TEST_F(Rating, TextLongerThanTheGameReadsIsLeftAsItIs) {
+  setPlatform("android", "13");
+  for (const char* state : {"0", "2", "10"}) {
+    for (const StoreTarget target : {google, none}) {
+      velmora::setStoreTarget(target);
+      const std::string text = state + std::string(platform::files::maxFileSize + 1024, ' ');
+      setState(text);
+      for (int launch = 0; launch < 3; ++launch) rating::ratingStep();
+      std::ifstream in(file(), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << state;
+      EXPECT_FALSE(platform::alert::isShowing()) << state;
+    }
+  }
+}
+
 TEST(RatingVersion, FirstFourCharactersAsANumber) {
   const std::pair<const char*, double> versions[] = {
       {"9.3.5", 0},     {"10.2.1", 10.2}, {"10.3", 10.3}, {"10.3.1", 10.3}, {"11", 11},

@@ -1,7 +1,6 @@
 // velmora-replay: plays a script against the real game on the offscreen target.
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include "services/gamefacts.h"
 #include "startup/launch.h"
 #include "tools/particledemo/particledemo.h"
+#include "tools/replay/arguments.h"
 #include "tools/replay/script.h"
 
 namespace {
@@ -35,19 +35,6 @@ struct Args {
   std::string assets = VELMORA_ASSET_DIR;
   std::string scene;
 };
-
-bool parseWindow(const std::string& s, int& w, int& h) {
-  const auto x = s.find('x');
-  if (x == std::string::npos) return false;
-  char* end = nullptr;
-  const long lw = std::strtol(s.c_str(), &end, 10);
-  if (end != s.c_str() + x) return false;
-  const long lh = std::strtol(s.c_str() + x + 1, &end, 10);
-  if (*end != '\0' || lw < 1 || lh < 1 || lw > 16384 || lh > 16384) return false;
-  w = static_cast<int>(lw);
-  h = static_cast<int>(lh);
-  return true;
-}
 
 // 0 on success, else the exit code.
 int parseArgs(int argc, char** argv, Args& a) {
@@ -77,19 +64,21 @@ int parseArgs(int argc, char** argv, Args& a) {
     else if (opt == "--scene")
       a.scene = v;
     else if (opt == "--seed") {
-      char* end = nullptr;
-      const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n > 0xffffffffull) {
+      const auto n = replay::wholeNumber(v, 0xffffffffull);
+      if (!n) {
         std::fprintf(stderr, "velmora-replay: --seed takes a whole number\n");
         return 2;
       }
       a.seeded = true;
-      a.seed = static_cast<std::uint32_t>(n);
+      a.seed = static_cast<std::uint32_t>(*n);
     } else if (opt == "--window") {
-      if (!parseWindow(v, a.width, a.height)) {
+      const auto size = replay::windowSize(v);
+      if (!size) {
         std::fprintf(stderr, "velmora-replay: --window takes WxH in device pixels, e.g. 960x640\n");
         return 2;
       }
+      a.width = size->width;
+      a.height = size->height;
     } else {
       std::fprintf(stderr, "velmora-replay: unknown option %s\n%s", opt.c_str(), kUsage);
       return 2;
@@ -138,8 +127,16 @@ int main(int argc, char** argv) {
     commands = replay::parseScript(std::cin, errors);
   } else {
     std::error_code error;
-    if (std::filesystem::is_directory(a.script, error)) {
+    const auto type = std::filesystem::status(a.script, error).type();
+    if (type == std::filesystem::file_type::directory) {
       std::fprintf(stderr, "velmora-replay: %s is a folder, not a script\n", a.script.c_str());
+      return 2;
+    }
+    // Opening a pipe waits for a writer, perhaps for ever; a stream comes on standard input.
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
+        type != std::filesystem::file_type::none) {
+      std::fprintf(stderr, "velmora-replay: %s is not a plain file; give a stream on standard input\n",
+                   a.script.c_str());
       return 2;
     }
     std::ifstream in(a.script);
