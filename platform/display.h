@@ -195,8 +195,9 @@ enum class FileChoice {
 
 // An image file a screen will load, named as its load names it.
 struct ImageFile {
+  ImageFile(std::string file, FileChoice how = FileChoice::exact) : name(std::move(file)), choice(how) {}
   std::string name;
-  FileChoice choice = FileChoice::exact;
+  FileChoice choice;
   bool operator==(const ImageFile&) const = default;
 };
 using ImageFiles = std::vector<ImageFile>;
