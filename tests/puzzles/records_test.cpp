@@ -680,7 +680,7 @@ TEST_P(Records, TheCelebrationMatchesTheRecordFrameByFrame) {
 // The piece count and the resolution tier change nothing in the decor.
 TEST_P(Records, TwentyFourPiecesAtTheFourTimesTierShowTheSameDecor) {
   open(GetParam().puzzle, 0.99, 24, 1440, 960);
-  ASSERT_EQ(st().tierSuffix, "@4x");
+  ASSERT_EQ(st().tier.suffix, "@4x");
   run(GetParam(), 3);
 }
 
