@@ -2,7 +2,7 @@
 
 #include "pieces/pieces.h"
 #include "puzzle/effects.h"
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {

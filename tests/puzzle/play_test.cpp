@@ -4,7 +4,7 @@
 
 #include "pieces/pieces.h"
 #include "services/settings.h"
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {
