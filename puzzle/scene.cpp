@@ -2,7 +2,8 @@
 // makes its elements.
 //
 // One visit's state is a SceneState that the scene group keeps; every handler, timer and
-// per-frame step holds it weakly and does nothing once the group is gone.
+// per-frame step reaches it through velmora::live and does nothing once the group is gone or
+// the visit has left.
 
 #include <algorithm>
 #include <memory>

@@ -151,12 +151,12 @@ struct SceneState : velmora::Visit {
 };
 
 // The builders, in the order a build calls them.
+void loadSounds(SceneState& s);
 Settings readSettings(const platform::store::Box& box);
 Tier tierFor(float contentScale);  // dense displays, content scale 0.35 or less, get 4x
-float trayScaleFor(int n);
-void loadSounds(SceneState& s);
 // The tier's piece layout and picture sheet.
 void chooseTier(SceneState& s);
+float trayScaleFor(int n);
 // The board background and the frame overlay, into the group.
 void buildBoard(SceneState& s, platform::Group& group);
 // Pieces 1 to n in number order, into the group.

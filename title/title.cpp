@@ -81,6 +81,10 @@ enum class Control {
   bannerClose
 };
 
+// What a control does, and the handler that makes it answer.
+void act(TitleScene& scene, const Weak& weak, Control control, int index = 0);
+void attach(TitleScene& scene, const Weak& weak, Control control, int index = 0);
+
 // --- The strip ------------------------------------------------------------------------------
 
 // A move that would take thumbnail 1 to a bound or past it is dropped whole, never clamped.
@@ -122,8 +126,6 @@ bool backgroundDrag(const Weak& weak, const TouchEvent& event) {
   return true;
 }
 
-void act(TitleScene& scene, const Weak& weak, Control control, int index = 0);
-
 bool thumbnailTouch(TitleScene& scene, const Weak& weak, int index, const TouchEvent& event) {
   velmora::Press& thumb = scene.thumbnails[static_cast<std::size_t>(index)];
   return thumb.touch(velmora::presses::thumbnail, scene.click, event,
@@ -155,7 +157,6 @@ bool thumbnailTouch(TitleScene& scene, const Weak& weak, int index, const TouchE
 
 // The strip answers only while the panel is closed.
 void attachStrip(TitleScene& scene, const Weak& weak);
-void attach(TitleScene& scene, const Weak& weak, Control control, int index = 0);
 
 void detachStrip(TitleScene& scene) {
   scene.background->clearTouchHandler();
