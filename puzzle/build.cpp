@@ -35,6 +35,16 @@ Settings readSettings(const platform::store::Box& box) {
           .margin = velmora::settings::margin(box)};
 }
 
+Settings openSettings(SceneState& s) {
+  s.settings = velmora::settings::open();
+  const Settings read = readSettings(s.settings);
+  s.n = read.n;
+  s.backhelp = read.backhelp;
+  s.outline = read.outline;
+  s.margin = read.margin;
+  return read;
+}
+
 Tier tierFor(float contentScale) {
   if (contentScale <= denseContentScale) return {.factor = 4, .inverse = 0.25f, .suffix = "@4x"};
   return {.factor = 2, .inverse = 0.5f, .suffix = "@2x"};
@@ -63,41 +73,49 @@ velmora::ArtTable<Furniture> aidArt(const puzzles::PuzzleDecor& record, const Se
   return table;
 }
 
+namespace {
+
+// Each piece's mask, and the piece cut from the tier's picture through it, as its build and
+// its first draw in the tray will ask for them.
+void addPieces(platform::ImageRequests& r, const std::string& picture, int n, const Tier& tier) {
+  const pieces::Layout* layout = pieces::layout(n, tier.factor);
+  const auto& table = pieces::table(n);
+  if (!layout || layout->sheet.frames.size() != table.size()) return;
+  // Where the pieces are first drawn, in the tray: device pixels per picture pixel.
+  const float trayDrawnAt = trayScaleFor(n) / static_cast<float>(tier.factor) / platform::content::scaleX();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const platform::SheetFrame& f = layout->sheet.frames[i];
+    const std::string mask = tier.mask(n, static_cast<int>(i) + 1);
+    r.masks.push_back(mask);
+    // The tier's picture is the sheet's own size, so frames are its pixels.
+    const auto x = static_cast<float>(f.x), y = static_cast<float>(f.y);
+    const auto w = static_cast<float>(f.width), h = static_cast<float>(f.height);
+    r.masked.push_back({.picture = picture,
+                        .srcX = x,
+                        .srcY = y,
+                        .srcW = w,
+                        .srcH = h,
+                        .width = w,
+                        .height = h,
+                        .mask = mask,
+                        .maskX = static_cast<float>(table[i].maskOffsetX * tier.factor),
+                        .maskY = static_cast<float>(table[i].maskOffsetY * tier.factor),
+                        .drawnAt = trayDrawnAt});
+  }
+}
+
+}  // namespace
+
 platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, const Settings& settings,
                                       const Tier& tier) {
   using platform::FileChoice;
   platform::ImageRequests r;
-  const int n = settings.n;
   const std::string picture = tier.picture(record);
   r.images = boardArt().files();
   r.images.push_back({picture, FileChoice::exact});
   for (auto& aid : aidArt(record, settings).files()) r.images.push_back(std::move(aid));
   if (const auto& dust = fairyDust().image) r.images.push_back({*dust, FileChoice::byDensity});
-  const pieces::Layout* layout = pieces::layout(n, tier.factor);
-  const auto& table = pieces::table(n);
-  if (layout && layout->sheet.frames.size() == table.size()) {
-    // Where the pieces are first drawn, in the tray: device pixels per picture pixel.
-    const float trayDrawnAt = trayScaleFor(n) / static_cast<float>(tier.factor) / platform::content::scaleX();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      const platform::SheetFrame& f = layout->sheet.frames[i];
-      const std::string mask = tier.mask(n, static_cast<int>(i) + 1);
-      r.masks.push_back(mask);
-      // The tier's picture is the sheet's own size, so frames are its pixels.
-      const auto x = static_cast<float>(f.x), y = static_cast<float>(f.y);
-      const auto w = static_cast<float>(f.width), h = static_cast<float>(f.height);
-      r.masked.push_back({.picture = picture,
-                          .srcX = x,
-                          .srcY = y,
-                          .srcW = w,
-                          .srcH = h,
-                          .width = w,
-                          .height = h,
-                          .mask = mask,
-                          .maskX = static_cast<float>(table[i].maskOffsetX * tier.factor),
-                          .maskY = static_cast<float>(table[i].maskOffsetY * tier.factor),
-                          .drawnAt = trayDrawnAt});
-    }
-  }
+  addPieces(r, picture, settings.n, tier);
   r.later = Decor::imageFiles(record);
   r.later.push_back({record.backdropImage, FileChoice::byDensity});
   r.later.push_back({starFile, FileChoice::byDensity});

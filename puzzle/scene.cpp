@@ -483,12 +483,7 @@ platform::GroupPtr build(const puzzles::PuzzleDecor& record, platform::Preloaded
   group->keep(state);
 
   loadSounds(s);
-  s.settings = velmora::settings::open();
-  const Settings read = readSettings(s.settings);
-  s.n = read.n;
-  s.backhelp = read.backhelp;
-  s.outline = read.outline;
-  s.margin = read.margin;
+  const Settings read = openSettings(s);
   s.contentScale = platform::content::scaleX();
   // Decoding is nearly all of a build's time. Started when the thumbnail was tapped, or here:
   // the loads below take what is ready and wait for, or make, what is not; a file that cannot

@@ -152,6 +152,8 @@ struct SceneState : velmora::Visit {
 
 // The builders, in the order a build calls them.
 void loadSounds(SceneState& s);
+// The settings box opened and its four keys read into the scene; what was read.
+Settings openSettings(SceneState& s);
 Settings readSettings(const platform::store::Box& box);
 Tier tierFor(float contentScale);  // dense displays, content scale 0.35 or less, get 4x
 // The tier's piece layout and picture sheet.

@@ -499,6 +499,36 @@ void readSettings(TitleScene& scene) {
   scene.firstThumbnailX = static_cast<float>(settings::puzzleplace(scene.box));
 }
 
+// The elements into the group in the drawing order, and the banner faded in under the
+// cross-fade. The banner's hints and the lettering wait outside the order: the hints go on top
+// until the restack loop takes over, the lettering when the scene manager gathers it.
+void stack(TitleScene& scene, platform::Group& group) {
+  scene.drawingOrder = drawingOrder(scene);
+  for (const auto& element : scene.drawingOrder) {
+    if (element != scene.picture.hint && element != scene.close.hint && element != scene.lettering) {
+      group.insert(element);
+    }
+  }
+  if (scene.bannerShown) {
+    for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+             scene.picture.press.element, scene.bannerText, scene.bannerPlate, scene.close.press.element}) {
+      scene.fade(element, 1, velmora::fadeMs);
+    }
+  }
+  group.insert(scene.picture.hint);
+  group.insert(scene.close.hint);
+}
+
+// The gate step counts the parents gate's hold on every frame of the visit; touches do
+// nothing until the screen is armed.
+void listen(TitleScene& scene, const Weak& weak) {
+  scene.gateStep = platform::runtime::addFrameListener([weak] {
+    auto s = velmora::live(weak);
+    if (s && s->gate.holding) countHold(*s, weak, Control::gate);
+  });
+  platform::timer::performWithDelay(velmora::armingMs, [weak] { arm(weak); });
+}
+
 }  // namespace
 
 platform::GroupPtr new_() {
@@ -516,39 +546,13 @@ platform::GroupPtr new_() {
   scene->click = platform::audio::loadSound("button.wav");
   buildPanel(*scene, images);
 
-  // The banner's hints and the lettering wait outside the order: the hints go on top until the
-  // restack loop takes over, the lettering when the scene manager gathers it.
-  scene->drawingOrder = drawingOrder(*scene);
-  for (const auto& element : scene->drawingOrder) {
-    if (element != scene->picture.hint && element != scene->close.hint && element != scene->lettering) {
-      group->insert(element);
-    }
-  }
-  // The banner fades in under the cross-fade.
-  if (scene->bannerShown) {
-    for (const DisplayObjectPtr& element :
-         std::initializer_list<DisplayObjectPtr>{scene->picture.press.element, scene->bannerText,
-                                                 scene->bannerPlate, scene->close.press.element}) {
-      scene->fade(element, 1, velmora::fadeMs);
-    }
-  }
-  group->insert(scene->picture.hint);
-  group->insert(scene->close.hint);
-
-  // The gate step counts the parents gate's hold on every frame of the visit.
-  scene->gateStep = platform::runtime::addFrameListener([weak] {
-    auto s = velmora::live(weak);
-    if (s && s->gate.holding) countHold(*s, weak, Control::gate);
-  });
-
+  stack(*scene, *group);
   // Without a store there is no gate, so the credits screen cannot be reached.
   if (velmora::otherapp) {
     scene->gate.press.element->isVisible = false;
     scene->gate.label->isVisible = false;
   }
-
-  // Touches do nothing until the screen is armed.
-  platform::timer::performWithDelay(velmora::armingMs, [weak] { arm(weak); });
+  listen(*scene, weak);
 
   group->keep(scene);
   return group;
