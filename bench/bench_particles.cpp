@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "platform/system.h"
+#include "tools/drive/headless.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ struct ParticleScene {
         std::filesystem::temp_directory_path() / ("velmora-bench-particles-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assets);
     writeDot(assets / "dot.png");
-    platform::Options o;
-    o.headless = true;
-    o.windowWidth = 960;
-    o.windowHeight = 640;
-    o.audio = false;
-    o.assetDir = assets;
-    platform::init(o);
+    platform::init(velmora::drive::headless({}, {}, assets));
     platform::random::seed(7);
 
     auto sky = platform::newRect(nullptr, 240, 160, 480, 320);

@@ -3,12 +3,11 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
+#include "bench/game.h"
 #include "platform/content.h"
 #include "platform/input.h"
 #include "platform/internal.h"
@@ -27,53 +26,17 @@
 #include "services/globals.h"
 #include "services/scenenames.h"
 #include "services/settings.h"
-
-#ifndef VELMORA_ASSET_DIR
-#define VELMORA_ASSET_DIR "assets"
-#endif
+#include "tools/drive/decor.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double frameSeconds = 1.0 / 30.0;
 
-std::filesystem::path prefsDir() {
-  static const auto dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("velmora-bench-puzzle-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-// A headless platform with the window that picks the tier, and the settings a build reads.
-void start(int pieces, bool dense) {
-  if (platform::initialized()) platform::shutdown();
-  platform::Options o;
-  o.headless = true;
-  o.windowWidth = dense ? 1440 : 960;
-  o.windowHeight = dense ? 960 : 640;
-  o.assetDir = VELMORA_ASSET_DIR;
-  o.prefsDir = prefsDir();
-  o.audio = false;
-  platform::init(o);
-  platform::stage().insert(platform::scenes::view());
-  auto box = velmora::settings::open();
-  velmora::settings::storeNumberofpieces(box, pieces);
-  velmora::settings::storeBackhelp(box, true);
-  velmora::settings::storeOutline(box, true);
-  velmora::settings::storeMargin(box, 40);
-  box.save();
-  puzzle::registerPuzzleScenes();
-  platform::scenes::registerScene(velmora::scenenames::title,
-                                  [] { return std::make_shared<platform::Group>(); });
-}
-
 // One display frame as the desktop loop runs it: update, then draw to the target.
 void frame() {
   platform::stepFrame();
-  platform::detail::drawFrame();
-  SDL_RenderFlush(platform::renderer().sdl());
+  bench::drawNow();
 }
 
 void reportAgainstFrame(benchmark::State& state, double seconds, std::int64_t count) {
@@ -86,7 +49,7 @@ void reportAgainstFrame(benchmark::State& state, double seconds, std::int64_t co
 void buildScene(benchmark::State& state, bool drawFirstFrame) {
   const int pieces = static_cast<int>(state.range(0));
   const bool dense = state.range(1) != 0;
-  start(pieces, dense);
+  bench::startPuzzles(dense, pieces);
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -138,7 +101,7 @@ BENCHMARK(BM_BuildSceneAndFirstFrame)
 // A frame of play with 24 pieces: one piece held and dragged, the rest waiting or gliding.
 void BM_FrameInPlay(benchmark::State& state) {
   const bool dense = state.range(0) != 0;
-  start(24, dense);
+  bench::startPuzzles(dense, 24);
   platform::scenes::gotoScene(velmora::scenenames::puzzle(1), platform::scenes::Effect::none);
   auto scene = puzzle::access::current();
   platform::driver::stepFrames(2);
@@ -170,9 +133,7 @@ const puzzles::PuzzleDecor& busiestRecord() {
   static const puzzles::PuzzleDecor record = [] {
     using E = puzzles::DecorElement;
     puzzles::PuzzleDecor d = puzzles::record(3);
-    d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket,    E::blueastronaut,
-                       E::redastronaut,  E::martian,      E::alien,        E::comet,
-                       E::earthplanet,   E::mars,         E::saturnplanet, E::uranus};
+    d.decorSwitches = velmora::drive::everyDecorElement();
     d.placement[E::martiansaucer] = {300, 80, 0.5f, 0};
     d.placement[E::flyingsaucer] = {176, 255, 0.5f, 0};
     d.placement[E::blueastronaut] = {434, 115, 0.6f, 0};
@@ -194,7 +155,7 @@ const puzzles::PuzzleDecor& busiestRecord() {
 // The busiest celebration: every decor element, the exhaust, 20 stars and a confetti burst
 // every 15 frames.
 void BM_FrameCelebration(benchmark::State& state) {
-  start(9, state.range(0) != 0);
+  bench::startPuzzles(state.range(0) != 0, 9);
   platform::scenes::registerScene("busiest", [] { return puzzle::new_(busiestRecord()); });
   platform::scenes::gotoScene("busiest", platform::scenes::Effect::none);
   auto scene = puzzle::access::current();

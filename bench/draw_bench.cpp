@@ -11,6 +11,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/render.h"
+#include "tools/drive/headless.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ constexpr int kSide = 64;
 
 struct Headless {
   Headless() {
-    platform::Options o;
-    o.headless = true;
-    o.windowWidth = 960;
-    o.windowHeight = 640;
-    o.audio = false;
-    platform::init(o);
+    platform::init(velmora::drive::headless({}, {}, {}));
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < kSide; ++y) {
       auto* row = static_cast<Uint32*>(s->pixels) + y * s->pitch / 4;

@@ -28,6 +28,7 @@
 #include "services/scenenames.h"
 #include "services/settings.h"
 #include "tools/drive/drive.h"
+#include "tools/drive/headless.h"
 #include "tools/drive/scratch.h"
 
 #ifndef VELMORA_ASSET_DIR
@@ -80,14 +81,8 @@ inline void fixRandom(unsigned seed = 17) {
 
 // The game's own platform options, headless over this build's assets and the bench's folder.
 inline platform::Options headlessGame(int windowWidth, int windowHeight, bool audio) {
-  platform::Options options = velmora::platformOptions();
-  options.headless = true;
-  options.windowWidth = windowWidth;
-  options.windowHeight = windowHeight;
-  options.assetDir = VELMORA_ASSET_DIR;
-  options.prefsDir = prefsDir();
-  options.audio = audio;
-  return options;
+  return drive::headless(velmora::platformOptions(), prefsDir(), VELMORA_ASSET_DIR, windowWidth, windowHeight,
+                         audio);
 }
 
 // The puzzle scenes over a headless platform, without the start-up's splash.

@@ -21,6 +21,7 @@
 #include "services/placement.h"
 #include "services/press.h"
 #include "services/scenenames.h"
+#include "services/visit.h"
 #include "text/language.h"
 #include "text/translations.h"
 
@@ -66,33 +67,50 @@ constexpr std::array<BannerPlace, bannerCount> bannerPlaces{{{"ad1pic2.png", 38,
                                                              {"ad7pic2.png", 438, 83},
                                                              {"ad8pic2.png", 458, 160}}};
 
+enum class Picture { background, bannerPanel, rateButton, banner, back };
+
+// The screen's images in the chosen language, bottom to top.
+velmora::ArtTable<Picture> art() {
+  velmora::ArtTable<Picture> table;
+  table.add(Picture::background, {"titlepage.jpg", {693, 360}});
+  table.add(Picture::bannerPanel, {"morebanners.png", {345, 81}});
+  // English has the rate control drawn; every other language shows it as a text.
+  if (text::language == "en") table.add(Picture::rateButton, {"ratebutton.png", {355, 58}});
+  for (const auto& place : bannerPlaces) table.add(Picture::banner, {place.file, {105, 88}});
+  table.add(Picture::back, {"backbutton.png", {63, 63}});
+  return table;
+}
+
+// From a release of the back button, and from a back press, until the change.
+constexpr double leaveMs = 200;
+
 // The controls; a banner is one of six.
 enum class Control { moreApps, moreArt, rate, website, banner, back };
 
-struct CreditsScene {
+struct CreditsScene : velmora::Visit {
   platform::PreloadedImages decoded;  // ahead of the build, taken by its loads
   platform::audio::Sound click;
   velmora::Press moreApps, moreArt, rate, website, back;
   std::array<velmora::Press, bannerCount> banners;
   std::optional<platform::runtime::ListenerId> poll;
-  bool leaving = false;
 
   void tearDown();
 };
 
-// Its own handlers first, then every running fade, then its sounds: nothing of the screen
-// runs once it has decided to leave.
+using Weak = std::weak_ptr<CreditsScene>;
+
+// The back-key poll and the back button first, then every running fade, then the other
+// controls and the sound: nothing of the screen runs once it has decided to leave.
 void CreditsScene::tearDown() {
-  leaving = true;
+  if (left) return;
+  left = true;
   if (poll) platform::runtime::removeFrameListener(*poll);
   poll.reset();
   back.element->clearTouchHandler();
   platform::transition::cancelAll();
   website.element->clearTouchHandler();
   rate.element->clearTouchHandler();
-  if (velmora::nookapp) {
-    for (auto& banner : banners) banner.element->clearTouchHandler();
-  }
+  for (auto& banner : banners) banner.element->clearTouchHandler();
   moreApps.element->clearTouchHandler();
   moreArt.element->clearTouchHandler();
   platform::audio::stopAll();
@@ -101,8 +119,7 @@ void CreditsScene::tearDown() {
 
 void leave(CreditsScene& scene) {
   scene.tearDown();
-  velmora::ahead::start(velmora::scenenames::title);
-  platform::timer::performWithDelay(200, [] { platform::scenes::gotoScene(velmora::scenenames::title); });
+  velmora::leaveFor(velmora::scenenames::title, leaveMs);
 }
 
 void act(CreditsScene& scene, Control control, int banner) {
@@ -110,7 +127,8 @@ void act(CreditsScene& scene, Control control, int banner) {
     case Control::moreApps:
       if (velmora::nookapp) {
         // A second press starts the fades again from where the banners are.
-        for (auto& each : scene.banners) platform::transition::to(each.element, {.alpha = 1, .timeMs = 600});
+        for (auto& each : scene.banners)
+          platform::transition::to(each.element, {.alpha = 1, .timeMs = velmora::fadeMs});
       } else {
         velmora::links::open(velmora::links::makersApps());
       }
@@ -145,16 +163,16 @@ const velmora::PressVariant& variantOf(Control control) {
   }
 }
 
-bool touch(const std::weak_ptr<CreditsScene>& weak, Control control, int banner, const TouchEvent& event) {
-  auto scene = weak.lock();
+bool touch(const Weak& weak, Control control, int banner, const TouchEvent& event) {
+  auto scene = velmora::live(weak);
   const velmora::PressVariant& variant = variantOf(control);
-  if (!scene || scene->leaving) return variant.handled;
+  if (!scene) return variant.handled;
   return pressOf(*scene, control, banner).touch(variant, scene->click, event, {.act = [&](const TouchEvent&) {
                                                   act(*scene, control, banner);
                                                 }});
 }
 
-void attach(CreditsScene& scene, const std::weak_ptr<CreditsScene>& weak, Control control, int banner = 0) {
+void attach(CreditsScene& scene, const Weak& weak, Control control, int banner = 0) {
   pressOf(scene, control, banner).element->setTouchHandler([weak, control, banner](const TouchEvent& event) {
     return touch(weak, control, banner, event);
   });
@@ -162,44 +180,34 @@ void attach(CreditsScene& scene, const std::weak_ptr<CreditsScene>& weak, Contro
 
 std::shared_ptr<platform::Text> label(const std::string& key, const std::string& font, float size, float x,
                                       float y, platform::Color colour) {
-  auto line = platform::newText(nullptr, text::tr(key), x, y, font, size);
-  line->setFillColor(colour);
-  return line;
+  return velmora::placeText(nullptr, text::tr(key), {font, size, colour}, {.x = x, .y = y});
 }
 
 // The back-key poll of one visit: leaves for the title on the first frame of a back press.
-void listenforback(const std::weak_ptr<CreditsScene>& weak) {
-  auto scene = weak.lock();
-  if (!scene || scene->leaving || !velmora::switchscene) return;
-  leave(*scene);
+void listenforback(const Weak& weak) {
+  auto scene = velmora::live(weak);
+  if (scene && velmora::switchscene) leave(*scene);
 }
 
-}  // namespace
-
-platform::GroupPtr new_() {
-  auto scene = std::make_shared<CreditsScene>();
-  std::weak_ptr<CreditsScene> weak = scene;
+// Every element, placed and in the drawing order.
+void build(CreditsScene& scene, platform::Group& group) {
   const std::string& language = text::language;
   const Sizes sizes = sizesFor(language);
   const float textfactor = velmora::textfactor;
   const bool nook = velmora::nookapp;
-
-  scene->decoded = velmora::ahead::take(velmora::scenenames::credits);
-  scene->click = platform::audio::loadSound("button.wav");
-  auto group = platform::newGroup(nullptr);
-  group->removeSelf();
+  const auto images = art();
 
   auto background =
-      placeImage(nullptr, "titlepage.jpg", {693, 360}, {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
-  auto bannerPanel = placeImage(nullptr, "morebanners.png", {345, 81}, {.x = 244, .y = 156});
+      placeImage(nullptr, images(Picture::background), {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
+  auto bannerPanel = placeImage(nullptr, images(Picture::bannerPanel), {.x = 244, .y = 156});
   auto moreApps =
       label("More apps from Halvenor", "CoolveticaRg-Regular", sizes.moreApps, 245, 130 + textfactor, paper);
   auto moreArt =
       label("More art from Sorelind", "CoolveticaRg-Regular", sizes.moreArt, 245, 169 + textfactor, brick);
   const float rateY = (nook ? 20.0f : 80.0f) + textfactor;
   DisplayObjectPtr rate;
-  if (language == "en") {
-    rate = placeImage(nullptr, "ratebutton.png", {355, 58}, {.x = 253, .y = rateY, .scale = 0.95f});
+  if (images.has(Picture::rateButton)) {
+    rate = placeImage(nullptr, images(Picture::rateButton), {.x = 253, .y = rateY, .scale = 0.95f});
   } else {
     rate = label("Please Rate this App", "CoolveticaRg-Regular", sizes.rate, 253, rateY, white);
   }
@@ -208,59 +216,60 @@ platform::GroupPtr new_() {
   auto firstCredit = label("Produced by Halvenor", "PrintBold", 16, 240, 255, paper);
   auto secondCredit = label("Illustrated by Sorelind", "PrintBold", 16, 240, 270, paper);
   auto fullCredits = label(text::fullCreditsKey(), "PrintBold", 16, 240, 285, paper);
-  for (int i = 0; i < bannerCount; ++i) {
-    const auto& place = bannerPlaces[static_cast<std::size_t>(i)];
-    scene->banners[static_cast<std::size_t>(i)].element =
-        placeImage(nullptr, place.file, {105, 88}, {.x = place.x, .y = place.y, .scale = 0.8f, .alpha = 0});
+  for (std::size_t i = 0; i < bannerPlaces.size(); ++i) {
+    const auto& place = bannerPlaces[i];
+    scene.banners[i].element = placeImage(nullptr, images(Picture::banner, i),
+                                          {.x = place.x, .y = place.y, .scale = 0.8f, .alpha = 0});
   }
-  auto back = placeImage(nullptr, "backbutton.png", {63, 63}, {.x = 38, .y = nook ? 154.0f : 155.0f});
-
-  scene->moreApps.element = moreApps;
-  scene->moreArt.element = moreArt;
-  scene->rate.element = rate;
-  scene->website.element = website;
-  scene->back.element = back;
+  scene.back.element = placeImage(nullptr, images(Picture::back), {.x = 38, .y = nook ? 154.0f : 155.0f});
+  scene.moreApps.element = moreApps;
+  scene.moreArt.element = moreArt;
+  scene.rate.element = rate;
+  scene.website.element = website;
 
   for (const DisplayObjectPtr& element :
        std::initializer_list<DisplayObjectPtr>{background, bannerPanel, secondCredit, fullCredits, moreArt,
                                                website, rate, firstCredit, moreApps}) {
-    group->insert(element);
+    group.insert(element);
   }
-  for (auto& banner : scene->banners) group->insert(banner.element);
-  group->insert(back);
-
-  scene->poll = platform::runtime::addFrameListener([weak] { listenforback(weak); });
-  platform::timer::performWithDelay(300, [weak] {
-    if (auto s = weak.lock(); s && !s->leaving) attach(*s, weak, Control::back);
-  });
-  attach(*scene, weak, Control::rate);
-  attach(*scene, weak, Control::website);
-  attach(*scene, weak, Control::moreApps);
-  attach(*scene, weak, Control::moreArt);
-  if (nook) {
-    for (int i = 0; i < bannerCount; ++i) attach(*scene, weak, Control::banner, i);
-  }
-
-  group->keep(scene);
-  return group;
+  for (auto& banner : scene.banners) group.insert(banner.element);
+  group.insert(scene.back.element);
 }
 
-namespace {
-
-// Every image the build loads, for decoding them ahead of a visit.
-platform::ImageRequests imageRequests() {
-  platform::ImageRequests r;
-  for (const char* file : {"titlepage.jpg", "morebanners.png", "backbutton.png"})
-    r.images.emplace_back(file, platform::FileChoice::byDensity);
-  if (text::language == "en") r.images.emplace_back("ratebutton.png", platform::FileChoice::byDensity);
-  for (const auto& place : bannerPlaces) r.images.emplace_back(place.file, platform::FileChoice::byDensity);
-  return r;
+// The back-key poll from the first frame; the back button once armed; the other controls at
+// once, the banners on Nook alone.
+void listen(CreditsScene& scene, const Weak& weak) {
+  scene.poll = platform::runtime::addFrameListener([weak] { listenforback(weak); });
+  platform::timer::performWithDelay(velmora::armingMs, [weak] {
+    if (auto s = velmora::live(weak)) attach(*s, weak, Control::back);
+  });
+  attach(scene, weak, Control::rate);
+  attach(scene, weak, Control::website);
+  attach(scene, weak, Control::moreApps);
+  attach(scene, weak, Control::moreArt);
+  if (velmora::nookapp) {
+    for (int i = 0; i < bannerCount; ++i) attach(scene, weak, Control::banner, i);
+  }
 }
 
 }  // namespace
 
+platform::GroupPtr new_() {
+  auto scene = std::make_shared<CreditsScene>();
+  scene->decoded = velmora::ahead::take(velmora::scenenames::credits);
+  scene->click = platform::audio::loadSound("button.wav");
+  auto group = platform::newGroup(nullptr);
+  group->removeSelf();
+  scene->group = group;
+  build(*scene, *group);
+  listen(*scene, scene);
+  group->keep(scene);
+  return group;
+}
+
 void registerCreditsScene() {
-  velmora::ahead::registerImages(velmora::scenenames::credits, imageRequests);
+  velmora::ahead::registerImages(velmora::scenenames::credits,
+                                 [] { return platform::ImageRequests{.images = art().files()}; });
   platform::scenes::registerScene(velmora::scenenames::credits, new_);
 }
 

@@ -14,7 +14,4 @@ void registerPuzzleScenes();
 // scene's state lives in the group it returns and dies with it.
 platform::GroupPtr new_(const puzzles::PuzzleDecor& record);
 
-// The back-key poll of the scene built last; new_ registers it as a per-frame listener.
-void listenforback();
-
 }  // namespace puzzle

@@ -1,7 +1,9 @@
-// The puzzle scene: its build, play on the tray and board, the celebration, and the way out.
+// The puzzle scene: play on the tray and board, the celebration, and the way out; build.cpp
+// makes its elements.
 //
 // One visit's state is a SceneState that the scene group keeps; every handler, timer and
-// per-frame step holds it weakly and does nothing once the group is gone.
+// per-frame step reaches it through velmora::live and does nothing once the group is gone or
+// the visit has left.
 
 #include <algorithm>
 #include <memory>
@@ -25,10 +27,10 @@
 #include "puzzle/scene_state.h"
 #include "services/ahead.h"
 #include "services/globals.h"
-#include "services/placement.h"
 #include "services/press.h"
 #include "services/scenenames.h"
 #include "services/settings.h"
+#include "services/visit.h"
 
 namespace puzzle {
 
@@ -36,27 +38,19 @@ namespace {
 
 using platform::TouchEvent;
 using platform::TouchPhase;
-using velmora::placeImage;
 namespace audio = platform::audio;
 namespace particles = platform::particles;
 
-// The scene built last: what listenforback() and the test access reach.
+using velmora::live;
+
+// The scene built last, for the test access.
 std::weak_ptr<SceneState> bound_;
 bool composingBoards = true;
 
-// Content scales at or below this get the pictures of dense displays; every coarser display,
-// even one of fewer than 240 pixels across, gets the 2x pictures.
-constexpr float denseContentScale = 0.35f;
-
-constexpr const char* starFile = "star.png";
-// The frame once the puzzle is done: its empty tray shows space instead of a blank card.
-constexpr const char* celebrationFrameFile = "puzzleback2celebration.png";
-
-// The scene of a handler, timer or per-frame step, while its group lives.
-std::shared_ptr<SceneState> live(const std::weak_ptr<SceneState>& weak) {
-  auto state = weak.lock();
-  return state && !state->group.expired() ? state : nullptr;
-}
+// From a release of the back button, and from a back press, until the change.
+constexpr double backButtonLeaveMs = 200;
+constexpr double backKeyLeaveMs = 100;
+constexpr double randomizeFadeMs = 400;
 
 void setScale(platform::DisplayObject& element, float scale) {
   element.xScale = scale;
@@ -140,7 +134,7 @@ void reshuffleTray(SceneState& s) {
 
 void randomizeFadeCheck(SceneState& s) {
   if (s.n - s.placedCount < 13 && !s.randomizeFaded) {
-    platform::transition::to(s.randomize.element, {.alpha = 0.0f, .timeMs = 400});
+    platform::transition::to(s.randomize.element, {.alpha = 0.0f, .timeMs = randomizeFadeMs});
     s.randomizeFaded = true;
   }
 }
@@ -213,7 +207,8 @@ void celebrationStart(SceneState& s) {
   dropBoard(s);
   // The frame raised over the decor is the celebration's: the same, but for the empty tray. The
   // play frame is kept, out of sight, so that the title still has it for the next puzzle.
-  auto frame = placeImage(&group, celebrationFrameFile, {693, 360},
+  auto frame =
+      velmora::placeImage(&group, celebrationFrameFile, {693, 360},
                           {.x = s.frameOverlay->x, .y = s.frameOverlay->y, .name = s.frameOverlay->name});
   group.keep(s.frameOverlay);
   s.frameOverlay->removeSelf();
@@ -330,7 +325,7 @@ bool pieceTouch(SceneState& s, int number, const TouchEvent& event) {
 
 void animatePiece(const SceneState& s, PieceState& p) {
   auto& image = *p.image;
-  const float full = s.fullSize(), tray = s.traySize(), inverse = s.tierInverse;
+  const float full = s.fullSize(), tray = s.traySize(), inverse = s.tier.inverse;
   if (p.held) {
     if (image.xScale < full) setScale(image, std::min(image.xScale + 0.2f * inverse, full));
     return;
@@ -374,23 +369,21 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
 
 // The board's layers are decoded again while the change waits, and shown again for the fade.
 void leave(SceneState& s, const std::shared_ptr<SceneState>& self, double delayMs) {
-  if (s.left) return;
   s.tearDown();
   if (s.boardComposed) {
     platform::ImageRequests layers;
     for (const auto& layer : boardLayers(s))
-      layers.images.emplace_back(layer->file(), platform::FileChoice::exact);
+      layers.images.push_back({layer->file(), platform::FileChoice::exact});
     s.boardLayersBack = platform::startPreloading(std::move(layers));
   }
-  velmora::ahead::start(velmora::scenenames::title);
-  platform::timer::performWithDelay(delayMs, [weak = std::weak_ptr<SceneState>(self)] {
+  velmora::leaveFor(velmora::scenenames::title, delayMs, [weak = std::weak_ptr<SceneState>(self)] {
     if (auto state = weak.lock(); state && state->boardComposed) restoreBoardLayers(*state);
-    platform::scenes::gotoScene(velmora::scenenames::title);
   });
 }
 
-void backPoll(SceneState& s, const std::shared_ptr<SceneState>& self) {
-  if (velmora::switchscene) leave(s, self, 100);
+// The back-key poll: one back press leaves once, as the tear-down removes the poll.
+void listenforback(SceneState& s, const std::shared_ptr<SceneState>& self) {
+  if (velmora::switchscene) leave(s, self, backKeyLeaveMs);
 }
 
 // --- Controls ------------------------------------------------------------------------------
@@ -400,7 +393,7 @@ enum class Control { randomize, back };
 void act(SceneState& s, const std::shared_ptr<SceneState>& self, Control control) {
   switch (control) {
     case Control::randomize: reshuffleTray(s); break;
-    case Control::back: leave(s, self, 200); break;
+    case Control::back: leave(s, self, backButtonLeaveMs); break;
   }
 }
 
@@ -422,234 +415,19 @@ bool touch(const std::weak_ptr<SceneState>& weak, Control control, const TouchEv
                                     }});
 }
 
-// --- Build ---------------------------------------------------------------------------------
-
-void loadSounds(SceneState& s) {
-  s.chime = audio::loadSound("chime.wav");
-  s.applause = audio::loadSound("applause.wav");
-  s.boing = audio::loadSound("boing2.wav");
-  s.returnSound = audio::loadSound("return1.wav");
-  s.button = audio::loadSound("button.wav");
-}
-
-void readSettings(SceneState& s) {
-  s.settings = velmora::settings::open();
-  s.n = velmora::settings::numberofpieces(s.settings);
-  s.backhelp = velmora::settings::backhelp(s.settings);
-  s.outline = velmora::settings::outline(s.settings);
-  s.margin = velmora::settings::margin(s.settings);
-}
-
-bool denseTier(const SceneState& s) {
-  return s.contentScale <= denseContentScale;
-}
-
-std::string tierSuffixOf(const SceneState& s) {
-  return denseTier(s) ? "@4x" : "@2x";
-}
-
-void chooseTier(SceneState& s) {
-  const bool dense = denseTier(s);
-  s.tierFactor = dense ? 4 : 2;
-  s.layout = pieces::layout(s.n, s.tierFactor);
-  if (!s.layout) throw platform::LoadError("no piece layout for " + std::to_string(s.n) + " pieces");
-  s.tierInverse = dense ? 0.25f : 0.5f;
-  s.tierSuffix = tierSuffixOf(s);
-  s.pictureSheet =
-      platform::ImageSheet::load(s.record->pictureName + s.tierSuffix + ".jpg", s.layout->getSheet());
-}
-
-float trayScaleFor(int n) {
-  if (n == 9) return 0.2f;
-  if (n == 24) return 0.3f;
-  return 0.25f;
-}
-
-void buildPieces(SceneState& s, platform::Group& group) {
-  const auto& table = pieces::table(s.n);
-  if (static_cast<int>(table.size()) != s.n)
-    throw platform::LoadError("no piece table for " + std::to_string(s.n));
-  s.pieces.resize(static_cast<std::size_t>(s.n));
-  for (int i = 1; i <= s.n; ++i) {
-    const pieces::Piece& row = table[static_cast<std::size_t>(i - 1)];
-    PieceState& p = s.piece(i);
-    p.targetX = static_cast<float>(row.targetX);
-    p.targetY = static_cast<float>(row.targetY);
-    p.maskOffsetX = static_cast<float>(row.maskOffsetX * s.tierFactor);
-    p.maskOffsetY = static_cast<float>(row.maskOffsetY * s.tierFactor);
-    auto image = platform::newImageFromSheet(&group, s.pictureSheet, i);
-    image->anchorX = static_cast<float>(row.pivotX) / static_cast<float>(row.frameWidth);
-    image->anchorY = static_cast<float>(row.pivotY) / static_cast<float>(row.frameHeight);
-    image->setMask(platform::Mask::load(pieces::maskStem(s.n, i) + s.tierSuffix + ".png"), p.maskOffsetX,
-                   p.maskOffsetY);
-    image->isHitTestMasked = true;
-    setScale(*image, s.trayScale * s.tierInverse);
-    image->name = "piece" + std::to_string(i);
-    p.image = std::move(image);
-    p.picked = false;
-  }
-}
-
-// What every puzzle shows, whichever is tapped.
-velmora::ahead::Files sharedImages() {
-  using platform::FileChoice;
-  return {{"back.jpg", FileChoice::byDensity},
-          {"puzzleback2.png", FileChoice::byDensity},
-          {"randomize.png", FileChoice::byDensity},
-          {"backbutton.png", FileChoice::byDensity}};
-}
-
-// What a visit decodes ahead: every image, mask and masked piece its build loads, and, after
-// them, what only the celebration shows.
-platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, int n, bool backhelp, bool outline,
-                                      bool dense) {
-  using platform::FileChoice;
-  platform::ImageRequests r;
-  const int factor = dense ? 4 : 2;
-  const std::string suffix = dense ? "@4x" : "@2x";
-  const std::string picture = record.pictureName + suffix + ".jpg";
-  r.images = sharedImages();
-  r.images.emplace_back(picture, FileChoice::exact);
-  if (backhelp) r.images.emplace_back(record.pictureName + ".jpg", FileChoice::byDensity);
-  if (outline) r.images.emplace_back(std::to_string(n) + "outline.png", FileChoice::byDensity);
-  if (const auto& dust = fairyDust().image) r.images.emplace_back(*dust, FileChoice::byDensity);
-  const pieces::Layout* layout = pieces::layout(n, factor);
-  const auto& table = pieces::table(n);
-  if (layout && layout->sheet.frames.size() == table.size()) {
-    // Where the pieces are first drawn, in the tray: device pixels per picture pixel.
-    const float trayDrawnAt = trayScaleFor(n) / static_cast<float>(factor) / platform::content::scaleX();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      const platform::SheetFrame& f = layout->sheet.frames[i];
-      const std::string mask = pieces::maskStem(n, static_cast<int>(i) + 1) + suffix + ".png";
-      r.masks.push_back(mask);
-      // The tier's picture is the sheet's own size, so frames are its pixels.
-      const auto x = static_cast<float>(f.x), y = static_cast<float>(f.y);
-      const auto w = static_cast<float>(f.width), h = static_cast<float>(f.height);
-      r.masked.push_back({.picture = picture,
-                          .srcX = x,
-                          .srcY = y,
-                          .srcW = w,
-                          .srcH = h,
-                          .width = w,
-                          .height = h,
-                          .mask = mask,
-                          .maskX = static_cast<float>(table[i].maskOffsetX * factor),
-                          .maskY = static_cast<float>(table[i].maskOffsetY * factor),
-                          .drawnAt = trayDrawnAt});
-    }
-  }
-  r.later = Decor::imageFiles(record);
-  r.later.emplace_back(record.backdropImage, FileChoice::byDensity);
-  r.later.emplace_back(starFile, FileChoice::byDensity);
-  r.later.emplace_back(celebrationFrameFile, FileChoice::byDensity);
-  for (const auto& type : {bigSplat(), flameParticles(record), smokeParticles(record)}) {
-    if (type.image) r.later.emplace_back(*type.image, FileChoice::byDensity);
-  }
-  return r;
-}
-
-// The furniture drawn over the board; the build places it in the layer order below.
-void buildFurniture(SceneState& s) {
-  const puzzles::PuzzleDecor& record = *s.record;
-  if (s.backhelp) {
-    s.backhelpPicture = placeImage(nullptr, record.pictureName + ".jpg", {385, 320},
-                                   {.x = 288, .y = 160, .alpha = 0.3f, .name = "backhelp"});
-  }
-  if (s.outline) {
-    s.outlinePicture = placeImage(nullptr, std::to_string(s.n) + "outline.png", {388, 320},
-                                  {.x = 290, .y = 160, .name = "outline"});
-  }
-  s.randomize.element =
-      placeImage(nullptr, "randomize.png", {36, 33},
-                 {.x = 43, .y = 306, .scale = 0.8f, .alpha = s.n < 13 ? 0.0f : 1.0f, .name = "randomize"});
-  s.back.element =
-      placeImage(nullptr, "backbutton.png", {63, 63}, {.x = 443, .y = 295, .scale = 0.7f, .name = "back"});
-  s.backdrop =
-      placeImage(nullptr, record.backdropImage, {385, 320}, {.x = 287.5f, .y = 160, .name = "backdrop"});
-  s.backdrop->isVisible = false;
-}
-
-void setUpEmitters(SceneState& s) {
-  particles::createEmitter(emitters::sparkle, 0, 0, 0, false, false);
-  particles::createParticleType(particletypes::fairyDust, fairyDust());
-  particles::attachParticleType(emitters::sparkle, particletypes::fairyDust, 15, 500, 0);
-  s.sparkle = particles::getEmitter(emitters::sparkle);
-
-  particles::createEmitter(emitters::starBurst, 0, 0, 0, false, false);
-  s.pop = audio::loadSound("pop.wav");
-  particles::setEmitterSound(emitters::starBurst, s.pop);
-  particles::createParticleType(particletypes::bigSplat, bigSplat());
-  particles::attachParticleType(emitters::starBurst, particletypes::bigSplat, 6, 500, 0);
-  particles::setEmitterScale(emitters::starBurst, 0.45f);
-  s.starBurst = particles::getEmitter(emitters::starBurst);
-}
-
-// The scene's drawing order as built, bottom to top. The randomize button is in none of
-// them: it stays on the stage and lands on top when the scene manager gathers it.
-enum class Layer {
-  exhaust,
-  background,
-  frameOverlay,
-  pieces,
-  backhelp,
-  outline,
-  backdrop,
-  sparkle,
-  starBurst,
-  cometAndPlanets,
-  backButton,
-  characters
-};
-constexpr Layer layerOrder[] = {Layer::exhaust,         Layer::background, Layer::frameOverlay,
-                                Layer::pieces,          Layer::backhelp,   Layer::outline,
-                                Layer::backdrop,        Layer::sparkle,    Layer::starBurst,
-                                Layer::cometAndPlanets, Layer::backButton, Layer::characters};
-
-std::vector<platform::DisplayObjectPtr> elementsOf(const SceneState& s, Layer layer) {
-  switch (layer) {
-    case Layer::exhaust: return {s.decor->exhaustGroup()};
-    case Layer::background: return {s.background};
-    case Layer::frameOverlay: return {s.frameOverlay};
-    case Layer::pieces: {
-      std::vector<platform::DisplayObjectPtr> images;
-      for (const auto& p : s.pieces) images.push_back(p.image);
-      return images;
-    }
-    case Layer::backhelp:
-      return s.backhelpPicture ? std::vector<platform::DisplayObjectPtr>{s.backhelpPicture}
-                               : std::vector<platform::DisplayObjectPtr>{};
-    case Layer::outline:
-      return s.outlinePicture ? std::vector<platform::DisplayObjectPtr>{s.outlinePicture}
-                              : std::vector<platform::DisplayObjectPtr>{};
-    case Layer::backdrop: return {s.backdrop};
-    case Layer::sparkle: return {s.sparkle};
-    case Layer::starBurst: return {s.starBurst};
-    case Layer::cometAndPlanets: return s.decor->cometAndPlanets();
-    case Layer::backButton: return {s.back.element};
-    case Layer::characters: return s.decor->characters();
-  }
-  return {};
-}
-
-void layer(const SceneState& s, platform::Group& group) {
-  for (Layer each : layerOrder) {
-    for (const auto& element : elementsOf(s, each)) group.insert(element);
-  }
-}
-
 // The handlers and per-frame steps of the visit. The back-key poll is registered first so that
 // it runs before the frame tick on every frame: a back press leaves before the frame moves
-// anything. The back button answers only from 300 ms after the build. The pieces' handlers
+// anything. The back button answers only once the scene is armed. The pieces' handlers
 // are set in the order the game has always set them (4 down to 1, then 5 up); a touch finds
 // its piece by the drawing order, not by this.
 void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
   const std::weak_ptr<SceneState> weak = self;
   s.backPollId = platform::runtime::addFrameListener([weak] {
-    if (auto state = live(weak)) backPoll(*state, state);
+    if (auto state = live(weak)) listenforback(*state, state);
   });
-  platform::timer::performWithDelay(300, [weak] {
+  platform::timer::performWithDelay(velmora::armingMs, [weak] {
     // The tear-down has removed the handler for good: a scene left this early stays unarmed.
-    if (auto state = live(weak); state && !state->left) {
+    if (auto state = live(weak)) {
       state->back.element->setTouchHandler(
           [weak](const TouchEvent& event) { return touch(weak, Control::back, event); });
     }
@@ -674,6 +452,7 @@ void listen(SceneState& s, const std::shared_ptr<SceneState>& self) {
 // Sounds out, settings written, particles cleared, then every handler and listener of the
 // visit (and, once the celebration runs, every transition).
 void SceneState::tearDown() {
+  if (left) return;
   left = true;
   audio::stopAll();
   for (auto* sound : {&chime, &applause, &boing, &returnSound, &button, &pop}) {
@@ -697,10 +476,9 @@ void SceneState::tearDown() {
 
 namespace {
 
+// What the build below will read and choose, read and chosen the same way ahead of it.
 platform::ImageRequests imageRequestsFromSettings(const puzzles::PuzzleDecor& record) {
-  auto box = velmora::settings::open();
-  return imageRequests(record, velmora::settings::numberofpieces(box), velmora::settings::backhelp(box),
-                       velmora::settings::outline(box), platform::content::scaleX() <= denseContentScale);
+  return imageRequests(record, readSettings(velmora::settings::open()), tierFor(platform::content::scaleX()));
 }
 
 platform::GroupPtr build(const puzzles::PuzzleDecor& record, platform::PreloadedImages decoded) {
@@ -712,15 +490,14 @@ platform::GroupPtr build(const puzzles::PuzzleDecor& record, platform::Preloaded
   group->keep(state);
 
   loadSounds(s);
-  readSettings(s);
+  const Settings read = openSettings(s);
   s.contentScale = platform::content::scaleX();
   // Decoding is nearly all of a build's time. Started when the thumbnail was tapped, or here:
   // the loads below take what is ready and wait for, or make, what is not; a file that cannot
   // be read fails at its own load. What the celebration shows is decoded during play.
   s.decoded = decoded.active()
                   ? std::move(decoded)
-                  : platform::startPreloading(imageRequests(record, s.n, s.backhelp, s.outline,
-                                                            s.contentScale <= denseContentScale));
+                  : platform::startPreloading(imageRequests(record, read, tierFor(s.contentScale)));
 
   s.decor = std::make_unique<Decor>(record);
   chooseTier(s);
@@ -732,10 +509,7 @@ platform::GroupPtr build(const puzzles::PuzzleDecor& record, platform::Preloaded
   platform::random::real();
   platform::random::real();
 
-  s.background = placeImage(group.get(), "back.jpg", {387, 322},
-                            {.x = 94 + 387 / 2.0f, .y = 322 / 2.0f, .name = "background"});
-  s.frameOverlay = placeImage(group.get(), "puzzleback2.png", {693, 360},
-                              {.x = -106.5f + 693 / 2.0f, .y = -20 + 360 / 2.0f, .name = "frameoverlay"});
+  buildBoard(s, *group);
   buildPieces(s, *group);
   s.trayFill = s.n == 9 ? 9 : 12;
   initialDeal(s);
@@ -754,13 +528,9 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
   return build(record, {});
 }
 
-void listenforback() {
-  if (auto state = live(bound_); state && !state->left) backPoll(*state, state);
-}
-
 void registerPuzzleScenes() {
   // The title decodes them while it waits for a tap, so that a tap decodes only its puzzle.
-  velmora::ahead::registerFollowing(velmora::scenenames::title, sharedImages());
+  velmora::ahead::registerFollowing(velmora::scenenames::title, boardArt().files());
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
     const std::string name = velmora::scenenames::puzzle(number);
     velmora::ahead::registerImages(name,
@@ -772,8 +542,10 @@ void registerPuzzleScenes() {
 
 namespace access {
 
+// Also once the scene has left, while its group lives.
 std::shared_ptr<SceneState> current() {
-  return live(bound_);
+  auto state = bound_.lock();
+  return state && !state->group.expired() ? state : nullptr;
 }
 
 void setBoardComposed(bool composed) {

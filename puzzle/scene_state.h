@@ -1,8 +1,10 @@
 #pragma once
 
-// The state of one visit of a puzzle scene. The scene group keeps it alive; everything that
-// runs later (handlers, timers, listeners) reaches it through a weak reference, so nothing
-// runs on a scene that is gone and nothing keeps the group alive.
+// The state of one visit of a puzzle scene, and the builders that make its elements. The
+// scene group keeps the state alive; everything that runs later (handlers, timers, listeners)
+// reaches it through velmora::live, so nothing runs on a scene that is gone or has left and
+// nothing keeps the group alive. The builders only make and place elements; every behaviour
+// is in scene.cpp.
 
 #include <array>
 #include <memory>
@@ -19,14 +21,40 @@
 #include "platform/transition.h"
 #include "puzzle/decor.h"
 #include "puzzles/puzzles.h"
+#include "services/placement.h"
 #include "services/press.h"
 #include "services/settings.h"
+#include "services/visit.h"
 
 namespace puzzle {
 
 inline constexpr int maxPieces = 24;
 inline constexpr int traySlots = 12;
 inline constexpr int maxStars = 20;
+inline constexpr const char* starFile = "star.png";
+// The frame once the puzzle is done: its empty tray shows space instead of a blank card.
+inline constexpr const char* celebrationFrameFile = "puzzleback2celebration.png";
+
+// What a build reads of the settings box, once.
+struct Settings {
+  int n = 9;  // the piece count
+  bool backhelp = true, outline = true;
+  double margin = 40;  // the snap tolerance
+};
+
+// The resolution the pieces are cut at, chosen by the display's density.
+struct Tier {
+  int factor = 1;      // the layout's frames and the mask offsets are base units times this
+  float inverse = 1;   // a piece is shown at this times its scale
+  std::string suffix;  // of the picture and mask files: "@2x" or "@4x"
+  std::string picture(const puzzles::PuzzleDecor& record) const {
+    return record.pictureName + suffix + ".jpg";
+  }
+  std::string mask(int n, int piece) const { return pieces::maskStem(n, piece) + suffix + ".png"; }
+};
+
+// The board and its furniture; the board's four are what every puzzle shows.
+enum class Furniture { background, frameOverlay, randomize, back, backhelp, outline };
 
 struct TraySlot {
   float x, y;
@@ -64,9 +92,8 @@ struct Star {
   float fallSpeed = 0;
 };
 
-struct SceneState {
+struct SceneState : velmora::Visit {
   const puzzles::PuzzleDecor* record = nullptr;
-  std::weak_ptr<platform::Group> group;
 
   platform::audio::Sound chime, applause, boing, returnSound, button, pop;
 
@@ -80,11 +107,9 @@ struct SceneState {
 
   // Resolution tier.
   float contentScale = 1;
+  Tier tier;
   const pieces::Layout* layout = nullptr;
   std::shared_ptr<platform::ImageSheet> pictureSheet;
-  int tierFactor = 1;
-  float tierInverse = 1;
-  std::string tierSuffix;
 
   std::unique_ptr<Decor> decor;
 
@@ -116,15 +141,42 @@ struct SceneState {
   platform::DisplayObjectPtr sparkle, starBurst;  // display objects of the sparkle and star-burst emitters
 
   platform::runtime::ListenerId backPollId = 0, frameTickId = 0;
-  bool left = false;
 
   // Everything the visit runs is stopped and its resources released; the scene then leaves.
+  // Once: a second call does nothing.
   void tearDown();
 
   PieceState& piece(int number) { return pieces[static_cast<std::size_t>(number - 1)]; }
   const PieceState& piece(int number) const { return pieces[static_cast<std::size_t>(number - 1)]; }
-  float fullSize() const { return tierInverse; }
-  float traySize() const { return trayScale * tierInverse; }
+  float fullSize() const { return tier.inverse; }
+  float traySize() const { return trayScale * tier.inverse; }
 };
+
+// The builders, in the order a build calls them.
+void loadSounds(SceneState& s);
+// The settings box opened and its four keys read into the scene; what was read.
+Settings openSettings(SceneState& s);
+Settings readSettings(const platform::store::Box& box);
+Tier tierFor(float contentScale);  // dense displays, content scale 0.35 or less, get 4x
+// The tier's piece layout and picture sheet.
+void chooseTier(SceneState& s);
+float trayScaleFor(int n);
+// The board background and the frame overlay, into the group.
+void buildBoard(SceneState& s, platform::Group& group);
+// Pieces 1 to n in number order, into the group.
+void buildPieces(SceneState& s, platform::Group& group);
+// The board aids, the two buttons and the hidden backdrop, on the stage.
+void buildFurniture(SceneState& s);
+void setUpEmitters(SceneState& s);
+// Every element into the group in the drawing order as built, bottom to top.
+void layer(const SceneState& s, platform::Group& group);
+
+// The board's four images, which every puzzle shows, and the aids the settings switch on.
+velmora::ArtTable<Furniture> boardArt();
+velmora::ArtTable<Furniture> aidArt(const puzzles::PuzzleDecor& record, const Settings& settings);
+// What a visit decodes ahead: every image, mask and masked piece its build loads, and, after
+// them, what only the celebration shows.
+platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, const Settings& settings,
+                                      const Tier& tier);
 
 }  // namespace puzzle

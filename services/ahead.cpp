@@ -17,8 +17,8 @@ std::map<std::string, Requests>& registered() {
   return all;
 }
 
-std::map<std::string, Files>& following() {
-  static std::map<std::string, Files> all;
+std::map<std::string, platform::ImageFiles>& following() {
+  static std::map<std::string, platform::ImageFiles> all;
   return all;
 }
 
@@ -43,7 +43,7 @@ void registerImages(const std::string& scene, Requests requests) {
   registered()[scene] = std::move(requests);
 }
 
-void registerFollowing(const std::string& scene, Files images) {
+void registerFollowing(const std::string& scene, platform::ImageFiles images) {
   following()[scene] = std::move(images);
 }
 

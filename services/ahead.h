@@ -15,14 +15,13 @@
 namespace velmora::ahead {
 
 using Requests = std::function<platform::ImageRequests()>;
-using Files = platform::ImageFiles;
 
 void registerImages(const std::string& scene, Requests requests);
 
 // Images that whichever scene opens from this one loads (the board every puzzle shows): the
 // scene's own batch decodes them after its images, or keeps them when they are alive, for a
 // build that comes while it lasts.
-void registerFollowing(const std::string& scene, Files images);
+void registerFollowing(const std::string& scene, platform::ImageFiles images);
 
 // Starts decoding the scene's images, unless that is already under way.
 void start(const std::string& scene);

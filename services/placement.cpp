@@ -9,6 +9,19 @@ std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const std::
   return image;
 }
 
+std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const Art& art,
+                                            const Placement& placement) {
+  return placeImage(parent, art.file, art.size, placement);
+}
+
+std::shared_ptr<platform::Text> placeText(platform::Group* parent, const std::string& content,
+                                          const TextStyle& style, const Placement& placement) {
+  auto text = platform::newText(parent, content, placement.x, placement.y, style.font, style.size);
+  text->setFillColor(style.colour);
+  place(*text, placement);
+  return text;
+}
+
 void place(platform::DisplayObject& element, const Placement& placement) {
   element.x = placement.x;
   element.y = placement.y;
@@ -18,6 +31,12 @@ void place(platform::DisplayObject& element, const Placement& placement) {
   if (placement.anchorY) element.anchorY = *placement.anchorY;
   element.alpha = placement.alpha;
   if (!placement.name.empty()) element.name = placement.name;
+}
+
+platform::ImageFiles byDensity(const std::vector<Art>& images) {
+  platform::ImageFiles files;
+  for (const Art& art : images) files.push_back({art.file, platform::FileChoice::byDensity});
+  return files;
 }
 
 }  // namespace velmora

@@ -1,11 +1,16 @@
 #pragma once
 
-// One way to put an image on a screen: its file, its size as created, and where and how it
-// stands, by name: placeImage(group, "backbutton.png", {63, 63}, {.x = 38, .y = 155}).
+// One way to put an image or a text on a screen: what it shows, its size as created (or its
+// font), and where and how it stands, by name:
+// placeImage(group, {"backbutton.png", {63, 63}}, {.x = 38, .y = 155}).
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -13,6 +18,12 @@ namespace velmora {
 
 struct Size {
   float width, height;
+};
+
+// An image file with the size it is created at: a row of a screen's table of images.
+struct Art {
+  std::string file;
+  Size size;
 };
 
 struct Placement {
@@ -24,10 +35,50 @@ struct Placement {
   std::string name;  // in the display tree
 };
 
+// How a single line of text is drawn.
+struct TextStyle {
+  std::string font;
+  float size;
+  platform::Color colour{1, 1, 1};
+};
+
 // Created in the parent (on the stage with none), as newImageRect creates it.
 std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const std::string& file, Size size,
                                             const Placement& placement);
+std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const Art& art,
+                                            const Placement& placement);
+// Created in the parent (on the stage with none), as newText creates it.
+std::shared_ptr<platform::Text> placeText(platform::Group* parent, const std::string& content,
+                                          const TextStyle& style, const Placement& placement);
 // Sets where and how an element stands.
 void place(platform::DisplayObject& element, const Placement& placement);
+
+// The files of a screen's images, each picked by density, for decoding them ahead.
+platform::ImageFiles byDensity(const std::vector<Art>& images);
+
+// A screen's images by what shows them, each file named once with its size as created: its
+// builder takes them from here, and the list decoded ahead of a visit is every row, so that
+// the two cannot differ. A key can have many rows (the thumbnails of a strip).
+template <typename Key>
+struct ArtTable {
+  std::vector<std::pair<Key, Art>> rows;
+
+  void add(Key key, Art art) { rows.emplace_back(key, std::move(art)); }
+  bool has(Key key) const {
+    return std::any_of(rows.begin(), rows.end(), [key](const auto& row) { return row.first == key; });
+  }
+  // The nth row of the key; throws std::out_of_range when there is none.
+  const Art& operator()(Key key, std::size_t nth = 0) const {
+    for (const auto& [k, art] : rows) {
+      if (k == key && nth-- == 0) return art;
+    }
+    throw std::out_of_range("no such image on this screen");
+  }
+  platform::ImageFiles files() const {
+    std::vector<Art> images;
+    for (const auto& row : rows) images.push_back(row.second);
+    return byDensity(images);
+  }
+};
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "startup/splash.h"
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -8,34 +10,50 @@
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/transition.h"
+#include "services/placement.h"
 
 namespace velmora::splash {
 namespace {
 
+// The four images, bottom to top in the order of Part, each with where and how it stands when the splash is
+// built: the build makes them from this table, and the platform decodes the same files first.
+enum class Part { background, eyes, closedEyes, mouth };
+struct PartImage {
+  velmora::Art art;
+  velmora::Placement at;
+  bool shown = true;
+};
+const std::array<PartImage, 4>& parts() {
+  // 693 x 360 with its top-left corner at (-106.5, -20): centred, and it fills the bands.
+  static const std::array<PartImage, 4> table{{
+      {{"splashscreen.jpg", {693, 360}},
+       {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0, .name = backgroundName}},
+      {{"splasheyes.png", {41, 14}}, {.x = 65, .y = 69, .alpha = 0, .name = eyesName}},
+      {{"splasheyesclosed.png", {41, 14}}, {.x = 65, .y = 70, .name = closedEyesName}, false},
+      {{"splashmouth.png", {43, 20}}, {.x = 64, .y = 91, .alpha = 0, .name = mouthName}},
+  }};
+  return table;
+}
+
 struct Splash {
   std::weak_ptr<platform::Group> group;
-  std::weak_ptr<platform::Image> background, eyes, closedEyes, mouth;
+  std::array<std::weak_ptr<platform::Image>, 4> parts;
   platform::audio::Sound blink;
   bool open = true;
+
+  std::shared_ptr<platform::Image> part(Part which) const {
+    return parts[static_cast<std::size_t>(which)].lock();
+  }
 };
 
 // The group keeps the state; timers hold it weakly, so nothing runs once it is gone.
 std::weak_ptr<Splash> current;
 
-std::shared_ptr<platform::Image> image(platform::Group* group, const char* file, const char* name, float w,
-                                       float h, float x, float y) {
-  auto img = platform::newImageRect(group, file, w, h);
-  img->name = name;
-  img->x = x;
-  img->y = y;
-  return img;
-}
-
 void toggle(const std::weak_ptr<Splash>& weak) {
   const auto s = weak.lock();
   if (!s) return;
-  const auto eyes = s->eyes.lock();
-  const auto closed = s->closedEyes.lock();
+  const auto eyes = s->part(Part::eyes);
+  const auto closed = s->part(Part::closedEyes);
   if (s->open) {
     if (eyes) eyes->isVisible = false;
     if (closed) closed->isVisible = true;
@@ -51,41 +69,25 @@ void toggle(const std::weak_ptr<Splash>& weak) {
 }  // namespace
 
 platform::ImageFiles firstImages() {
-  using platform::FileChoice;
-  return {{"splashscreen.jpg", FileChoice::byDensity},
-          {"splasheyes.png", FileChoice::byDensity},
-          {"splasheyesclosed.png", FileChoice::byDensity},
-          {"splashmouth.png", FileChoice::byDensity}};
+  std::vector<velmora::Art> images;
+  for (const PartImage& part : parts()) images.push_back(part.art);
+  return velmora::byDensity(images);
 }
 
 void build() {
   auto group = platform::newGroup(nullptr);
   group->name = groupName;
   // Its four pictures are decoded side by side: the face's parts do not wait for the picture.
-  using platform::FileChoice;
-  const platform::PreloadedImages decoding =
-      platform::startPreloading({.images = {{"splashscreen.jpg", FileChoice::byDensity},
-                                            {"splasheyes.png", FileChoice::byDensity},
-                                            {"splasheyesclosed.png", FileChoice::byDensity},
-                                            {"splashmouth.png", FileChoice::byDensity}}});
+  const platform::PreloadedImages decoding = platform::startPreloading({.images = firstImages()});
   auto s = std::make_shared<Splash>();
   s->group = group;
   s->blink = platform::audio::loadSound(blinkSound);
-
-  // 693 x 360 with its top-left corner at (-106.5, -20): centred, and it fills the bands.
-  auto background = image(group.get(), "splashscreen.jpg", backgroundName, 693, 360, -106.5f, -20);
-  background->anchorX = 0;
-  background->anchorY = 0;
-  auto eyes = image(group.get(), "splasheyes.png", eyesName, 41, 14, 65, 69);
-  eyes->alpha = 0;
-  auto closed = image(group.get(), "splasheyesclosed.png", closedEyesName, 41, 14, 65, 70);
-  closed->isVisible = false;
-  auto mouth = image(group.get(), "splashmouth.png", mouthName, 43, 20, 64, 91);
-  mouth->alpha = 0;
-  s->background = background;
-  s->eyes = eyes;
-  s->closedEyes = closed;
-  s->mouth = mouth;
+  for (std::size_t i = 0; i < parts().size(); ++i) {
+    const PartImage& part = parts()[i];
+    auto image = velmora::placeImage(group.get(), part.art, part.at);
+    image->isVisible = part.shown;
+    s->parts[i] = image;
+  }
   group->keep(s);
   current = s;
 
@@ -93,7 +95,7 @@ void build() {
   platform::timer::performWithDelay(fadeStartMs, [weak] {
     const auto st = weak.lock();
     if (!st) return;
-    for (const auto& part : {st->eyes.lock(), st->mouth.lock()}) {
+    for (const auto& part : {st->part(Part::eyes), st->part(Part::mouth)}) {
       if (part) platform::transition::to(part, {.alpha = 1.0f, .timeMs = fadeMs});
     }
   });
@@ -111,8 +113,8 @@ void clear() {
   const auto s = current.lock();
   if (!s) return;
   platform::audio::dispose(s->blink);
-  for (const auto& img : {s->background.lock(), s->eyes.lock(), s->closedEyes.lock(), s->mouth.lock()}) {
-    if (img) img->removeSelf();
+  for (const auto& part : s->parts) {
+    if (const auto image = part.lock()) image->removeSelf();
   }
 }
 

@@ -1,6 +1,7 @@
 // The title screen's elements, where they stand and how they look at the start of a visit.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "pieces/pieces.h"
@@ -24,10 +25,7 @@ constexpr platform::Color black{0, 0, 0};
 constexpr float panelLabelY = 220;
 
 std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour) {
-  auto hint = platform::newText(nullptr, text::tr(key), x, y, "system", 12);
-  hint->setFillColor(colour);
-  hint->alpha = 0;
-  return hint;
+  return velmora::placeText(nullptr, text::tr(key), {"system", 12, colour}, {.x = x, .y = y, .alpha = 0});
 }
 
 float parentsLabelSize(const std::string& language) {
@@ -69,11 +67,11 @@ const PanelLayout& panelLayout(const std::string& language) {
 }
 
 std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlace place, bool leftAligned) {
-  auto label = platform::newText(nullptr, content, place.x, panelLabelY, "CoolveticaRg-Regular", place.size);
-  label->setFillColor(cream);
-  if (leftAligned) label->anchorX = 0;
-  label->alpha = 0;
-  return label;
+  return velmora::placeText(nullptr, content, {"CoolveticaRg-Regular", place.size, cream},
+                            {.x = place.x,
+                             .y = panelLabelY,
+                             .anchorX = leftAligned ? std::optional<float>(0) : std::nullopt,
+                             .alpha = 0});
 }
 
 }  // namespace
@@ -90,53 +88,52 @@ const std::string& onOff(bool on) {
 }
 
 // The gate stands beside the banner when the banner shows, else alone in the middle.
-void buildGateAndBanner(TitleScene& scene) {
+void buildGateAndBanner(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
   const std::string& language = text::language;
   const float circleX = scene.bannerShown ? 407 : 185;
   const float circleY = 278;
 
   scene.gate.press.element =
-      placeImage(nullptr, "parentscircle.png", {155, 77}, {.x = circleX, .y = circleY, .scale = 1.1f});
-  if (language == "en") {
+      placeImage(nullptr, images(Picture::parentsCircle), {.x = circleX, .y = circleY, .scale = 1.1f});
+  if (images.has(Picture::parentsLabel)) {
     scene.gate.label =
-        placeImage(nullptr, "parents-button-en.png", {112, 28}, {.x = circleX, .y = circleY, .scale = 0.9f});
+        placeImage(nullptr, images(Picture::parentsLabel), {.x = circleX, .y = circleY, .scale = 0.9f});
   } else {
-    auto label = platform::newText(nullptr, text::tr("Parents"), circleX, circleY - 7 + velmora::textfactor,
-                                   "CoolveticaRg-Regular", parentsLabelSize(language));
-    label->xScale = label->yScale = 0.9f;
-    scene.gate.label = label;
+    scene.gate.label =
+        velmora::placeText(nullptr, text::tr("Parents"), {"CoolveticaRg-Regular", parentsLabelSize(language)},
+                           {.x = circleX, .y = circleY - 7 + velmora::textfactor, .scale = 0.9f});
   }
   const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
   scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
 
   scene.bannerPlate =
-      placeImage(nullptr, "plain-banner.png", {270, 75}, {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
+      placeImage(nullptr, images(Picture::bannerPlate), {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
   scene.picture.press.element =
-      placeImage(nullptr, "ad1pic.jpg", {170, 144}, {.x = 253, .y = 275, .scale = 0.5f, .alpha = 0});
-  scene.bannerText = placeImage(nullptr, "ad1-" + language + ".png", {365, 163},
-                                {.x = 195, .y = 269, .scale = 0.75f, .alpha = 0});
+      placeImage(nullptr, images(Picture::bannerPicture), {.x = 253, .y = 275, .scale = 0.5f, .alpha = 0});
+  scene.bannerText =
+      placeImage(nullptr, images(Picture::bannerText), {.x = 195, .y = 269, .scale = 0.75f, .alpha = 0});
   scene.bannerText->tint = black;
   scene.close.press.element =
-      placeImage(nullptr, "cancelbutton.png", {37, 37}, {.x = 74, .y = 242, .scale = 0.6f, .alpha = 0});
+      placeImage(nullptr, images(Picture::bannerClose), {.x = 74, .y = 242, .scale = 0.6f, .alpha = 0});
   scene.picture.hint = hintText("Hold for 3 seconds", 253, 311, black);
   scene.close.hint = hintText("Hold to remove notices", 150, 311, black);
 }
 
 // The lettering stays on the stage: the scene manager gathers it on top of everything.
-void buildStrip(TitleScene& scene, platform::Group& group) {
-  scene.lettering = placeImage(nullptr, "spacesprites/titletext.png", {439, 92}, {.x = 243, .y = 46});
-  for (int i = 0; i < thumbnailCount; ++i) {
+void buildStrip(TitleScene& scene, platform::Group& group, const velmora::ArtTable<Picture>& images) {
+  scene.lettering = placeImage(nullptr, images(Picture::lettering), {.x = 243, .y = 46});
+  for (std::size_t i = 0; i < scene.thumbnails.size(); ++i) {
     scene.thumbnails[i].element =
-        placeImage(&group, "puz" + std::to_string(i + 1) + ".jpg", {182, 138},
+        placeImage(&group, images(Picture::thumbnail, i),
                    {.x = scene.firstThumbnailX + 200.0f * static_cast<float>(i), .y = 161});
   }
   scene.background =
-      placeImage(&group, "titlepage.jpg", {693, 360}, {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
+      placeImage(&group, images(Picture::background), {.x = -106.5f, .y = -20, .anchorX = 0, .anchorY = 0});
 }
 
 // Without a store the settings button stands alone in the middle; with one, beside the banner
 // when it shows.
-void buildPanel(TitleScene& scene) {
+void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
   const std::string& language = text::language;
   const bool noStore = velmora::otherapp;
   const float buttonX = noStore ? 240 : (scene.bannerShown ? 35 : 320);
@@ -144,9 +141,9 @@ void buildPanel(TitleScene& scene) {
   const float labelX = noStore ? 240 : buttonX - 1;
 
   scene.settingsButton.element =
-      placeImage(nullptr, "settingsbutton.png", {57, 58}, {.x = buttonX, .y = buttonY, .scale = 0.7f});
+      placeImage(nullptr, images(Picture::settingsButton), {.x = buttonX, .y = buttonY, .scale = 0.7f});
   scene.saveArrow.element =
-      placeImage(nullptr, "arrowwhite.png", {63, 64},
+      placeImage(nullptr, images(Picture::saveArrow),
                  {.x = noStore ? 240 : buttonX - 1, .y = buttonY - 1, .scale = 0.8f, .alpha = 0});
 
   scene.settingsLabel =
@@ -160,10 +157,9 @@ void buildPanel(TitleScene& scene) {
   scene.settingsLabel->x = labelX;
   scene.settingsLabel->y = buttonY + (language == "en" ? 35.0f : 27.0f);
 
-  scene.saveLabel = platform::newText(nullptr, text::tr("Save"), labelX, buttonY + 30, "PrintBold",
-                                      language == "ru" ? 11.0f : 12.0f);
-  scene.saveLabel->setFillColor(white);
-  scene.saveLabel->alpha = 0;
+  scene.saveLabel =
+      velmora::placeText(nullptr, text::tr("Save"), {"PrintBold", language == "ru" ? 11.0f : 12.0f, white},
+                         {.x = labelX, .y = buttonY + 30, .alpha = 0});
 
   const velmora::Placement tile{.scale = 0.9f, .alpha = 0};
   const velmora::Placement tileOutline{.xScale = 0.355f, .yScale = 0.345f, .alpha = 0};
@@ -172,15 +168,16 @@ void buildPanel(TitleScene& scene) {
     placement.y = 150;
     return placement;
   };
-  scene.countTile.element = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 83));
-  scene.backgroundTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 240));
-  scene.outlineTile.element = placeImage(nullptr, "blankpuz.jpg", {162, 132}, at(tile, 397));
-  for (std::size_t i = 0; i < pieces::counts.size(); ++i) {
-    scene.countOverlays[i] = placeImage(nullptr, std::to_string(pieces::counts[i]) + "outline.png",
-                                        {388, 320}, at(tileOutline, 83));
+  scene.countTile.element = placeImage(nullptr, images(Picture::countTile), at(tile, 83));
+  scene.backgroundTile.element = placeImage(nullptr, images(Picture::blankTile), at(tile, 240));
+  scene.outlineTile.element = placeImage(nullptr, images(Picture::blankTile), at(tile, 397));
+  for (std::size_t i = 0; i < scene.countOverlays.size(); ++i) {
+    scene.countOverlays[i] = placeImage(nullptr, images(Picture::countOverlay, i), at(tileOutline, 83));
   }
-  scene.backgroundTilePicture = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 240));
-  scene.outlineTilePicture = placeImage(nullptr, "12outline.png", {388, 320}, at(tileOutline, 397));
+  // The tiles show the piece-count tile's picture faint and the outline of 12 pieces.
+  scene.backgroundTilePicture = placeImage(nullptr, images(Picture::countTile), at(tile, 240));
+  scene.outlineTilePicture =
+      placeImage(nullptr, images(Picture::countOverlay, countIndex(12)), at(tileOutline, 397));
 
   const PanelLayout& layout = panelLayout(language);
   scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);
@@ -191,18 +188,26 @@ void buildPanel(TitleScene& scene) {
   scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false);
 }
 
-platform::ImageFiles imageFiles() {
-  std::vector<std::string> files = {
-      "parentscircle.png",  "plain-banner.png", "ad1pic.jpg",
-      "cancelbutton.png",   "titlepage.jpg",    "spacesprites/titletext.png",
-      "settingsbutton.png", "arrowwhite.png",   "puz2set.jpg",
-      "blankpuz.jpg",       "12outline.png",    "ad1-" + text::language + ".png"};
-  if (text::language == "en") files.push_back("parents-button-en.png");
-  for (int i = 1; i <= thumbnailCount; ++i) files.push_back("puz" + std::to_string(i) + ".jpg");
-  for (int count : pieces::counts) files.push_back(std::to_string(count) + "outline.png");
-  platform::ImageFiles choices;
-  for (auto& file : files) choices.emplace_back(std::move(file), platform::FileChoice::byDensity);
-  return choices;
+velmora::ArtTable<Picture> art() {
+  const std::string& language = text::language;
+  velmora::ArtTable<Picture> table;
+  table.add(Picture::parentsCircle, {"parentscircle.png", {155, 77}});
+  if (language == "en") table.add(Picture::parentsLabel, {"parents-button-en.png", {112, 28}});
+  table.add(Picture::bannerPlate, {"plain-banner.png", {270, 75}});
+  table.add(Picture::bannerPicture, {"ad1pic.jpg", {170, 144}});
+  table.add(Picture::bannerText, {"ad1-" + language + ".png", {365, 163}});
+  table.add(Picture::bannerClose, {"cancelbutton.png", {37, 37}});
+  table.add(Picture::lettering, {"spacesprites/titletext.png", {439, 92}});
+  for (int i = 1; i <= thumbnailCount; ++i)
+    table.add(Picture::thumbnail, {"puz" + std::to_string(i) + ".jpg", {182, 138}});
+  table.add(Picture::background, {"titlepage.jpg", {693, 360}});
+  table.add(Picture::settingsButton, {"settingsbutton.png", {57, 58}});
+  table.add(Picture::saveArrow, {"arrowwhite.png", {63, 64}});
+  table.add(Picture::countTile, {"puz2set.jpg", {162, 132}});
+  table.add(Picture::blankTile, {"blankpuz.jpg", {162, 132}});
+  for (int count : pieces::counts)
+    table.add(Picture::countOverlay, {std::to_string(count) + "outline.png", {388, 320}});
+  return table;
 }
 
 std::vector<DisplayObjectPtr> drawingOrder(const TitleScene& scene) {

@@ -1,9 +1,7 @@
 #pragma once
 
-// The title screen's state for one visit, and the builders that make its elements. The scene
-// group keeps the state alive; every handler, timer and per-frame step holds it weakly, so
-// nothing of a visit outlives its group. The builders only make and place elements; every
-// behaviour is in title.cpp.
+// The title screen's state for one visit, its images, and the builders that make its elements.
+// The builders only make and place elements; every behaviour is in title.cpp.
 
 #include <array>
 #include <map>
@@ -17,8 +15,10 @@
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/transition.h"
+#include "services/placement.h"
 #include "services/press.h"
 #include "services/settings.h"
+#include "services/visit.h"
 
 namespace title {
 
@@ -27,6 +27,28 @@ inline constexpr int holdFrames = 100;  // a hold completes on the frame after t
 inline constexpr float tapThreshold = 10;
 inline constexpr float stripLeftBound = -1815;
 inline constexpr float stripRightBound = 100;
+inline constexpr double puzzleOpenMs = 100;  // from a tap on a thumbnail until the change
+inline constexpr double hintFadeMs = 100;    // a hold's hint fading in or out
+
+// The screen's images. A thumbnail is one of twelve rows, a count overlay one of five (by
+// pieces::counts); the parents label is a picture in English alone, a text in every other
+// language.
+enum class Picture {
+  parentsCircle,
+  parentsLabel,
+  bannerPlate,
+  bannerPicture,
+  bannerText,
+  bannerClose,
+  lettering,
+  thumbnail,
+  background,
+  settingsButton,
+  saveArrow,
+  countTile,
+  blankTile,
+  countOverlay
+};
 
 // A control that acts once it has been held for about three seconds.
 struct Hold {
@@ -38,14 +60,12 @@ struct Hold {
   std::optional<platform::runtime::ListenerId> step;  // banner holds count in their own step
 };
 
-struct TitleScene {
-  std::weak_ptr<platform::Group> group;
+struct TitleScene : velmora::Visit {
   platform::PreloadedImages decoded;  // ahead of the build, taken by its loads
   platform::store::Box box{velmora::settings::boxName};
   platform::audio::Sound click;
   bool bannerShown = false;
   bool bannerRemoved = false;
-  bool tornDown = false;
 
   // The puzzle strip.
   float firstThumbnailX = 100;
@@ -88,11 +108,11 @@ struct TitleScene {
 
 // The builders, in the order the screen is built; each makes its elements on the stage (the
 // strip in the group), placed and at their first alpha.
-void buildGateAndBanner(TitleScene& scene);
-void buildStrip(TitleScene& scene, platform::Group& group);
-void buildPanel(TitleScene& scene);
-// Every image the builders load, for decoding them ahead of a visit.
-platform::ImageFiles imageFiles();
+void buildGateAndBanner(TitleScene& scene, const velmora::ArtTable<Picture>& images);
+void buildStrip(TitleScene& scene, platform::Group& group, const velmora::ArtTable<Picture>& images);
+void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images);
+// The images of a visit in the chosen language, in the order the builders make them.
+velmora::ArtTable<Picture> art();
 // The drawing order, bottom to top, that the restack loop keeps.
 std::vector<platform::DisplayObjectPtr> drawingOrder(const TitleScene& scene);
 

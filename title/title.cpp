@@ -38,11 +38,11 @@ void TitleScene::setAlpha(const DisplayObjectPtr& element, float alpha) {
   element->alpha = alpha;
 }
 
-// The sound, every handler and step, then the strip's place and the settings written: the
-// next visit finds the strip where this one left it.
+// Once: the sound, every handler and step, then the strip's place and the settings written:
+// the next visit finds the strip where this one left it.
 void TitleScene::tearDown() {
-  if (tornDown) return;
-  tornDown = true;
+  if (left) return;
+  left = true;
   platform::audio::dispose(click);
   for (auto* hold : {&picture, &close, &gate}) {
     hold->press.element->clearTouchHandler();
@@ -81,6 +81,10 @@ enum class Control {
   bannerClose
 };
 
+// What a control does, and the handler that makes it answer.
+void act(TitleScene& scene, const Weak& weak, Control control, int index = 0);
+void attach(TitleScene& scene, const Weak& weak, Control control, int index = 0);
+
 // --- The strip ------------------------------------------------------------------------------
 
 // A move that would take thumbnail 1 to a bound or past it is dropped whole, never clamped.
@@ -93,14 +97,12 @@ void moveStrip(TitleScene& scene, float by) {
 
 void openPuzzle(TitleScene& scene, int number) {
   scene.tearDown();  // writes the settings that say what the puzzle will load
-  const std::string name = velmora::scenenames::puzzle(number);
-  velmora::ahead::start(name);
-  platform::timer::performWithDelay(100, [name] { platform::scenes::gotoScene(name); });
+  velmora::leaveFor(velmora::scenenames::puzzle(number), puzzleOpenMs);
 }
 
 bool backgroundDrag(const Weak& weak, const TouchEvent& event) {
-  auto scene = weak.lock();
-  if (!scene || scene->tornDown) return true;
+  auto scene = velmora::live(weak);
+  if (!scene) return true;
   switch (event.phase) {
     case TouchPhase::began:
       scene->dx = 0;
@@ -124,7 +126,7 @@ bool backgroundDrag(const Weak& weak, const TouchEvent& event) {
   return true;
 }
 
-bool thumbnailTouch(TitleScene& scene, int index, const TouchEvent& event) {
+bool thumbnailTouch(TitleScene& scene, const Weak& weak, int index, const TouchEvent& event) {
   velmora::Press& thumb = scene.thumbnails[static_cast<std::size_t>(index)];
   return thumb.touch(velmora::presses::thumbnail, scene.click, event,
                      {.began =
@@ -143,8 +145,9 @@ bool thumbnailTouch(TitleScene& scene, int index, const TouchEvent& event) {
                       .finished = [&] { scene.dragging = false; },
                       .act =
                           [&](const TouchEvent& e) {
+                            // A tap, which leaves the thumbnail dimmed while the screen goes.
                             if (scene.pressX > e.x - tapThreshold && scene.pressX < e.x + tapThreshold) {
-                              openPuzzle(scene, index + 1);  // stays dimmed while the screen goes
+                              act(scene, weak, Control::thumbnail, index);
                             } else {
                               scene.setAlpha(thumb.element, 1);
                             }
@@ -210,15 +213,13 @@ void toggleOutline(TitleScene& scene) {
   settings::storeOutline(scene.box, scene.outline);
 }
 
-void attach(TitleScene& scene, const Weak& weak, Control control, int index = 0);
-
 void openPanel(TitleScene& scene) {
   scene.panelOpen = true;
   scene.settingsButton.element->alpha = 1;
-  for (const auto& element : stripElements(scene)) scene.fade(element, 0, 600);
-  for (const auto& element : panelElements(scene)) scene.fade(element, 1, 600);
-  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0.3f, 600);
-  if (scene.outline) scene.fade(scene.outlineTilePicture, 1, 600);
+  for (const auto& element : stripElements(scene)) scene.fade(element, 0, velmora::fadeMs);
+  for (const auto& element : panelElements(scene)) scene.fade(element, 1, velmora::fadeMs);
+  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0.3f, velmora::fadeMs);
+  if (scene.outline) scene.fade(scene.outlineTilePicture, 1, velmora::fadeMs);
   detachStrip(scene);
   scene.settingsButton.element->clearTouchHandler();
 }
@@ -227,10 +228,10 @@ void closePanel(TitleScene& scene, const Weak& weak) {
   scene.panelOpen = false;
   scene.box.save();
   scene.saveArrow.element->alpha = 1;
-  for (const auto& element : stripElements(scene)) scene.fade(element, 1, 600);
-  for (const auto& element : panelElements(scene)) scene.fade(element, 0, 600);
-  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0, 600);
-  if (scene.outline) scene.fade(scene.outlineTilePicture, 0, 600);
+  for (const auto& element : stripElements(scene)) scene.fade(element, 1, velmora::fadeMs);
+  for (const auto& element : panelElements(scene)) scene.fade(element, 0, velmora::fadeMs);
+  if (scene.backhelp) scene.fade(scene.backgroundTilePicture, 0, velmora::fadeMs);
+  if (scene.outline) scene.fade(scene.outlineTilePicture, 0, velmora::fadeMs);
   attachStrip(scene, weak);
   attach(scene, weak, Control::settingsButton);
 }
@@ -284,7 +285,7 @@ void releaseHeldTouch(TitleScene& scene) {
 
 void completePictureHold(TitleScene& scene) {
   stopHold(scene.picture);
-  scene.fade(scene.picture.hint, 0, 100);
+  scene.fade(scene.picture.hint, 0, hintFadeMs);
   scene.setAlpha(scene.picture.press.element, 1);
   releaseHeldTouch(scene);
   openPromotedApp();
@@ -295,7 +296,7 @@ void completeCloseHold(TitleScene& scene) {
   for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
            scene.picture.press.element, scene.bannerText, scene.bannerPlate, scene.close.press.element,
            scene.close.hint}) {
-    scene.fade(element, 0, 600);
+    scene.fade(element, 0, velmora::fadeMs);
   }
   settings::storeAdsactive3(scene.box, false);
   scene.box.save();
@@ -308,7 +309,7 @@ void completeGate(TitleScene& scene) {
   scene.tearDown();
   scene.gate.counter = 0;
   platform::input::setFocus(nullptr);
-  platform::scenes::gotoScene(velmora::scenenames::credits);
+  velmora::leaveFor(velmora::scenenames::credits, 0);
 }
 
 // A hold counts only while its touch still reaches its control. The touch can end where no
@@ -321,25 +322,20 @@ bool touchGone(const Hold& hold) {
 void dropHold(TitleScene& scene, Hold& hold) {
   hold.press.active = false;
   scene.dragging = false;
-  scene.fade(hold.hint, 0, 100);
+  scene.fade(hold.hint, 0, hintFadeMs);
   stopHold(hold);
   rest(scene, hold);
 }
 
 // One frame of a hold's count; the gate counts in the screen's gate step, each banner hold in
-// a step of its own while it is held.
-void countHold(TitleScene& scene, Control control) {
+// a step of its own while it is held. A hold acts once it has counted past holdFrames.
+void countHold(TitleScene& scene, const Weak& weak, Control control) {
   Hold& hold = holdOf(scene, control);
   if (touchGone(hold)) {
     dropHold(scene, hold);
     return;
   }
-  if (++hold.counter <= holdFrames) return;
-  switch (control) {
-    case Control::bannerPicture: completePictureHold(scene); break;
-    case Control::bannerClose: completeCloseHold(scene); break;
-    default: completeGate(scene); break;
-  }
+  if (++hold.counter > holdFrames) act(scene, weak, control);
 }
 
 void startHold(TitleScene& scene, const Weak& weak, Control control) {
@@ -350,7 +346,7 @@ void startHold(TitleScene& scene, const Weak& weak, Control control) {
   // At most one counting step per banner hold, however the touches come.
   if (control != Control::gate && !hold.step) {
     hold.step = platform::runtime::addFrameListener([weak, control] {
-      if (auto s = weak.lock(); s && !s->tornDown) countHold(*s, control);
+      if (auto s = velmora::live(weak)) countHold(*s, weak, control);
     });
   }
 }
@@ -363,19 +359,20 @@ bool holdTouch(TitleScene& scene, const Weak& weak, Control control, const Touch
       velmora::presses::hold, scene.click, event,
       {.began =
            [&](const TouchEvent&) {
-             scene.fade(hold.hint, 1, 100);
+             scene.fade(hold.hint, 1, hintFadeMs);
              startHold(scene, weak, control);
            },
        .moved =
            [&](const TouchEvent&, bool inside) {
              if (inside || !hold.holding) return;
-             scene.fade(hold.hint, 0, 100);
+             scene.fade(hold.hint, 0, hintFadeMs);
              stopHold(hold);
            },
        .finished = [&] { scene.dragging = false; },  // the touch is over, wherever it went
+       // A release where it counts lets go of the hold; the hold acts from its count.
        .act =
            [&](const TouchEvent&) {
-             if (hold.holding || hold.counter > 0) scene.fade(hold.hint, 0, 100);
+             if (hold.holding || hold.counter > 0) scene.fade(hold.hint, 0, hintFadeMs);
              stopHold(hold);
              rest(scene, hold);
            },
@@ -406,10 +403,11 @@ velmora::Press& pressOf(TitleScene& scene, Control control, int index) {
   return scene.settingsButton;
 }
 
-// What a panel control does. The tiles change nothing once the panel is closing, where no one
+// What each control does. The tiles change nothing once the panel is closing, where no one
 // would see it.
-void act(TitleScene& scene, const Weak& weak, Control control) {
+void act(TitleScene& scene, const Weak& weak, Control control, int index) {
   switch (control) {
+    case Control::thumbnail: openPuzzle(scene, index + 1); break;
     case Control::settingsButton: openPanel(scene); break;
     case Control::saveArrow: closePanel(scene, weak); break;
     case Control::countTile:
@@ -421,15 +419,17 @@ void act(TitleScene& scene, const Weak& weak, Control control) {
     case Control::outlineTile:
       if (scene.panelOpen) toggleOutline(scene);
       break;
-    default: break;
+    case Control::gate: completeGate(scene); break;
+    case Control::bannerPicture: completePictureHold(scene); break;
+    case Control::bannerClose: completeCloseHold(scene); break;
   }
 }
 
 bool touch(const Weak& weak, Control control, int index, const TouchEvent& event) {
-  auto scene = weak.lock();
-  if (!scene || scene->tornDown) return false;
+  auto scene = velmora::live(weak);
+  if (!scene) return false;
   switch (control) {
-    case Control::thumbnail: return thumbnailTouch(*scene, index, event);
+    case Control::thumbnail: return thumbnailTouch(*scene, weak, index, event);
     case Control::gate:
     case Control::bannerPicture:
     case Control::bannerClose: return holdTouch(*scene, weak, control, event);
@@ -440,7 +440,7 @@ bool touch(const Weak& weak, Control control, int index, const TouchEvent& event
       control == Control::countTile || control == Control::backgroundTile || control == Control::outlineTile;
   return press.touch(tile ? velmora::presses::panelTile : velmora::presses::panelButton, scene->click, event,
                      {.finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
-                      .act = [&](const TouchEvent&) { act(*scene, weak, control); },
+                      .act = [&](const TouchEvent&) { act(*scene, weak, control, index); },
                       .show = [&](float alpha) { scene->setAlpha(press.element, alpha); }});
 }
 
@@ -450,9 +450,17 @@ void attach(TitleScene& scene, const Weak& weak, Control control, int index) {
   });
 }
 
-void attachStrip(TitleScene& scene, const Weak& weak) {
+void attachThumbnails(TitleScene& scene, const Weak& weak) {
   for (int i = 0; i < thumbnailCount; ++i) attach(scene, weak, Control::thumbnail, i);
+}
+
+void attachBackground(TitleScene& scene, const Weak& weak) {
   scene.background->setTouchHandler([weak](const TouchEvent& event) { return backgroundDrag(weak, event); });
+}
+
+void attachStrip(TitleScene& scene, const Weak& weak) {
+  attachThumbnails(scene, weak);
+  attachBackground(scene, weak);
 }
 
 // The fixed drawing order, put back on every frame from the arming on (the first element,
@@ -465,20 +473,20 @@ void restack(TitleScene& scene) {
 
 // The restack loop, registered here, runs after the gate step on every frame.
 void arm(const Weak& weak) {
-  auto scene = weak.lock();
-  if (!scene || scene->tornDown) return;
+  auto scene = velmora::live(weak);
+  if (!scene) return;
   attach(*scene, weak, Control::bannerClose);
   attach(*scene, weak, Control::bannerPicture);
-  attachStrip(*scene, weak);
+  attachThumbnails(*scene, weak);
   for (Control control : {Control::settingsButton, Control::saveArrow, Control::countTile,
                           Control::backgroundTile, Control::outlineTile}) {
     attach(*scene, weak, control);
   }
   attach(*scene, weak, Control::gate);
   scene->restackLoop = platform::runtime::addFrameListener([weak] {
-    if (auto s = weak.lock()) restack(*s);
+    if (auto s = velmora::live(weak)) restack(*s);
   });
-  scene->background->setTouchHandler([weak](const TouchEvent& event) { return backgroundDrag(weak, event); });
+  attachBackground(*scene, weak);
 }
 
 void readSettings(TitleScene& scene) {
@@ -489,6 +497,36 @@ void readSettings(TitleScene& scene) {
   scene.backhelp = settings::backhelp(scene.box);
   scene.outline = settings::outline(scene.box);
   scene.firstThumbnailX = static_cast<float>(settings::puzzleplace(scene.box));
+}
+
+// The elements into the group in the drawing order, and the banner faded in under the
+// cross-fade. The banner's hints and the lettering wait outside the order: the hints go on top
+// until the restack loop takes over, the lettering when the scene manager gathers it.
+void stack(TitleScene& scene, platform::Group& group) {
+  scene.drawingOrder = drawingOrder(scene);
+  for (const auto& element : scene.drawingOrder) {
+    if (element != scene.picture.hint && element != scene.close.hint && element != scene.lettering) {
+      group.insert(element);
+    }
+  }
+  if (scene.bannerShown) {
+    for (const DisplayObjectPtr& element : std::initializer_list<DisplayObjectPtr>{
+             scene.picture.press.element, scene.bannerText, scene.bannerPlate, scene.close.press.element}) {
+      scene.fade(element, 1, velmora::fadeMs);
+    }
+  }
+  group.insert(scene.picture.hint);
+  group.insert(scene.close.hint);
+}
+
+// The gate step counts the parents gate's hold on every frame of the visit; touches do
+// nothing until the screen is armed.
+void listen(TitleScene& scene, const Weak& weak) {
+  scene.gateStep = platform::runtime::addFrameListener([weak] {
+    auto s = velmora::live(weak);
+    if (s && s->gate.holding) countHold(*s, weak, Control::gate);
+  });
+  platform::timer::performWithDelay(velmora::armingMs, [weak] { arm(weak); });
 }
 
 }  // namespace
@@ -502,45 +540,19 @@ platform::GroupPtr new_() {
 
   readSettings(*scene);
   scene->decoded = velmora::ahead::take(velmora::scenenames::title);
-  buildGateAndBanner(*scene);
-  buildStrip(*scene, *group);
+  const auto images = art();
+  buildGateAndBanner(*scene, images);
+  buildStrip(*scene, *group, images);
   scene->click = platform::audio::loadSound("button.wav");
-  buildPanel(*scene);
+  buildPanel(*scene, images);
 
-  // The banner's hints and the lettering wait outside the order: the hints go on top until the
-  // restack loop takes over, the lettering when the scene manager gathers it.
-  scene->drawingOrder = drawingOrder(*scene);
-  for (const auto& element : scene->drawingOrder) {
-    if (element != scene->picture.hint && element != scene->close.hint && element != scene->lettering) {
-      group->insert(element);
-    }
-  }
-  // The banner fades in under the cross-fade.
-  if (scene->bannerShown) {
-    for (const DisplayObjectPtr& element :
-         std::initializer_list<DisplayObjectPtr>{scene->picture.press.element, scene->bannerText,
-                                                 scene->bannerPlate, scene->close.press.element}) {
-      scene->fade(element, 1, 600);
-    }
-  }
-  group->insert(scene->picture.hint);
-  group->insert(scene->close.hint);
-
-  // The gate step counts the parents gate's hold on every frame of the visit.
-  scene->gateStep = platform::runtime::addFrameListener([weak] {
-    auto s = weak.lock();
-    if (!s || s->tornDown || !s->gate.holding) return;
-    countHold(*s, Control::gate);
-  });
-
+  stack(*scene, *group);
   // Without a store there is no gate, so the credits screen cannot be reached.
   if (velmora::otherapp) {
     scene->gate.press.element->isVisible = false;
     scene->gate.label->isVisible = false;
   }
-
-  // Touches do nothing until the screen is armed.
-  platform::timer::performWithDelay(300, [weak] { arm(weak); });
+  listen(*scene, weak);
 
   group->keep(scene);
   return group;
@@ -548,7 +560,7 @@ platform::GroupPtr new_() {
 
 void registerTitleScene() {
   velmora::ahead::registerImages(velmora::scenenames::title,
-                                 [] { return platform::ImageRequests{.images = imageFiles()}; });
+                                 [] { return platform::ImageRequests{.images = art().files()}; });
   platform::scenes::registerScene(velmora::scenenames::title, new_);
 }
 

@@ -26,6 +26,7 @@
 #include "spacesprites/spacesprites.h"
 #include "tests/support/game.h"
 #include "tests/support/sheets.h"
+#include "tools/drive/decor.h"
 
 namespace decor_test {
 
@@ -46,9 +47,7 @@ inline puzzles::PuzzleDecor everything() {
   puzzles::PuzzleDecor d;
   d.pictureName = "puzzle1";
   d.backdropImage = "spacesprites/earth.jpg";
-  d.decorSwitches = {E::martiansaucer, E::flyingsaucer, E::redrocket,    E::blueastronaut,
-                     E::redastronaut,  E::martian,      E::alien,        E::comet,
-                     E::earthplanet,   E::mars,         E::saturnplanet, E::uranus};
+  d.decorSwitches = velmora::drive::everyDecorElement();
   d.placement[E::martiansaucer] = {240, 100, 0.5f, 0};
   d.placement[E::flyingsaucer] = {300, 200, 0.5f, 0};
   d.placement[E::redrocket] = {173, 74, 0.37f, 70};

@@ -1,13 +1,23 @@
 // Every image a screen shows was decoded ahead of it: the lists each screen registers cover
 // what its build and its visit load, so that no file is read on the thread that draws, from
-// start-up through a puzzle with its board aids, its celebration, the title and the credits.
+// start-up through a puzzle with its board aids, its celebration, the title and the credits;
+// and the title's and the credits' lists cover their builds in every language and on every
+// store target, where the images they load differ.
 
 #include <string>
 #include <vector>
 
+#include "credits/credits.h"
 #include "platform/input.h"
 #include "platform/render.h"
+#include "platform/scenes.h"
+#include "services/links.h"
+#include "services/scenenames.h"
 #include "tests/drawing/fixture.h"
+#include "tests/support/game.h"
+#include "text/language.h"
+#include "text/translations.h"
+#include "title/title.h"
 
 namespace {
 
@@ -76,5 +86,71 @@ INSTANTIATE_TEST_SUITE_P(Visits, DecodedAhead,
                                            AheadCase{{11, 9, false}, true, false},
                                            AheadCase{{6, 20, false}, false, false}),
                          aheadCaseName);
+
+// One screen built on its own, in a language, on a store target.
+struct ScreenCase {
+  std::string scene;
+  std::string language;
+  velmora::StoreTarget target = velmora::StoreTarget::google;
+  std::string targetName = "google";
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.scene << " in " << c.language << " on " << c.targetName;
+}
+
+// Every language the game offers on the shipped target, and every other target in English.
+std::vector<ScreenCase> screenCases() {
+  std::vector<ScreenCase> cases;
+  for (const char* scene : {velmora::scenenames::title, velmora::scenenames::credits}) {
+    for (const std::string& code : text::languageCodes()) {
+      if (code != "pt-PT") cases.push_back({scene, code});  // a column no device is given
+    }
+    for (auto [target, name] : {std::pair{velmora::StoreTarget::apple, "apple"},
+                                {velmora::StoreTarget::amazon, "amazon"},
+                                {velmora::StoreTarget::samsung, "samsung"},
+                                {velmora::StoreTarget::nook, "nook"},
+                                {velmora::StoreTarget::windows, "windows"},
+                                {velmora::StoreTarget::none, "none"}}) {
+      cases.push_back({scene, "en", target, name});
+    }
+  }
+  return cases;
+}
+
+std::string screenCaseName(const ::testing::TestParamInfo<ScreenCase>& info) {
+  std::string name = info.param.scene + "_" + info.param.language + "_" + info.param.targetName;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+class ScreenDecodedAhead : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  void SetUp() override {
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path()));
+    text::setLanguage(GetParam().language);
+    velmora::setStoreTarget(GetParam().target);
+    title::registerTitleScene();
+    credits::registerCreditsScene();
+  }
+  void TearDown() override { platform::shutdown(); }
+
+  velmora::drive::ScratchDir prefs_{"decoded-ahead"};
+};
+
+TEST_P(ScreenDecodedAhead, ItsBuildLoadsNothingItsListLeavesOut) {
+  auto& read = platform::detail::readWhileDrawing();
+  read.clear();
+  platform::scenes::gotoScene(GetParam().scene, platform::scenes::Effect::none);
+  driver::stepFrames(15);  // armed
+  velmora::testing::drawnFrame();
+  std::string files;
+  for (const auto& file : read) files += " " + file;
+  EXPECT_TRUE(read.empty()) << "read on the drawing thread:" << files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenDecodedAhead, ::testing::ValuesIn(screenCases()), screenCaseName);
 
 }  // namespace

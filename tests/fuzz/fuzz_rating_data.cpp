@@ -14,13 +14,13 @@
 #include "platform/system.h"
 #include "services/links.h"
 #include "startup/rating.h"
+#include "tools/drive/headless.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("velmora-fuzz-rating-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  platform::init(
-      {.headless = true, .windowWidth = 480, .windowHeight = 320, .prefsDir = dir, .audio = false});
+  platform::init(velmora::drive::headless({}, dir, {}, 480, 320));
   velmora::setStoreTarget(velmora::StoreTarget::google);
   return 0;
 }

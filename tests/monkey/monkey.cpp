@@ -18,6 +18,7 @@
 #include "services/gamefacts.h"
 #include "services/settings.h"
 #include "startup/launch.h"
+#include "tools/drive/headless.h"
 
 namespace monkey {
 
@@ -73,13 +74,9 @@ class Monkey {
 
   void launch() {
     ++report_.launches;
-    platform::Options options = velmora::platformOptions();
-    options.headless = true;
-    options.windowWidth = options_.windowWidth;
-    options.windowHeight = options_.windowHeight;
-    options.assetDir = options_.assetDir;
-    options.prefsDir = options_.prefsDir;
-    platform::init(options);
+    // With the audio device open, as the game opens it.
+    platform::init(velmora::drive::headless(velmora::platformOptions(), options_.prefsDir, options_.assetDir,
+                                            options_.windowWidth, options_.windowHeight, true));
     // The game's own draws come from the seeded stream, so a seed replays its run.
     gameRng_.seed(rng_());
     platform::random::setSource(

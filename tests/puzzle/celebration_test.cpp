@@ -1,7 +1,7 @@
 // Completion, the celebration start, the falling stars and leaving during the celebration.
 
 #include "puzzle/effects.h"
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {

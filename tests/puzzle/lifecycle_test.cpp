@@ -2,7 +2,7 @@
 
 #include "pieces/pieces.h"
 #include "puzzle/effects.h"
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(Lifecycle, TheBuildThrowsTwoDrawsAwayThenDealsInTheOrderOfItsDraws) {
 
 TEST_F(Lifecycle, Piece1Of12AtThe2xTierCarriesItsAnchorMaskOffsetAndTrayScale) {
   open({12, true, true});
-  EXPECT_EQ(st().tierSuffix, "@2x");
+  EXPECT_EQ(st().tier.suffix, "@2x");
   const auto& image = *piece(1).image;
   EXPECT_FLOAT_EQ(image.anchorX, 0.34375f);
   EXPECT_FLOAT_EQ(image.anchorY, 0.4375f);
@@ -148,13 +148,13 @@ TEST_F(Lifecycle, TheTierFollowsTheContentScale) {
   for (const Case& c : cases) {
     open({24, false, false}, 1, c.width, c.height);
     const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
-    EXPECT_EQ(st().tierSuffix, c.suffix) << what;
+    EXPECT_EQ(st().tier.suffix, c.suffix) << what;
     const bool dense = std::string(c.suffix) == "@4x";
-    EXPECT_EQ(st().tierFactor, dense ? 4 : 2) << what;
-    EXPECT_FLOAT_EQ(st().tierInverse, dense ? 0.25f : 0.5f) << what;
-    EXPECT_FLOAT_EQ(piece(1).image->xScale, 0.3f * st().tierInverse) << what;
-    EXPECT_FLOAT_EQ(piece(1).image->width(), 120.0f * st().tierFactor) << what;
-    EXPECT_FLOAT_EQ(piece(1).maskOffsetX, -22.0f * st().tierFactor) << what;
+    EXPECT_EQ(st().tier.factor, dense ? 4 : 2) << what;
+    EXPECT_FLOAT_EQ(st().tier.inverse, dense ? 0.25f : 0.5f) << what;
+    EXPECT_FLOAT_EQ(piece(1).image->xScale, 0.3f * st().tier.inverse) << what;
+    EXPECT_FLOAT_EQ(piece(1).image->width(), 120.0f * st().tier.factor) << what;
+    EXPECT_FLOAT_EQ(piece(1).maskOffsetX, -22.0f * st().tier.factor) << what;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "pieces/pieces.h"
 #include "services/settings.h"
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {
@@ -269,7 +269,7 @@ TEST_F(Play, TheTrayScaleFollowsThePieceCountAtBothTiers) {
 TEST_F(Play, GrowthAndShrinkStepWithTheTierInverse) {
   // 24 pieces on a dense display: tray size 0.075, full size 0.25.
   open({24, false, false}, 1, 1440, 960);
-  ASSERT_FLOAT_EQ(st().tierInverse, 0.25f);
+  ASSERT_FLOAT_EQ(st().tier.inverse, 0.25f);
   const int i = pieceFarFromTray(st());
   ASSERT_NE(i, 0);
   auto& p = piece(i);

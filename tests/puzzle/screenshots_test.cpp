@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "tests/puzzle/fixture.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {

@@ -2,8 +2,8 @@
 // card; and once the puzzle is done the empty tray shows something of the picture's world
 // beside it, not a blank card.
 
-#include "tests/puzzle/fixture.h"
 #include "tests/support/frame.h"
+#include "tests/support/puzzle.h"
 
 namespace puzzle_test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <deque>
 
-#include "tests/puzzles/fixture.h"
+#include "tests/support/puzzle.h"
 
-namespace records_test {
+namespace puzzle_test {
 namespace {
 
 struct Resting {
@@ -42,7 +42,7 @@ std::vector<Resting> both(const std::vector<Resting>& a, const std::vector<Resti
   return out;
 }
 
-class IdleRolls : public RecordsTest, public ::testing::WithParamInterface<RollCase> {
+class IdleRolls : public PuzzleSceneTest, public ::testing::WithParamInterface<RollCase> {
  protected:
   void expectFrames(const RollCase& c, bool mid, const std::string& when) {
     for (const Resting& r : c.parts) {
@@ -55,7 +55,7 @@ class IdleRolls : public RecordsTest, public ::testing::WithParamInterface<RollC
 
 TEST_P(IdleRolls, OnlyTheSwitchedOnCharactersRollAndAHitPlaysTheirEyes) {
   const RollCase& c = GetParam();
-  open(c.puzzle);
+  openPuzzle(c.puzzle);
   completeAll();
   driver::stepFrames(150);  // the sparkle of the last snap has stopped emitting
   if (c.drawsPerFrame >= 0) {
@@ -87,10 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, IdleRolls,
                            return "Puzzle" + std::to_string(p.param.puzzle);
                          });
 
+using RecordsTest = PuzzleSceneTest;
+
 // Puzzle 11 draws nothing but the star chance and the martian's roll, so each draw can be
 // scripted: a roll of 10 that misses the eyes and hits the ears and the arms.
 TEST_F(RecordsTest, TheMartiansRollPlaysItsEarsAndArmsInPuzzle11) {
-  open(11);
+  openPuzzle(11);
   completeAll();
   driver::stepFrames(150);
   auto script = std::make_shared<std::deque<double>>(std::deque<double>{
@@ -123,4 +125,4 @@ TEST_F(RecordsTest, TheMartiansRollPlaysItsEarsAndArmsInPuzzle11) {
 }
 
 }  // namespace
-}  // namespace records_test
+}  // namespace puzzle_test

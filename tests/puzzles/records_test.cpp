@@ -26,9 +26,10 @@
 #include "puzzle/decor.h"
 #include "puzzle/effects.h"
 #include "puzzles/puzzles.h"
-#include "tests/puzzles/fixture.h"
+#include "tests/support/puzzle.h"
+#include "tests/support/sheets.h"
 
-namespace records_test {
+namespace puzzle_test {
 namespace {
 
 struct PartFigure {
@@ -537,7 +538,7 @@ double tolerance(int frame) {
   return 0.01 + frame * 2e-5;
 }
 
-class Records : public RecordsTest, public ::testing::WithParamInterface<RecordCase> {
+class Records : public PuzzleSceneTest, public ::testing::WithParamInterface<RecordCase> {
  protected:
   void expectStackTop(const std::string& when, bool afterTick) {
     const auto& kids = group().children();
@@ -607,7 +608,7 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
     if (!c.buildStack.empty()) {
       EXPECT_EQ(stack(), c.buildStack) << "at build";
     }
-    completeAll([&] {
+    completeAll(1, [&] {
       driver::stepFrames(30);
       expectHidden("before the last snap");
     });
@@ -673,14 +674,14 @@ class Records : public RecordsTest, public ::testing::WithParamInterface<RecordC
 };
 
 TEST_P(Records, TheCelebrationMatchesTheRecordFrameByFrame) {
-  open(GetParam().puzzle);
+  openPuzzle(GetParam().puzzle);
   run(GetParam(), GetParam().checkpoints.size());
 }
 
 // The piece count and the resolution tier change nothing in the decor.
 TEST_P(Records, TwentyFourPiecesAtTheFourTimesTierShowTheSameDecor) {
-  open(GetParam().puzzle, 0.99, 24, 1440, 960);
-  ASSERT_EQ(st().tierSuffix, "@4x");
+  openPuzzle(GetParam().puzzle, 0.99, 24, 1440, 960);
+  ASSERT_EQ(st().tier.suffix, "@4x");
   run(GetParam(), 3);
 }
 
@@ -689,7 +690,7 @@ TEST_P(Records, TwentyFourPiecesAtTheFourTimesTierShowTheSameDecor) {
 // frame overlay and the back button; no decor part is raised again among them.
 TEST_P(Records, TheFallingStarsLieOverTheDecorAndUnderTheFrameOverlay) {
   const RecordCase& c = GetParam();
-  open(c.puzzle, 0.65);
+  openPuzzle(c.puzzle, 0.65);
   completeAll();
   driver::stepFrames(30);
   ASSERT_EQ(starCount(), puzzle::maxStars);
@@ -711,7 +712,7 @@ TEST_P(Records, TheFallingStarsLieOverTheDecorAndUnderTheFrameOverlay) {
 // and clears the exhaust; the decor stays where it was until the scene group goes.
 TEST_P(Records, LeavingByTheBackKeyFreezesTheDecor) {
   const RecordCase& c = GetParam();
-  open(c.puzzle);
+  openPuzzle(c.puzzle);
   completeAll();
   driver::stepFrames(40);
   velmora::switchscene = true;
@@ -743,8 +744,8 @@ TEST_P(Records, LeavingByTheBackKeyFreezesTheDecor) {
 // Left before the last snap, the scene has shown and started nothing of its decor.
 TEST_P(Records, LeavingBeforeTheLastSnapShowsNoDecor) {
   const RecordCase& c = GetParam();
-  open(c.puzzle);
-  for (int k = 0; k < 3; ++k) dragToTarget(trayPieces().front());
+  openPuzzle(c.puzzle);
+  for (int k = 0; k < 3; ++k) dragToTarget(trayPieces().front(), 1);
   ASSERT_EQ(st().placedCount, 3);
   velmora::switchscene = true;
   driver::stepFrames(1);
@@ -803,4 +804,4 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, Records, ::testing::ValuesIn(cases()),
                          });
 
 }  // namespace
-}  // namespace records_test
+}  // namespace puzzle_test

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "tests/puzzles/fixture.h"
+#include "tests/support/puzzle.h"
 
-namespace records_test {
+namespace puzzle_test {
 namespace {
 
 struct Shot {
@@ -16,7 +16,7 @@ struct Shot {
   int windowWidth, windowHeight;  // 960 x 640 is the 2x tier, 1440 x 960 the 4x tier
 };
 
-class Review : public RecordsTest, public ::testing::WithParamInterface<Shot> {
+class Review : public PuzzleSceneTest, public ::testing::WithParamInterface<Shot> {
  protected:
   static std::filesystem::path folder() {
     const std::filesystem::path dir = VELMORA_REVIEW_DIR;
@@ -50,7 +50,7 @@ bool sideBySide(const std::filesystem::path& left, const std::filesystem::path& 
 TEST_P(Review, ThePictureAndItsCelebrationSideBySide) {
   const Shot shot = GetParam();
   // The scene's own random draws: a natural exhaust and stars.
-  open(shot.puzzle, std::nullopt, 9, shot.windowWidth, shot.windowHeight);
+  openPuzzle(shot.puzzle, std::nullopt, 9, shot.windowWidth, shot.windowHeight);
   const std::string stem = "puzzle" + std::to_string(shot.puzzle) + (shot.windowWidth > 960 ? "-4x" : "");
 
   // The picture as the board aid draws it, at full strength and on top for the shot.
@@ -91,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, Review, ::testing::ValuesIn(shots()),
                          });
 
 }  // namespace
-}  // namespace records_test
+}  // namespace puzzle_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -76,6 +77,19 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.what;
 }
 
+// A case's sentence as a test name: "button, slid off" is button_slid_off.
+std::string sentenceName(const std::string& sentence) {
+  std::string name;
+  for (char c : sentence) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
+}
+
 class PressVariants : public PressControl, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PressVariants, FeedbackAndActionFollowTheVariant) {
@@ -121,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"panel tile never dims", &presses::panelTile, 300, 300, TouchPhase::ended, 1, 1, 1},
         Case{"hold, its own press released outside", &presses::hold, 125, 125, TouchPhase::ended, 1, 1, 1},
         Case{"hold, cancelled", &presses::hold, 105, 105, TouchPhase::cancelled, 0.5f, 0.5f, 0.5f}),
-    [](const ::testing::TestParamInfo<Case>& param) { return "case" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<Case>& param) { return sentenceName(param.param.what); });
 
 // A release over the control of a touch that began elsewhere. The control is drawn at twice
 // its size here, so a release can reach it outside its bounds.

@@ -5,28 +5,12 @@
 // device). Game tests start from the game's options (tests/support/game.h); platform tests
 // from the platform's own.
 
-#include <filesystem>
-#include <string>
-
-#include "platform/platform.h"
+#include "tools/drive/headless.h"
 #include "tools/drive/scratch.h"
 
 namespace velmora::testing {
 
+using drive::headless;
 using drive::ScratchDir;
-
-// The options made headless over a preferences folder and an asset folder, at a window size
-// in device pixels (960 x 640 is the 2x tier), with no audio device unless asked.
-inline platform::Options headless(platform::Options options, const std::filesystem::path& prefs,
-                                  const std::filesystem::path& assets, int windowWidth = 960,
-                                  int windowHeight = 640, bool audio = false) {
-  options.headless = true;
-  options.windowWidth = windowWidth;
-  options.windowHeight = windowHeight;
-  options.assetDir = assets;
-  options.prefsDir = prefs;
-  options.audio = audio;
-  return options;
-}
 
 }  // namespace velmora::testing

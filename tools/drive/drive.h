@@ -21,6 +21,7 @@
 #include "services/gamefacts.h"
 #include "services/globals.h"
 #include "startup/launch.h"
+#include "tools/drive/headless.h"
 
 namespace velmora::drive {
 
@@ -30,14 +31,8 @@ using platform::TouchPhase;
 // Starts the platform and the game as the desktop does, minus the window: the game's options
 // with the run's window, folders and audio.
 inline void startGame(const platform::Options& run) {
-  platform::Options options = platformOptions();
-  options.headless = true;
-  options.windowWidth = run.windowWidth;
-  options.windowHeight = run.windowHeight;
-  options.assetDir = run.assetDir;
-  options.prefsDir = run.prefsDir;
-  options.audio = run.audio;
-  platform::init(options);
+  platform::init(
+      headless(platformOptions(), run.prefsDir, run.assetDir, run.windowWidth, run.windowHeight, run.audio));
   switchscene = false;
   registerScenes();
   launch();

@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/scenes.h"
+#include "tools/drive/headless.h"
 #include "tools/particledemo/particledemo.h"
 
 namespace {
@@ -96,11 +97,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  platform::Options o;
-  o.headless = true;
-  o.audio = false;
-  o.assetDir = assets;
-  platform::init(o);
+  platform::init(velmora::drive::headless({}, {}, assets));
   platform::stage().insert(platform::scenes::view());
   registerParticleDemo();
   platform::scenes::gotoScene("particledemo", platform::scenes::Effect::none);

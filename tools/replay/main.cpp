@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "services/gamefacts.h"
 #include "startup/launch.h"
+#include "tools/drive/headless.h"
 #include "tools/particledemo/particledemo.h"
 #include "tools/replay/arguments.h"
 #include "tools/replay/script.h"
@@ -160,15 +161,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(prefs, ec);
 
-  platform::Options o = velmora::platformOptions();
-  o.headless = true;
-  o.windowWidth = a.width;
-  o.windowHeight = a.height;
-  o.assetDir = a.assets;
-  o.prefsDir = prefs;
-  o.audio = false;
   try {
-    platform::init(o);
+    platform::init(velmora::drive::headless(velmora::platformOptions(), prefs, a.assets, a.width, a.height));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velmora-replay: %s\n", e.what());
     return 1;

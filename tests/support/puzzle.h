@@ -1,7 +1,8 @@
 #pragma once
 
-// The real puzzle scene, headless on the virtual clock, with helpers to find where a piece
-// can be grabbed and to drag it.
+// The real puzzle scene, headless on the virtual clock, opened as the title screen would open
+// it: helpers to find where a piece can be grabbed and to drag it, to play every piece to its
+// target, and to read the scene back part by part.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/content.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/particles.h"
 #include "platform/platform.h"
@@ -28,8 +31,9 @@
 #include "platform/transition.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/scene_access.h"
+#include "puzzle/scene_state.h"
 #include "services/globals.h"
-#include "tests/puzzle/touching.h"
+#include "tests/support/game.h"
 #include "tests/support/tree.h"
 
 namespace puzzle_test {
@@ -67,6 +71,68 @@ class ScriptedRandom {
   double fallback_;
 };
 
+// The element that the first touch handler would be found on at a content point.
+inline platform::DisplayObject* topHandlerAt(const platform::Group& group, float x, float y) {
+  const auto& kids = group.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    const auto& c = *it;
+    if (!c->isDrawn() || !c->hasTouchHandler()) continue;
+    if (c->containsLocal(c->contentToLocal({x, y}))) return c.get();
+  }
+  return nullptr;
+}
+
+// A whole-unit point where a touch reaches the piece first, nearest its pivot.
+inline std::optional<platform::Point> grabPoint(const platform::Group& group, const platform::Image& image) {
+  const int cx = static_cast<int>(std::lround(image.x)), cy = static_cast<int>(std::lround(image.y));
+  for (int r = 0; r <= 60; ++r) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+        const auto x = static_cast<float>(cx + dx), y = static_cast<float>(cy + dy);
+        if (topHandlerAt(group, x, y) == &image) return platform::Point{x, y};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Every name a decor part, the backdrop, the exhaust group or the two pieces of furniture
+// that close the stack can have in the scene group.
+inline const std::set<std::string>& stackNames() {
+  static const std::set<std::string> names = {"backdrop",
+                                              "exhaust",
+                                              "frameoverlay",
+                                              "back",
+                                              "martiansaucer.body",
+                                              "martiansaucer.eyes",
+                                              "martiansaucer.ship",
+                                              "flyingsaucer.ship",
+                                              "flyingsaucer.lights",
+                                              "flyingsaucer.sparks",
+                                              "redrocket",
+                                              "bluerocket",
+                                              "orangerocket",
+                                              "blueastronaut",
+                                              "redastronaut",
+                                              "martian.arms",
+                                              "martian.ears",
+                                              "martian.body",
+                                              "martian.eyes",
+                                              "alien.arms",
+                                              "alien.wheel1",
+                                              "alien.wheel2",
+                                              "alien.wheel3",
+                                              "alien.body",
+                                              "alien.eyes",
+                                              "comet",
+                                              "earthplanet",
+                                              "mars",
+                                              "saturnplanet",
+                                              "uranus"};
+  return names;
+}
+
 class PuzzleSceneTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -80,7 +146,8 @@ class PuzzleSceneTest : public ::testing::Test {
     state_.reset();
     platform::random::setSource(nullptr);
     if (platform::initialized()) platform::shutdown();
-    puzzle_touching::startHeadless(windowWidth, windowHeight, prefs_.path());
+    velmora::testing::startScreens(velmora::testing::gameOptions(prefs_.path(), windowWidth, windowHeight));
+    puzzle::registerPuzzleScenes();
     titleBuilds_ = 0;
     platform::scenes::registerScene("title", [this] {
       ++titleBuilds_;
@@ -105,6 +172,20 @@ class PuzzleSceneTest : public ::testing::Test {
     platform::audio::clearPlayLog();
   }
 
+  // Puzzle `number` with both aids, as a record's tests open it: from the build on, a random
+  // source that hands back one number for ever. 0.99 makes every whole-number draw its top
+  // value, so no idle roll comes up (1..40 gives 40) and no star is made (1..10 gives 10).
+  // nullopt keeps the scene's own seeded generator.
+  void openPuzzle(int number, std::optional<double> everyDraw = 0.99, int pieces = 9, int windowWidth = 960,
+                  int windowHeight = 640) {
+    open({pieces, true, true}, number, windowWidth, windowHeight);
+    // After the build: the deal draws until it finds a piece not yet dealt.
+    if (everyDraw) {
+      const double u = *everyDraw;
+      platform::random::setSource([u] { return u; });
+    }
+  }
+
   puzzle::SceneState& st() { return *state_; }
   puzzle::PieceState& piece(int i) { return state_->piece(i); }
   platform::Group& group() { return *state_->group.lock(); }
@@ -124,28 +205,61 @@ class PuzzleSceneTest : public ::testing::Test {
     return images;
   }
 
-  platform::DisplayObject* topHandlerAt(float x, float y) {
-    return puzzle_touching::topHandlerAt(group(), x, y);
-  }
-  std::optional<Point> grabPoint(int i) { return puzzle_touching::grabPoint(group(), *piece(i).image); }
+  platform::DisplayObject* topHandlerAt(float x, float y) { return puzzle_test::topHandlerAt(group(), x, y); }
+  std::optional<Point> grabPoint(int i) { return puzzle_test::grabPoint(group(), *piece(i).image); }
 
   // Drags piece i so that its pivot lies at (x, y), grows it for some frames on the way,
   // and lets go with the phase given.
   void drag(int i, float x, float y, int framesHeld = 5, TouchPhase release = TouchPhase::ended) {
-    puzzle_touching::dragPiece(group(), piece(i), x, y, framesHeld, release);
+    const auto grab = grabPoint(i);
+    ASSERT_TRUE(grab.has_value()) << "no point reaches piece " << i;
+    const float dx = grab->x - piece(i).image->x, dy = grab->y - piece(i).image->y;
+    driver::touch(TouchPhase::began, grab->x, grab->y);
+    driver::stepFrames(framesHeld);
+    driver::touch(TouchPhase::moved, x + dx, y + dy);
+    driver::touch(release, x + dx, y + dy);
   }
 
   void dragToTarget(int i, int framesHeld = 5) { drag(i, piece(i).targetX, piece(i).targetY, framesHeld); }
 
-  std::vector<int> trayPieces() { return puzzle_touching::trayPieces(st()); }
+  // Pieces waiting in the tray, in number order.
+  std::vector<int> trayPieces() {
+    std::vector<int> out;
+    for (int i = 1; i <= st().n; ++i) {
+      const auto& p = piece(i);
+      if (p.picked && !p.placed && p.image->isVisible) out.push_back(i);
+    }
+    return out;
+  }
 
-  // Plays every waiting piece onto its target, the lowest number first.
-  void completeAll(int framesHeld = 1) {
+  // Plays every waiting piece onto its target, the lowest number first, up to the
+  // celebration; `beforeLast` runs while one piece still waits.
+  void completeAll(int framesHeld = 1, const std::function<void()>& beforeLast = {}) {
     for (auto tray = trayPieces(); !tray.empty(); tray = trayPieces()) {
+      if (st().n - st().placedCount == 1 && beforeLast) beforeLast();
       const int placedBefore = st().placedCount;
       dragToTarget(tray.front(), framesHeld);
       ASSERT_EQ(st().placedCount, placedBefore + 1) << "piece " << tray.front() << " did not snap";
     }
+    ASSERT_TRUE(st().celebrating);
+  }
+
+  // The scene group's child of that name, or the display object of "E6".
+  platform::DisplayObjectPtr find(const std::string& name) {
+    if (name == "E6") return platform::particles::getEmitter("E6");
+    for (const auto& c : group().children()) {
+      if (c->name == name) return c;
+    }
+    return nullptr;
+  }
+
+  // The decor's stack in the scene group, bottom to top.
+  std::vector<std::string> stack() {
+    std::vector<std::string> out;
+    for (const auto& c : group().children()) {
+      if (stackNames().count(c->name)) out.push_back(c->name);
+    }
+    return out;
   }
 
   // A point on the drawn element where no piece would take the touch too.
