@@ -85,21 +85,23 @@ std::string temporaryPattern(const std::filesystem::path& path) {
   return "." + path.filename().string() + std::string(savingMarker) + std::string(uniqueLetters, 'X');
 }
 
-bool isTemporaryName(const std::string& name) {
+// Whether a file is what writeAtomically left of an unfinished save of one of these files.
+bool isTemporaryOf(const std::string& name, const std::vector<std::string>& files) {
   const std::size_t tail = savingMarker.size() + uniqueLetters;
-  if (name.size() < 2 + tail || name[0] != '.' ||
-      name.compare(name.size() - tail, savingMarker.size(), savingMarker) != 0)
-    return false;
+  if (name.size() < 2 + tail || name[0] != '.') return false;
+  const std::string_view saved = std::string_view(name).substr(1, name.size() - 1 - tail);
+  if (std::find(files.begin(), files.end(), saved) == files.end()) return false;
+  if (name.compare(name.size() - tail, savingMarker.size(), savingMarker) != 0) return false;
   return std::all_of(name.end() - uniqueLetters, name.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
-void removeStrayTemporaries(const std::filesystem::path& dir) {
+void removeStrayTemporaries(const std::filesystem::path& dir, const std::vector<std::string>& files) {
   const FolderLock lock(dir, LOCK_EX);
   if (!lock.held()) return;  // a save is in progress: the next start cleans up
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
     std::error_code entryError;
-    if (!isTemporaryName(it->path().filename().string()) ||
+    if (!isTemporaryOf(it->path().filename().string(), files) ||
         it->symlink_status(entryError).type() != std::filesystem::file_type::regular)
       continue;
     std::filesystem::remove(it->path(), entryError);
@@ -233,7 +235,7 @@ void filesInit(const Options& options) {
   files::setFolder(options.prefsDir.empty() ? files::defaultFolder(options) : options.prefsDir);
   // Saves that a crash or a kill cut short leave their temporary file; nothing else would
   // ever remove it.
-  if (!files::folder().empty()) files::removeStrayTemporaries(files::folder());
+  if (!files::folder().empty()) files::removeStrayTemporaries(files::folder(), options.ownFiles);
 }
 
 }  // namespace platform::detail

@@ -40,6 +40,9 @@ struct Options {
   std::string installName;
   std::map<std::string, FontAlias> fontAliases;  // by the font name texts are drawn with
   std::string alertFont = "system";              // the alerts' titles, messages and buttons
+  // The files the game keeps in its folder, by name ("settings.json"): a start removes the
+  // unfinished saves of these and of nothing else.
+  std::vector<std::string> ownFiles;
   // Images the first frame shows: decoded while the window and renderer are made, and taken
   // by their loads until that frame is presented.
   ImageFiles firstImages;

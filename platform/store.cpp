@@ -44,7 +44,7 @@ bool Box::save() const {
       object[key] = std::get<double>(value);
     }
   }
-  return files::writeDocument(name_ + ".json", object.dump(2) + "\n");
+  return files::writeDocument(fileName(name_), object.dump(2) + "\n");
 }
 
 namespace {
@@ -134,7 +134,7 @@ std::map<std::string, Value> Box::parse(const std::string& text) {
 
 Box open(const std::string& name) {
   Box box(name);
-  const auto text = files::readDocument(name + ".json");
+  const auto text = files::readDocument(fileName(name));
   if (!text) return box;
   for (auto& [key, value] : Box::parse(*text)) box.store(key, value);
   return box;
@@ -142,7 +142,11 @@ Box open(const std::string& name) {
 
 std::filesystem::path pathOf(const std::string& name) {
   if (files::folder().empty()) return {};
-  return files::folder() / (name + ".json");
+  return files::folder() / fileName(name);
+}
+
+std::string fileName(const std::string& name) {
+  return name + ".json";
 }
 
 }  // namespace platform::store

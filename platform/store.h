@@ -47,6 +47,8 @@ class Box {
 Box open(const std::string& name);
 // The box's file; empty when there is no folder.
 std::filesystem::path pathOf(const std::string& name);
+// The name of the box's file in the folder ("settings.json").
+std::string fileName(const std::string& name);
 
 }  // namespace platform::store
 

@@ -1,5 +1,8 @@
 #include "services/gamefacts.h"
 
+#include "platform/store.h"
+#include "services/settings.h"
+
 namespace velmora {
 
 platform::Options platformOptions() {
@@ -8,6 +11,7 @@ platform::Options platformOptions() {
   options.maker = "Halvenor";
   options.app = "Velmora";
   options.installName = "velmora";
+  options.ownFiles = {platform::store::fileName(settings::boxName), ratingFileName};
   // Free fonts of the same spirit. Both faces are wider than the game's own fonts, which the
   // labels' places were made for, so they are drawn narrower.
   options.fontAliases = {

@@ -7,6 +7,9 @@
 
 namespace velmora {
 
+// The rating prompt's state, a document of the game's folder.
+inline constexpr const char* ratingFileName = "rating.data";
+
 // The game's options, on which each caller sets only what its run needs (headless, window,
 // folders, audio).
 platform::Options platformOptions();

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "services/gamefacts.h"
+
 namespace velmora::rating {
 
-inline constexpr const char* fileName = "rating.data";
+inline constexpr const char* fileName = ratingFileName;
 
 // The state in the file; a file that cannot be read is created holding "0". None when there
 // is no state to act on: a file too large to read, which holds other text and stays as it is,

@@ -41,6 +41,12 @@ std::set<std::string> namesIn(const fs::path& dir) {
 
 class PrefsFolderTest : public PlatformTest {
  protected:
+  platform::Options options() override {
+    auto o = PlatformTest::options();
+    o.ownFiles = {"settings.json", "rating.data"};
+    return o;
+  }
+
   // The next launch, as far as the folder is concerned.
   void relaunch() {
     platform::shutdown();
@@ -71,7 +77,9 @@ TEST_F(PrefsFolderTest, AStartRemovesTheTemporariesOfSavesThatNeverFinished) {
                                      ".rating.data.saving-abc",
                                      ".rating.data.saving-abcdefg",
                                      ".settings.json.saving-ab-12_",
-                                     "settings.json.saving-Ab3dE9"};
+                                     "settings.json.saving-Ab3dE9",
+                                     ".notes.txt.saving-Ab3dE9",
+                                     "..settings.json.saving-Ab3dE9"};
   for (const auto& name : others) writeFile(prefs() / name, "theirs");
   fs::create_directories(prefs() / ".settings.json.saving-Folder");
   writeFile(prefs() / ".settings.json.saving-Folder" / "inside", "kept");
