@@ -30,39 +30,42 @@ std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float 
   return hint;
 }
 
-float parentsLabelSize(const std::string& language) {
-  if (language == "ru" || language == "fi") return 20;
-  if (language == "da" || language == "sv") return 28;
-  return 30;
-}
-
-// x and font size of the six panel labels, by language.
+// x and font size of a panel label.
 struct LabelPlace {
   float x, size;
 };
-struct PanelLayout {
+
+// How one language lays out the title's texts. The parents label is an image of words in
+// English and text in every other language; the settings label's lines are placed at 12 and
+// then take their size.
+struct Layout {
+  bool parentsPicture;
+  float parentsSize;
+  float parentsHintDx;             // from the parents circle's x
+  float settingsSize, settingsDy;  // the settings label's lines; its y below the button
+  float saveSize;
   LabelPlace count, pieces, backgroundLabel, backgroundValue, outlineLabel, outlineValue;
 };
 
-const PanelLayout& panelLayout(const std::string& language) {
-  static const std::map<std::string, PanelLayout> layouts = {
-      {"en", {{38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
-      {"es", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
-      {"fr", {{38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
-      {"it", {{38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
-      {"ru", {{20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
-      {"ja", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 16}, {450, 22}}},
-      {"ko", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {428, 22}}},
-      {"zh-Hant", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"zh-Hans", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"de", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"sv", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"nb", {{38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
-      {"fi", {{38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
-      {"da", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"pt", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
-      {"ar", {{38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
-      {"nl", {{38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
+const Layout& layoutFor(const std::string& language) {
+  static const std::map<std::string, Layout> layouts = {
+      {"en", {true, 30, 2, 12, 35, 12, {38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
+      {"es", {false, 30, 2, 10, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
+      {"fr", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
+      {"it", {false, 30, 2, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
+      {"ru", {false, 20, -5, 11, 27, 11, {20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
+      {"ja", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 16}, {450, 22}}},
+      {"ko", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {428, 22}}},
+      {"zh-Hant", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
+      {"zh-Hans", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
+      {"de", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"sv", {false, 28, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"nb", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
+      {"fi", {false, 20, 2, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
+      {"da", {false, 28, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"pt", {false, 30, -5, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
+      {"ar", {false, 30, 2, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
+      {"nl", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
   };
   auto found = layouts.find(language);
   return found != layouts.end() ? found->second : layouts.at("en");
@@ -92,22 +95,22 @@ const std::string& onOff(bool on) {
 // The gate stands beside the banner when the banner shows, else alone in the middle.
 void buildGateAndBanner(TitleScene& scene) {
   const std::string& language = text::language;
+  const Layout& layout = layoutFor(language);
   const float circleX = scene.bannerShown ? 407 : 185;
   const float circleY = 278;
 
   scene.gate.press.element =
       placeImage(nullptr, "parentscircle.png", {155, 77}, {.x = circleX, .y = circleY, .scale = 1.1f});
-  if (language == "en") {
-    scene.gate.label =
-        placeImage(nullptr, "parents-button-en.png", {112, 28}, {.x = circleX, .y = circleY, .scale = 0.9f});
+  if (layout.parentsPicture) {
+    scene.gate.label = placeImage(nullptr, "parents-button-" + language + ".png", {112, 28},
+                                  {.x = circleX, .y = circleY, .scale = 0.9f});
   } else {
     auto label = platform::newText(nullptr, text::tr("Parents"), circleX, circleY - 7 + velmora::textfactor,
-                                   "CoolveticaRg-Regular", parentsLabelSize(language));
+                                   "CoolveticaRg-Regular", layout.parentsSize);
     label->xScale = label->yScale = 0.9f;
     scene.gate.label = label;
   }
-  const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
-  scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
+  scene.gate.hint = hintText("Hold for 3 seconds", circleX + layout.parentsHintDx, circleY - 42, cream);
 
   scene.bannerPlate =
       placeImage(nullptr, "plain-banner.png", {270, 75}, {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
@@ -137,7 +140,7 @@ void buildStrip(TitleScene& scene, platform::Group& group) {
 // Without a store the settings button stands alone in the middle; with one, beside the banner
 // when it shows.
 void buildPanel(TitleScene& scene) {
-  const std::string& language = text::language;
+  const Layout& layout = layoutFor(text::language);
   const bool noStore = velmora::otherapp;
   const float buttonX = noStore ? 240 : (scene.bannerShown ? 35 : 320);
   const float buttonY = 270;
@@ -151,17 +154,16 @@ void buildPanel(TitleScene& scene) {
 
   scene.settingsLabel =
       text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
-  text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
+  text::loopGroup(*scene.settingsLabel, [&layout](const DisplayObjectPtr& line) {
     auto& label = static_cast<platform::Text&>(*line);
     label.setFillColor(white);
-    if (language == "es") label.setSize(10);
-    if (language == "ru") label.setSize(11);
+    label.setSize(layout.settingsSize);
   });
   scene.settingsLabel->x = labelX;
-  scene.settingsLabel->y = buttonY + (language == "en" ? 35.0f : 27.0f);
+  scene.settingsLabel->y = buttonY + layout.settingsDy;
 
-  scene.saveLabel = platform::newText(nullptr, text::tr("Save"), labelX, buttonY + 30, "PrintBold",
-                                      language == "ru" ? 11.0f : 12.0f);
+  scene.saveLabel =
+      platform::newText(nullptr, text::tr("Save"), labelX, buttonY + 30, "PrintBold", layout.saveSize);
   scene.saveLabel->setFillColor(white);
   scene.saveLabel->alpha = 0;
 
@@ -182,7 +184,6 @@ void buildPanel(TitleScene& scene) {
   scene.backgroundTilePicture = placeImage(nullptr, "puz2set.jpg", {162, 132}, at(tile, 240));
   scene.outlineTilePicture = placeImage(nullptr, "12outline.png", {388, 320}, at(tileOutline, 397));
 
-  const PanelLayout& layout = panelLayout(language);
   scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);
   scene.piecesLabel = panelLabel(text::tr("Pieces"), layout.pieces, true);
   scene.backgroundLabel = panelLabel(text::tr("Background:"), layout.backgroundLabel, false);
@@ -197,7 +198,7 @@ platform::ImageFiles imageFiles() {
       "cancelbutton.png",   "titlepage.jpg",    "spacesprites/titletext.png",
       "settingsbutton.png", "arrowwhite.png",   "puz2set.jpg",
       "blankpuz.jpg",       "12outline.png",    "ad1-" + text::language + ".png"};
-  if (text::language == "en") files.push_back("parents-button-en.png");
+  if (layoutFor(text::language).parentsPicture) files.push_back("parents-button-" + text::language + ".png");
   for (int i = 1; i <= thumbnailCount; ++i) files.push_back("puz" + std::to_string(i) + ".jpg");
   for (int count : pieces::counts) files.push_back(std::to_string(count) + "outline.png");
   platform::ImageFiles choices;
