@@ -52,8 +52,8 @@ std::jthread starting_;
 void awaitStart() {
   if (starting_.joinable()) starting_.join();
 }
-std::map<std::string, FontFile> files_;                        // by lookup key
-std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
+std::map<std::string, FontFile> files_;                               // by lookup key
+std::map<std::tuple<std::string, int, int, float>, TTF_Font*> open_;  // by path, index, pixels, width
 
 Family familyOf(const std::string& font) {
   // The game names the free fonts that stand in for its own.
@@ -251,6 +251,13 @@ bool isRightToLeft(const std::string& text) {
 }
 
 namespace {
+// An alias draws its face narrower where that face is wider than the font it stands in for.
+float widthFactor(const std::string& font) {
+  const auto& aliases = platform::options().fontAliases;
+  auto alias = aliases.find(font);
+  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
+}
+
 const FontFile* chooseFile(const std::string& font, const std::string& text) {
   const Script script = scriptOf(text);
   const Family family = familyOf(font);
@@ -274,13 +281,6 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
 }
 }  // namespace
 
-// An alias draws its face narrower where that face is wider than the font it stands in for.
-float widthFactor(const std::string& font) {
-  const auto& aliases = platform::options().fontAliases;
-  auto alias = aliases.find(font);
-  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
-}
-
 // The font file a text in this font is drawn with ("" when there is none).
 std::string fileFor(const std::string& font, const std::string& text) {
   awaitStart();
@@ -303,14 +303,21 @@ TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) 
   const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
   pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * chosen->scale)));
+  const float width = widthFactor(font);
 
-  const auto key = std::make_tuple(chosen->path, chosen->index, pixels);
+  const auto key = std::make_tuple(chosen->path, chosen->index, pixels, width);
   TTF_Font* face = nullptr;
   if (auto it = open_.find(key); it != open_.end()) {
     face = it->second;
   } else {
     face = TTF_OpenFontIndex(chosen->path.c_str(), pixels, chosen->index);
     if (!face) return nullptr;
+    // A narrower face is drawn narrow by FreeType itself, at one point on a screen of 72 dots
+    // per inch per pixel: squeezing a drawn line afterwards would drop columns of its stems.
+    if (width != 1) {
+      const auto dots = static_cast<unsigned>(72 * pixels);
+      TTF_SetFontSizeDPI(face, 1, static_cast<unsigned>(std::lround(static_cast<float>(dots) * width)), dots);
+    }
     open_.emplace(key, face);
   }
   TTF_SetFontDirection(face, script.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);

@@ -2,7 +2,8 @@
 // draws it, in each language, at each density and screen shape, for the store targets whose
 // layouts differ. No text's ink may leave the 480 x 320 area, touch another text, or lie on
 // the art of a control it is not written on, and each text must read against what lies behind
-// it: 4.5:1, the WCAG AA ratio for text.
+// it: 4.5:1, the WCAG AA ratio for text. At 1x no stem of a letter may be much fainter than the
+// others of its text.
 //
 // A text's ink is found by drawing it alone; what lies behind it by drawing the screen
 // without any text. Set VELMORA_LAYOUT_REPORT=1 to print what every screen measures.
@@ -391,6 +392,8 @@ struct Findings {
   std::vector<std::string> problems;
   float lowestContrast = 99;
   std::string lowestWhere;
+  float faintestStem = 1;
+  std::string faintestWhere;
 };
 
 // Ink that lies outside the content area, or runs to the window's edge where the content area
@@ -506,6 +509,58 @@ std::optional<float> contrastOf(const Ink& ink, const std::vector<std::uint8_t>&
   return *tenth;
 }
 
+// A text's vertical stems as drawn: runs of columns whose ink goes down unbroken over at least
+// half the height of the text's ink. A stem's strength is the mean coverage along the run of
+// its strongest column, so a stem that lost its core column to resampling reads as faint.
+std::vector<float> stemStrengths(const Ink& ink) {
+  const Box extent = inkExtent(ink);
+  std::vector<float> stems;
+  if (extent.empty()) return stems;
+  const int tall = (extent.y1 - extent.y0 + 1) / 2;
+  constexpr float inked = 0.08f;
+  bool inStem = false;
+  for (int x = extent.x0; x < extent.x1; ++x) {
+    int bestRun = 0;
+    float bestSum = 0;
+    for (int y = extent.y0; y < extent.y1;) {
+      if (ink.at(x, y) < inked) {
+        ++y;
+        continue;
+      }
+      int run = 0;
+      float sum = 0;
+      for (; y < extent.y1 && ink.at(x, y) >= inked; ++y, ++run) sum += ink.at(x, y);
+      if (run > bestRun) {
+        bestRun = run;
+        bestSum = sum;
+      }
+    }
+    if (bestRun < tall) {
+      inStem = false;
+      continue;
+    }
+    const float strength = bestSum / static_cast<float>(bestRun);
+    if (!inStem) stems.push_back(strength);
+    stems.back() = std::max(stems.back(), strength);
+    inStem = true;
+  }
+  return stems;
+}
+
+// The faintest stem against the median stem of the text: 1 when every stem is as strong. Stems
+// of one face differ by their shapes and places on the pixel grid to about half of the median;
+// one that lost its core falls to a fifth.
+constexpr float faintStem = 0.45f;
+// The faintest stem against the median stem of the text: 1 when every stem is as strong.
+std::optional<float> faintestStem(const Ink& ink) {
+  std::vector<float> stems = stemStrengths(ink);
+  if (stems.size() < 3) return std::nullopt;
+  const float faintest = *std::min_element(stems.begin(), stems.end());
+  auto middle = stems.begin() + static_cast<std::ptrdiff_t>(stems.size() / 2);
+  std::nth_element(stems.begin(), middle, stems.end());
+  return *middle > 0 ? faintest / *middle : 1;
+}
+
 Findings examine() {
   const std::vector<DisplayObjectPtr> leaves = allLeaves();
   const std::vector<Item> items = itemsOf(examinedLeaves());
@@ -545,6 +600,18 @@ Findings examine() {
     }
     // A pressed control dims its label with it for a moment, by design; at rest it reads.
     if (!item.measureContrast || a.alpha < 1) continue;
+    // At 1x a stem is one or two pixels wide: one drawn from a column between them is a gap.
+    const bool isText = dynamic_cast<const platform::Text*>(item.element.get()) != nullptr;
+    if (auto stem = faintestStem(a); stem && isText && ppu() < 1.5f) {
+      if (*stem < found.faintestStem) {
+        found.faintestStem = *stem;
+        found.faintestWhere = quoted(item);
+      }
+      if (*stem < faintStem) {
+        std::snprintf(figure, sizeof figure, "%.0f%%", 100 * *stem);
+        found.problems.push_back(quoted(item) + " has a stem at " + figure + " of its others' strength");
+      }
+    }
     if (auto ratio = contrastOf(a, behind)) {
       if (*ratio < found.lowestContrast) {
         found.lowestContrast = *ratio;
@@ -618,9 +685,10 @@ class Texts : public ::testing::TestWithParam<Case> {
         std::string(GetParam().language.code) + " " + GetParam().window.name + ", " + screen;
     for (const auto& problem : found.problems) ADD_FAILURE() << where << ": " << problem;
     if (reportAll()) {
-      std::printf("%-28s %-44s problems %2zu  lowest contrast %5.2f %s\n",
+      std::printf("%-28s %-44s problems %2zu  lowest contrast %5.2f %s  faintest stem %4.2f %s\n",
                   (std::string(GetParam().language.code) + " " + GetParam().window.name).c_str(),
-                  screen.c_str(), found.problems.size(), found.lowestContrast, found.lowestWhere.c_str());
+                  screen.c_str(), found.problems.size(), found.lowestContrast, found.lowestWhere.c_str(),
+                  found.faintestStem, found.faintestWhere.c_str());
       for (const auto& problem : found.problems) std::printf("    %s\n", problem.c_str());
     }
   }
