@@ -35,7 +35,6 @@ struct FontFile {
   std::string path;
   int index = 0;
   FcCharSet* charset = nullptr;  // owned
-  float scale = 1;               // drawn at this fraction of the size asked for
 };
 
 struct Family {
@@ -145,19 +144,21 @@ Script scriptOf(const std::string& text) {
 
 // The face for a script that the game's fonts lack. Labels of two and three lines stand a
 // fixed step apart, about one font size, so each face is one whose letters leave a gap at
-// that step: the compact Arabic of phone interfaces, a Cyrillic face with short descenders,
-// and CJK faces, whose characters fill the whole em, drawn at four fifths of the size.
+// that step: the compact Arabic of phone interfaces and a Cyrillic face with short descenders.
+// CJK characters fill the whole em: the screens give the few texts that stand too close for
+// that a smaller size. Their regular face's strokes are thinner than a pixel at the hints'
+// size, where half of them fall between two columns, so CJK is drawn bold.
 struct ScriptFace {
   const char* family;
-  float scale = 1;
+  bool bold = false;
 };
 
 ScriptFace scriptFace(const std::string& lang) {
   if (lang == "ar") return {"Noto Naskh Arabic UI"};
-  if (lang == "ko") return {"Noto Sans CJK KR", 0.8f};
-  if (lang == "ja") return {"Noto Sans CJK JP", 0.8f};
-  if (lang == "zh-cn") return {"Noto Sans CJK SC", 0.8f};
-  if (lang == "zh-tw") return {"Noto Sans CJK TC", 0.8f};
+  if (lang == "ko") return {"Noto Sans CJK KR", true};
+  if (lang == "ja") return {"Noto Sans CJK JP", true};
+  if (lang == "zh-cn") return {"Noto Sans CJK SC", true};
+  if (lang == "zh-tw") return {"Noto Sans CJK TC", true};
   if (lang == "ru") return {"PT Sans"};
   return {"Noto Sans"};
 }
@@ -268,13 +269,11 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
   // The named font lacks the text's script: a font made for that script, then any that covers it.
   const ScriptFace face = scriptFace(script.lang);
   const std::string fallback = face.family;
-  const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  const int weight = family.weight >= FC_WEIGHT_BOLD || face.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
   FontFile* second = &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback,
                              weight, script.lang);
-  second->scale = face.scale;
   if (!covers(*second, codepoints)) {
     FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
-    any->scale = face.scale;
     if (covers(*any, codepoints) || second->path.empty()) second = any;
   }
   return second->path.empty() ? chosen : second;
@@ -302,7 +301,6 @@ TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) 
   const Script script = scriptOf(text);
   const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
-  pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * chosen->scale)));
   const float width = widthFactor(font);
 
   const auto key = std::make_tuple(chosen->path, chosen->index, pixels, width);

@@ -73,7 +73,7 @@ const Message messages[] = {
     // Short: the hint stands on the banner between its close button and its picture.
     {"Hold to remove notices",
      {"Hold to remove notices", "Mantén para quitarlos", "Maintenez pour retirer",
-      "Tieni premuto per levarli", "Держите, чтобы убрать", "長押しでお知らせを消す", "길게 눌러 알림 없애기",
+      "Tieni premuto per levarli", "Держите, чтобы убрать", "長押しで消す", "길게 눌러 알림 없애기",
       "按住即可移除通知", "按住即可移除通知", "Halten zum Entfernen", "Håll in för att ta bort",
       "Hold inne for å fjerne", "Pidä painettuna: poista", "Hold nede for at fjerne", "Segure para remover",
       "Mantenha premido para remover os avisos", "اضغط مطولا للإزالة", "Houd vast om te sluiten"}},
@@ -82,7 +82,7 @@ const Message messages[] = {
      {"Puzzle", "Puzle", "Puzzle", "Puzzle", "Пазл", "パズル", "퍼즐", "拼圖", "拼图", "Puzzle", "Pussel",
       "Puslespill", "Palapeli", "Puslespil", "Puzzle", "Puzzle", "الأحجية", "Puzzel"}},
     {"Settings",
-     {"Settings", "Ajustes", "Réglages", "Impostazioni", "Настройки", "設定", "설정", "設定", "设置",
+     {"Settings", "Ajustes", "Réglages", "Impostazioni", "Настройки", "設定", "설정", "設定", "设定",
       "Optionen", "Inställningar", "Innstillinger", "Asetukset", "Indstillinger", "Ajustes", "Definições",
       "الإعدادات", "Instellingen"}},
     {"Save",

@@ -23,8 +23,9 @@ constexpr platform::Color cream{0.98f, 0.945f, 0.867f};
 constexpr platform::Color black{0, 0, 0};
 constexpr float panelLabelY = 220;
 
-std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour) {
-  auto hint = platform::newText(nullptr, text::tr(key), x, y, "system", 12);
+std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour,
+                                         float size = 12) {
+  auto hint = platform::newText(nullptr, text::tr(key), x, y, "system", size);
   hint->setFillColor(colour);
   hint->alpha = 0;
   return hint;
@@ -37,35 +38,39 @@ struct LabelPlace {
 
 // How one language lays out the title's texts. The parents label is an image of words in
 // English and text in every other language; the settings label's lines are placed at 12 and
-// then take their size.
+// then take their size. CJK characters fill their whole em, so the settings label's lines, the
+// panel's captions and the parents hint under them are a little smaller there, as far as they
+// need to keep apart.
 struct Layout {
   bool parentsPicture;
   float parentsSize;
-  float parentsHintDx;             // from the parents circle's x
-  float settingsSize, settingsDy;  // the settings label's lines; its y below the button
+  float parentsHintDx, parentsHintSize;  // the hint's x from the parents circle's
+  float settingsSize, settingsDy;        // the settings label's lines; its y below the button
   float saveSize;
   LabelPlace count, pieces, backgroundLabel, backgroundValue, outlineLabel, outlineValue;
 };
 
 const Layout& layoutFor(const std::string& language) {
   static const std::map<std::string, Layout> layouts = {
-      {"en", {true, 30, 2, 12, 35, 12, {38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
-      {"es", {false, 30, 2, 10, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
-      {"fr", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
-      {"it", {false, 30, 2, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
-      {"ru", {false, 20, -5, 11, 27, 11, {20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
-      {"ja", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 16}, {450, 22}}},
-      {"ko", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {428, 22}}},
-      {"zh-Hant", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"zh-Hans", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"de", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"sv", {false, 28, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"nb", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
-      {"fi", {false, 20, 2, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
-      {"da", {false, 28, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"pt", {false, 30, -5, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
-      {"ar", {false, 30, 2, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
-      {"nl", {false, 30, 2, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
+      {"en", {true, 30, 2, 12, 12, 35, 12, {38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
+      {"es", {false, 30, 2, 12, 10, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
+      {"fr", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
+      {"it", {false, 30, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
+      {"ru", {false, 20, -5, 12, 11, 27, 11, {20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
+      {"ja", {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 16}, {450, 20}}},
+      {"ko", {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {428, 20}}},
+      {"zh-Hant",
+       {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {450, 20}}},
+      {"zh-Hans",
+       {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {450, 20}}},
+      {"de", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"sv", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"nb", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
+      {"fi", {false, 20, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
+      {"da", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
+      {"pt", {false, 30, -5, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
+      {"ar", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
+      {"nl", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
   };
   auto found = layouts.find(language);
   return found != layouts.end() ? found->second : layouts.at("en");
@@ -110,7 +115,8 @@ void buildGateAndBanner(TitleScene& scene) {
     label->xScale = label->yScale = 0.9f;
     scene.gate.label = label;
   }
-  scene.gate.hint = hintText("Hold for 3 seconds", circleX + layout.parentsHintDx, circleY - 42, cream);
+  scene.gate.hint = hintText("Hold for 3 seconds", circleX + layout.parentsHintDx, circleY - 42, cream,
+                             layout.parentsHintSize);
 
   scene.bannerPlate =
       placeImage(nullptr, "plain-banner.png", {270, 75}, {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
