@@ -3,7 +3,7 @@
 // layouts differ. No text's ink may leave the 480 x 320 area, touch another text, or lie on
 // the art of a control it is not written on, and each text must read against what lies behind
 // it: 4.5:1, the WCAG AA ratio for text. At 1x no stem of a letter may be much fainter than the
-// others of its text.
+// others of its text. Each value of the settings panel must read with its own caption.
 //
 // A text's ink is found by drawing it alone; what lies behind it by drawing the screen
 // without any text. Set VELMORA_LAYOUT_REPORT=1 to print what every screen measures.
@@ -394,6 +394,7 @@ struct Findings {
   std::string lowestWhere;
   float faintestStem = 1;
   std::string faintestWhere;
+  std::string valueGaps;
 };
 
 // Ink that lies outside the content area, or runs to the window's edge where the content area
@@ -481,6 +482,71 @@ bool runTogether(const Ink& a, const Ink& b, const std::vector<Ink>& inks) {
   if (!ca || !cb || ca == cb) return false;  // one phrase, a label and its value
   const int apart = std::max(ea.x0, eb.x0) - std::min(ea.x1, eb.x1);
   return static_cast<float>(apart) < 0.5f * std::min(ta->size(), tb->size()) * ppu();
+}
+
+// How far apart two inks stand along their line, in device pixels (negative where they overlap).
+int apartOnLine(const Box& a, const Box& b) {
+  return std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
+}
+
+// A panel value ("On" or "Off") is read with the caption nearest to it. It must stand nearer
+// its own caption than any other text of its line, by a word space at least, and apart from
+// its caption by a space at least. The background value comes first in the drawing order, the
+// outline value second.
+struct ValueReading {
+  std::string problem;  // empty when every value reads with its caption
+  std::string figures;  // own gap and nearest other, content units, for the report
+};
+
+ValueReading readValues(const std::vector<Ink>& inks) {
+  ValueReading reading;
+  std::vector<const Ink*> line;
+  for (const Ink& ink : inks) {
+    if (ink.item->role == Role::text && ink.item->element->y == panelLabelY && ink.alpha > 0.5f &&
+        !inkExtent(ink).empty())
+      line.push_back(&ink);
+  }
+  auto find = [&line](const std::string& name) -> const Ink* {
+    for (const Ink* ink : line)
+      if (ink->item->name == name) return ink;
+    return nullptr;
+  };
+  std::vector<const Ink*> values;
+  for (const Ink* ink : line)
+    if (ink->item->name == text::tr("On") || ink->item->name == text::tr("Off")) values.push_back(ink);
+  const std::array<const Ink*, 2> captions{find(text::tr("Background:")), find(text::tr("Outline:"))};
+  if (values.size() != 2 || !captions[0] || !captions[1]) return reading;
+  char figure[96];
+  for (std::size_t v = 0; v < 2; ++v) {
+    const Ink& value = *values[v];
+    const Box mine = inkExtent(value);
+    const int own = apartOnLine(mine, inkExtent(*captions[v]));
+    const Ink* nearest = nullptr;
+    int other = 1 << 20;
+    for (const Ink* ink : line) {
+      if (ink == &value || ink == captions[v]) continue;
+      if (const int apart = apartOnLine(mine, inkExtent(*ink)); apart < other) {
+        other = apart;
+        nearest = ink;
+      }
+    }
+    const auto* text = dynamic_cast<const platform::Text*>(value.item->element.get());
+    const float size = text ? text->size() : 0;
+    const float space = 0.25f * size * ppu(), wordSpace = 0.5f * size * ppu();
+    std::snprintf(figure, sizeof figure, "%s %.1f/%.1f ", value.item->name.c_str(), own / ppu(),
+                  other / ppu());
+    reading.figures += figure;
+    if (!reading.problem.empty()) continue;
+    if (static_cast<float>(own) < space) {
+      std::snprintf(figure, sizeof figure, " stands %.1f from its caption ", own / ppu());
+      reading.problem = quoted(*value.item) + figure + quoted(*captions[v]->item);
+    } else if (nearest && static_cast<float>(own) + wordSpace > static_cast<float>(other)) {
+      std::snprintf(figure, sizeof figure, " reads with %s: %.1f from it, %.1f from ",
+                    quoted(*nearest->item).c_str(), other / ppu(), own / ppu());
+      reading.problem = quoted(*value.item) + figure + quoted(*captions[v]->item);
+    }
+  }
+  return reading;
 }
 
 // The contrast that nine tenths of the text's ink reach against what lies behind it.
@@ -623,6 +689,9 @@ Findings examine() {
       }
     }
   }
+  const ValueReading values = readValues(inks);
+  if (!values.problem.empty()) found.problems.push_back(values.problem);
+  found.valueGaps = values.figures;
   return found;
 }
 
@@ -689,6 +758,7 @@ class Texts : public ::testing::TestWithParam<Case> {
                   (std::string(GetParam().language.code) + " " + GetParam().window.name).c_str(),
                   screen.c_str(), found.problems.size(), found.lowestContrast, found.lowestWhere.c_str(),
                   found.faintestStem, found.faintestWhere.c_str());
+      if (!found.valueGaps.empty()) std::printf("    values: %s\n", found.valueGaps.c_str());
       for (const auto& problem : found.problems) std::printf("    %s\n", problem.c_str());
     }
   }
@@ -716,8 +786,9 @@ class Texts : public ::testing::TestWithParam<Case> {
   velmora::testing::ScratchDir prefs_{"layout"};
 };
 
-// The title with its banner (hints of its three hold controls, panel closed and open), the
-// banner removed within the visit, the credits, and the title built again without the banner.
+// The title with its banner (hints of its three hold controls, panel closed and open, its
+// values on and off), the banner removed within the visit, the credits, and the title built
+// again without the banner.
 TEST_P(Texts, TitleAndCredits) {
   ASSERT_NO_FATAL_FAILURE(launch(StoreTarget::google));
   for (const char* panel : {"closed", "open"}) {
@@ -726,6 +797,14 @@ TEST_P(Texts, TitleAndCredits) {
     checkHeld(407, 278, title + ", parents held");
     checkHeld(253, 275, title + ", banner picture held");
     checkHeld(74, 242, title + ", banner close held");
+    if (std::string(panel) == "open") {
+      // Both aids off, so that each value reads "Off", then on again.
+      tapAndSettle(240, 150);
+      tapAndSettle(397, 150);
+      check(title + ", aids off");
+      tapAndSettle(240, 150);
+      tapAndSettle(397, 150);
+    }
     tapAndSettle(35, 270);  // the settings button, then the save arrow in its place
   }
 
