@@ -40,8 +40,9 @@ struct LabelPlace {
 // English and text in every other language; the settings label's lines are placed at 12 and
 // then take their size. CJK characters fill their whole em, so the settings label's lines, the
 // panel's captions and the parents hint under them are a little smaller there, as far as they
-// need to keep apart. Each panel value stands where it reads with its own caption, nearer to it
-// than to the next caption by a word space.
+// need to keep apart; the parents hint is smaller in Arabic too, whose tall letters came within
+// a unit of the thumbnails above it. Each panel value stands where it reads with its own
+// caption, nearer to it than to the next caption by a word space.
 struct Layout {
   bool parentsPicture;
   float parentsSize;
@@ -70,7 +71,7 @@ const Layout& layoutFor(const std::string& language) {
       {"fi", {false, 20, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {261, 20}, {358, 20}, {433, 20}}},
       {"da", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {299, 22}, {376, 22}, {450, 22}}},
       {"pt", {false, 30, -5, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {267, 20}, {361, 20}, {440, 20}}},
-      {"ar", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
+      {"ar", {false, 30, 2, 11, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
       {"nl", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {299, 22}, {376, 22}, {450, 22}}},
   };
   auto found = layouts.find(language);

@@ -3,7 +3,8 @@
 // layouts differ. No text's ink may leave the 480 x 320 area, touch another text, or lie on
 // the art of a control it is not written on, and each text must read against what lies behind
 // it: 4.5:1, the WCAG AA ratio for text. At 1x no stem of a letter may be much fainter than the
-// others of its text. Each value of the settings panel must read with its own caption.
+// others of its text. Each value of the settings panel must read with its own caption, and
+// what lies behind a text must be calm: no star or edge of art next to its letters.
 //
 // A text's ink is found by drawing it alone; what lies behind it by drawing the screen
 // without any text. Set VELMORA_LAYOUT_REPORT=1 to print what every screen measures.
@@ -484,6 +485,60 @@ bool runTogether(const Ink& a, const Ink& b, const std::vector<Ink>& inks) {
   return static_cast<float>(apart) < 0.5f * std::min(ta->size(), tb->size()) * ppu();
 }
 
+// What lies behind a text within `reach` device pixels of its ink must be calm: a star, the
+// edge of a plate or a stroke of a picture there reads as part of the letters ("Tausta" as
+// "Tqusta", "Sim" as "Sim.") or crowds them. A mark is a pixel of the ground that stands out
+// from the ground under the ink by `markFrom` or more. Returns how near the nearest mark comes
+// to the ink, in device pixels, when one comes within reach.
+constexpr float markFrom = 1.6f;
+constexpr float calmFor = 1.5f;  // content units around the ink, down to whole pixels
+
+std::optional<int> nearestMark(const Ink& ink, const std::vector<std::uint8_t>& behind, int reach) {
+  const int width = platform::content::windowWidth();
+  const Box window = windowBox();
+  auto groundAt = [&](int x, int y) {
+    const std::uint8_t* p = &behind[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)) *
+                                    3];
+    return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  };
+  const Box extent = inkExtent(ink);
+  if (extent.empty()) return std::nullopt;
+  std::vector<float> under;
+  for (int y = extent.y0; y < extent.y1; ++y)
+    for (int x = extent.x0; x < extent.x1; ++x)
+      if (ink.at(x, y) >= inkFrom) under.push_back(luminance(groundAt(x, y)));
+  auto middle = under.begin() + static_cast<std::ptrdiff_t>(under.size() / 2);
+  std::nth_element(under.begin(), middle, under.end());
+  const float ground = *middle;
+  // Chessboard distance from the ink, over the ink's extent grown by the reach.
+  const Box area = intersect(grow(extent, reach), window);
+  const int w = area.width(), h = area.y1 - area.y0;
+  constexpr int far = 1 << 20;
+  std::vector<int> distance(static_cast<std::size_t>(w * h), far);
+  auto at = [&](int x, int y) -> int& { return distance[static_cast<std::size_t>(y * w + x)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ink.at(area.x0 + x, area.y0 + y) >= inkFrom) at(x, y) = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (auto [dx, dy] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}})
+        if (x + dx >= 0 && x + dx < w && y + dy >= 0) at(x, y) = std::min(at(x, y), at(x + dx, y + dy) + 1);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = w - 1; x >= 0; --x)
+      for (auto [dx, dy] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}})
+        if (x + dx >= 0 && x + dx < w && y + dy < h) at(x, y) = std::min(at(x, y), at(x + dx, y + dy) + 1);
+  std::optional<int> nearest;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int d = at(x, y);
+      if (d > reach || (nearest && d >= *nearest)) continue;
+      const float l = luminance(groundAt(area.x0 + x, area.y0 + y));
+      if ((std::max(l, ground) + 0.05f) / (std::min(l, ground) + 0.05f) >= markFrom) nearest = d;
+    }
+  return nearest;
+}
+
 // How far apart two inks stand along their line, in device pixels (negative where they overlap).
 int apartOnLine(const Box& a, const Box& b) {
   return std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
@@ -664,10 +719,16 @@ Findings examine() {
                                    " px)");
       }
     }
+    const bool isText = dynamic_cast<const platform::Text*>(item.element.get()) != nullptr;
+    const int calmReach = std::max(1, static_cast<int>(std::floor(calmFor * ppu())));
+    if (auto mark = isText && a.alpha >= 1 ? nearestMark(a, behind, calmReach) : std::nullopt) {
+      std::snprintf(figure, sizeof figure, "%.1f", static_cast<float>(*mark) / ppu());
+      found.problems.push_back(quoted(item) + " has a star or an edge of art " + figure +
+                               " from its letters");
+    }
     // A pressed control dims its label with it for a moment, by design; at rest it reads.
     if (!item.measureContrast || a.alpha < 1) continue;
     // At 1x a stem is one or two pixels wide: one drawn from a column between them is a gap.
-    const bool isText = dynamic_cast<const platform::Text*>(item.element.get()) != nullptr;
     if (auto stem = faintestStem(a); stem && isText && ppu() < 1.5f) {
       if (*stem < found.faintestStem) {
         found.faintestStem = *stem;
