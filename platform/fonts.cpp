@@ -35,7 +35,6 @@ struct FontFile {
   std::string path;
   int index = 0;
   FcCharSet* charset = nullptr;  // owned
-  float scale = 1;               // drawn at this fraction of the size asked for
 };
 
 struct Family {
@@ -52,8 +51,8 @@ std::jthread starting_;
 void awaitStart() {
   if (starting_.joinable()) starting_.join();
 }
-std::map<std::string, FontFile> files_;                        // by lookup key
-std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;  // by path, index, pixels
+std::map<std::string, FontFile> files_;                               // by lookup key
+std::map<std::tuple<std::string, int, int, float>, TTF_Font*> open_;  // by path, index, pixels, width
 
 Family familyOf(const std::string& font) {
   // The game names the free fonts that stand in for its own.
@@ -145,19 +144,21 @@ Script scriptOf(const std::string& text) {
 
 // The face for a script that the game's fonts lack. Labels of two and three lines stand a
 // fixed step apart, about one font size, so each face is one whose letters leave a gap at
-// that step: the compact Arabic of phone interfaces, a Cyrillic face with short descenders,
-// and CJK faces, whose characters fill the whole em, drawn at four fifths of the size.
+// that step: the compact Arabic of phone interfaces and a Cyrillic face with short descenders.
+// CJK characters fill the whole em: the screens give the few texts that stand too close for
+// that a smaller size. Their regular face's strokes are thinner than a pixel at the hints'
+// size, where half of them fall between two columns, so CJK is drawn bold.
 struct ScriptFace {
   const char* family;
-  float scale = 1;
+  bool bold = false;
 };
 
 ScriptFace scriptFace(const std::string& lang) {
   if (lang == "ar") return {"Noto Naskh Arabic UI"};
-  if (lang == "ko") return {"Noto Sans CJK KR", 0.8f};
-  if (lang == "ja") return {"Noto Sans CJK JP", 0.8f};
-  if (lang == "zh-cn") return {"Noto Sans CJK SC", 0.8f};
-  if (lang == "zh-tw") return {"Noto Sans CJK TC", 0.8f};
+  if (lang == "ko") return {"Noto Sans CJK KR", true};
+  if (lang == "ja") return {"Noto Sans CJK JP", true};
+  if (lang == "zh-cn") return {"Noto Sans CJK SC", true};
+  if (lang == "zh-tw") return {"Noto Sans CJK TC", true};
   if (lang == "ru") return {"PT Sans"};
   return {"Noto Sans"};
 }
@@ -251,6 +252,13 @@ bool isRightToLeft(const std::string& text) {
 }
 
 namespace {
+// An alias draws its face narrower where that face is wider than the font it stands in for.
+float widthFactor(const std::string& font) {
+  const auto& aliases = platform::options().fontAliases;
+  auto alias = aliases.find(font);
+  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
+}
+
 const FontFile* chooseFile(const std::string& font, const std::string& text) {
   const Script script = scriptOf(text);
   const Family family = familyOf(font);
@@ -261,25 +269,16 @@ const FontFile* chooseFile(const std::string& font, const std::string& text) {
   // The named font lacks the text's script: a font made for that script, then any that covers it.
   const ScriptFace face = scriptFace(script.lang);
   const std::string fallback = face.family;
-  const int weight = family.weight >= FC_WEIGHT_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  const int weight = family.weight >= FC_WEIGHT_BOLD || face.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
   FontFile* second = &lookup("s:" + fallback + ":" + script.lang + ":" + std::to_string(weight), fallback,
                              weight, script.lang);
-  second->scale = face.scale;
   if (!covers(*second, codepoints)) {
     FontFile* any = &lookup("l:" + script.lang, "", weight, script.lang);
-    any->scale = face.scale;
     if (covers(*any, codepoints) || second->path.empty()) second = any;
   }
   return second->path.empty() ? chosen : second;
 }
 }  // namespace
-
-// An alias draws its face narrower where that face is wider than the font it stands in for.
-float widthFactor(const std::string& font) {
-  const auto& aliases = platform::options().fontAliases;
-  auto alias = aliases.find(font);
-  return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
-}
 
 // The font file a text in this font is drawn with ("" when there is none).
 std::string fileFor(const std::string& font, const std::string& text) {
@@ -302,15 +301,21 @@ TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) 
   const Script script = scriptOf(text);
   const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
-  pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * chosen->scale)));
+  const float width = widthFactor(font);
 
-  const auto key = std::make_tuple(chosen->path, chosen->index, pixels);
+  const auto key = std::make_tuple(chosen->path, chosen->index, pixels, width);
   TTF_Font* face = nullptr;
   if (auto it = open_.find(key); it != open_.end()) {
     face = it->second;
   } else {
     face = TTF_OpenFontIndex(chosen->path.c_str(), pixels, chosen->index);
     if (!face) return nullptr;
+    // A narrower face is drawn narrow by FreeType itself, at one point on a screen of 72 dots
+    // per inch per pixel: squeezing a drawn line afterwards would drop columns of its stems.
+    if (width != 1) {
+      const auto dots = static_cast<unsigned>(72 * pixels);
+      TTF_SetFontSizeDPI(face, 1, static_cast<unsigned>(std::lround(static_cast<float>(dots) * width)), dots);
+    }
     open_.emplace(key, face);
   }
   TTF_SetFontDirection(face, script.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);

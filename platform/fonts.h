@@ -15,8 +15,6 @@ void shutdown();
 // font made for the text's script, else any installed font; null when none can be opened.
 TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels);
 bool isRightToLeft(const std::string& text);
-// How wide the named font is drawn against the face that stands in for it (1: as it is).
-float widthFactor(const std::string& font);
 
 // For tests: the file and the face chosen.
 std::string fileFor(const std::string& font, const std::string& text);

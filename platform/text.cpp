@@ -153,7 +153,7 @@ void Text::measure() const {
       ascent = std::max(ascent, TTF_FontAscent(run.face));
       descent = std::min(descent, TTF_FontDescent(run.face));
     }
-    cache->width = static_cast<float>(w) * unitsPerPixel * detail::fonts::widthFactor(font_);
+    cache->width = static_cast<float>(w) * unitsPerPixel;
     cache->height = static_cast<float>(runs.size() == 1 ? TTF_FontHeight(runs[0].face) : ascent - descent) *
                     unitsPerPixel;
   } else {
@@ -199,7 +199,7 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
   const float a = inheritedAlpha * alpha;
   const auto tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
   const float unitsPerPixel = size_ / static_cast<float>(cache.pixels);
-  const float w = tw * unitsPerPixel * detail::fonts::widthFactor(font_), h = th * unitsPerPixel;
+  const float w = tw * unitsPerPixel, h = th * unitsPerPixel;
   if (embossed_) {
     renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y + embossOffset, w, h, Color{1, 1, 1, tint.a},
                          a * embossAlpha, blendMode);

@@ -15,7 +15,7 @@ platform::Options platformOptions() {
   // Free fonts of the same spirit. Both faces are wider than the game's own fonts, which the
   // labels' places were made for, so they are drawn narrower.
   options.fontAliases = {
-      {"PrintBold", {.family = "Comic Neue", .bold = true, .widthFactor = 0.92f}},
+      {"PrintBold", {.family = "Comic Neue", .bold = true, .widthFactor = 0.96f}},
       {"CoolveticaRg-Regular", {.family = "Quicksand", .bold = true, .widthFactor = 0.84f}}};
   options.alertFont = "CoolveticaRg-Regular";
   return options;

@@ -24,43 +24,53 @@ constexpr platform::Color cream{0.98f, 0.945f, 0.867f};
 constexpr platform::Color black{0, 0, 0};
 constexpr float panelLabelY = 220;
 
-std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour) {
-  return velmora::placeText(nullptr, text::tr(key), {"system", 12, colour}, {.x = x, .y = y, .alpha = 0});
+std::shared_ptr<platform::Text> hintText(const std::string& key, float x, float y, platform::Color colour,
+                                         float size = 12) {
+  return velmora::placeText(nullptr, text::tr(key), {"system", size, colour}, {.x = x, .y = y, .alpha = 0});
 }
 
-float parentsLabelSize(const std::string& language) {
-  if (language == "ru" || language == "fi") return 20;
-  if (language == "da" || language == "sv") return 28;
-  return 30;
-}
-
-// x and font size of the six panel labels, by language.
+// x and font size of a panel label.
 struct LabelPlace {
   float x, size;
 };
-struct PanelLayout {
+
+// How one language lays out the title's texts. The parents label is an image of words in
+// English and text in every other language; the settings label's lines are placed at 12 and
+// then take their size. CJK characters fill their whole em, so the settings label's lines, the
+// panel's captions and the parents hint under them are a little smaller there, as far as they
+// need to keep apart; the parents hint is smaller in Arabic too, whose tall letters came within
+// a unit of the thumbnails above it. Each panel value stands where it reads with its own
+// caption, nearer to it than to the next caption by a word space.
+struct Layout {
+  bool parentsPicture;
+  float parentsSize;
+  float parentsHintDx, parentsHintSize;  // the hint's x from the parents circle's
+  float settingsSize, settingsDy;        // the settings label's lines; its y below the button
+  float saveSize;
   LabelPlace count, pieces, backgroundLabel, backgroundValue, outlineLabel, outlineValue;
 };
 
-const PanelLayout& panelLayout(const std::string& language) {
-  static const std::map<std::string, PanelLayout> layouts = {
-      {"en", {{38, 22}, {68, 22}, {224, 22}, {298, 22}, {376, 22}, {430, 22}}},
-      {"es", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {441, 20}}},
-      {"fr", {{38, 22}, {68, 22}, {224, 22}, {285, 22}, {376, 22}, {450, 22}}},
-      {"it", {{38, 20}, {68, 20}, {200, 20}, {280, 20}, {361, 20}, {428, 20}}},
-      {"ru", {{20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
-      {"ja", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 16}, {450, 22}}},
-      {"ko", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {428, 22}}},
-      {"zh-Hant", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"zh-Hans", {{38, 22}, {68, 22}, {224, 22}, {278, 22}, {376, 22}, {450, 22}}},
-      {"de", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"sv", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"nb", {{38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
-      {"fi", {{38, 20}, {68, 20}, {190, 20}, {268, 20}, {358, 20}, {433, 20}}},
-      {"da", {{38, 22}, {68, 22}, {224, 22}, {314, 22}, {376, 22}, {450, 22}}},
-      {"pt", {{38, 20}, {68, 20}, {200, 20}, {270, 20}, {361, 20}, {440, 20}}},
-      {"ar", {{38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
-      {"nl", {{38, 22}, {68, 22}, {224, 22}, {304, 22}, {376, 22}, {450, 22}}},
+const Layout& layoutFor(const std::string& language) {
+  static const std::map<std::string, Layout> layouts = {
+      {"en", {true, 30, 2, 12, 12, 35, 12, {38, 22}, {68, 22}, {224, 22}, {300, 22}, {376, 22}, {430, 22}}},
+      {"es", {false, 30, 2, 12, 10, 27, 12, {38, 20}, {68, 20}, {200, 20}, {267, 20}, {361, 20}, {441, 20}}},
+      {"fr", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {284, 22}, {376, 22}, {450, 22}}},
+      {"it", {false, 30, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {271, 20}, {361, 20}, {428, 20}}},
+      {"ru", {false, 20, -5, 12, 11, 27, 11, {20, 22}, {43, 22}, {214, 22}, {276, 22}, {368, 22}, {450, 22}}},
+      {"ja", {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 16}, {450, 20}}},
+      {"ko", {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {428, 20}}},
+      {"zh-Hant",
+       {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {450, 20}}},
+      {"zh-Hans",
+       {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {450, 20}}},
+      {"de", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {302, 22}, {376, 22}, {450, 22}}},
+      {"sv", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {292, 22}, {376, 22}, {450, 22}}},
+      {"nb", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
+      {"fi", {false, 20, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {261, 20}, {358, 20}, {433, 20}}},
+      {"da", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {299, 22}, {376, 22}, {450, 22}}},
+      {"pt", {false, 30, -5, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {267, 20}, {361, 20}, {440, 20}}},
+      {"ar", {false, 30, 2, 11, 12, 27, 12, {38, 22}, {73, 18}, {260, 18}, {210, 18}, {415, 18}, {366, 18}}},
+      {"nl", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {299, 22}, {376, 22}, {450, 22}}},
   };
   auto found = layouts.find(language);
   return found != layouts.end() ? found->second : layouts.at("en");
@@ -90,6 +100,7 @@ const std::string& onOff(bool on) {
 // The gate stands beside the banner when the banner shows, else alone in the middle.
 void buildGateAndBanner(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
   const std::string& language = text::language;
+  const Layout& layout = layoutFor(language);
   const float circleX = scene.bannerShown ? 407 : 185;
   const float circleY = 278;
 
@@ -100,11 +111,11 @@ void buildGateAndBanner(TitleScene& scene, const velmora::ArtTable<Picture>& ima
         placeImage(nullptr, images(Picture::parentsLabel), {.x = circleX, .y = circleY, .scale = 0.9f});
   } else {
     scene.gate.label =
-        velmora::placeText(nullptr, text::tr("Parents"), {"CoolveticaRg-Regular", parentsLabelSize(language)},
+        velmora::placeText(nullptr, text::tr("Parents"), {"CoolveticaRg-Regular", layout.parentsSize},
                            {.x = circleX, .y = circleY - 7 + velmora::textfactor, .scale = 0.9f});
   }
-  const float hintX = (language == "ru" || language == "pt") ? circleX - 5 : circleX + 2;
-  scene.gate.hint = hintText("Hold for 3 seconds", hintX, circleY - 42, cream);
+  scene.gate.hint = hintText("Hold for 3 seconds", circleX + layout.parentsHintDx, circleY - 42, cream,
+                             layout.parentsHintSize);
 
   scene.bannerPlate =
       placeImage(nullptr, images(Picture::bannerPlate), {.x = 198, .y = 275, .yScale = 1.1f, .alpha = 0});
@@ -134,7 +145,7 @@ void buildStrip(TitleScene& scene, platform::Group& group, const velmora::ArtTab
 // Without a store the settings button stands alone in the middle; with one, beside the banner
 // when it shows.
 void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
-  const std::string& language = text::language;
+  const Layout& layout = layoutFor(text::language);
   const bool noStore = velmora::otherapp;
   const float buttonX = noStore ? 240 : (scene.bannerShown ? 35 : 320);
   const float buttonY = 270;
@@ -148,18 +159,16 @@ void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
 
   scene.settingsLabel =
       text::newCenteredMultilineText({text::tr("Puzzle"), text::tr("Settings")}, "PrintBold", 12);
-  text::loopGroup(*scene.settingsLabel, [&language](const DisplayObjectPtr& line) {
+  text::loopGroup(*scene.settingsLabel, [&layout](const DisplayObjectPtr& line) {
     auto& label = static_cast<platform::Text&>(*line);
     label.setFillColor(white);
-    if (language == "es") label.setSize(10);
-    if (language == "ru") label.setSize(11);
+    label.setSize(layout.settingsSize);
   });
   scene.settingsLabel->x = labelX;
-  scene.settingsLabel->y = buttonY + (language == "en" ? 35.0f : 27.0f);
+  scene.settingsLabel->y = buttonY + layout.settingsDy;
 
-  scene.saveLabel =
-      velmora::placeText(nullptr, text::tr("Save"), {"PrintBold", language == "ru" ? 11.0f : 12.0f, white},
-                         {.x = labelX, .y = buttonY + 30, .alpha = 0});
+  scene.saveLabel = velmora::placeText(nullptr, text::tr("Save"), {"PrintBold", layout.saveSize, white},
+                                       {.x = labelX, .y = buttonY + 30, .alpha = 0});
 
   const velmora::Placement tile{.scale = 0.9f, .alpha = 0};
   const velmora::Placement tileOutline{.xScale = 0.355f, .yScale = 0.345f, .alpha = 0};
@@ -179,7 +188,6 @@ void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
   scene.outlineTilePicture =
       placeImage(nullptr, images(Picture::countOverlay, countIndex(12)), at(tileOutline, 397));
 
-  const PanelLayout& layout = panelLayout(language);
   scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);
   scene.piecesLabel = panelLabel(text::tr("Pieces"), layout.pieces, true);
   scene.backgroundLabel = panelLabel(text::tr("Background:"), layout.backgroundLabel, false);
@@ -192,7 +200,8 @@ velmora::ArtTable<Picture> art() {
   const std::string& language = text::language;
   velmora::ArtTable<Picture> table;
   table.add(Picture::parentsCircle, {"parentscircle.png", {155, 77}});
-  if (language == "en") table.add(Picture::parentsLabel, {"parents-button-en.png", {112, 28}});
+  if (layoutFor(language).parentsPicture)
+    table.add(Picture::parentsLabel, {"parents-button-" + language + ".png", {112, 28}});
   table.add(Picture::bannerPlate, {"plain-banner.png", {270, 75}});
   table.add(Picture::bannerPicture, {"ad1pic.jpg", {170, 144}});
   table.add(Picture::bannerText, {"ad1-" + language + ".png", {365, 163}});

@@ -2,7 +2,9 @@
 // draws it, in each language, at each density and screen shape, for the store targets whose
 // layouts differ. No text's ink may leave the 480 x 320 area, touch another text, or lie on
 // the art of a control it is not written on, and each text must read against what lies behind
-// it: 4.5:1, the WCAG AA ratio for text.
+// it: 4.5:1, the WCAG AA ratio for text. At 1x no stem of a letter may be much fainter than the
+// others of its text. Each value of the settings panel must read with its own caption, and
+// what lies behind a text must be calm: no star or edge of art next to its letters.
 //
 // A text's ink is found by drawing it alone; what lies behind it by drawing the screen
 // without any text. Set VELMORA_LAYOUT_REPORT=1 to print what every screen measures.
@@ -391,6 +393,9 @@ struct Findings {
   std::vector<std::string> problems;
   float lowestContrast = 99;
   std::string lowestWhere;
+  float faintestStem = 1;
+  std::string faintestWhere;
+  std::string valueGaps;
 };
 
 // Ink that lies outside the content area, or runs to the window's edge where the content area
@@ -480,6 +485,125 @@ bool runTogether(const Ink& a, const Ink& b, const std::vector<Ink>& inks) {
   return static_cast<float>(apart) < 0.5f * std::min(ta->size(), tb->size()) * ppu();
 }
 
+// What lies behind a text within `reach` device pixels of its ink must be calm: a star, the
+// edge of a plate or a stroke of a picture there reads as part of the letters ("Tausta" as
+// "Tqusta", "Sim" as "Sim.") or crowds them. A mark is a pixel of the ground that stands out
+// from the ground under the ink by `markFrom` or more. Returns how near the nearest mark comes
+// to the ink, in device pixels, when one comes within reach.
+constexpr float markFrom = 1.6f;
+constexpr float calmFor = 1.5f;  // content units around the ink, down to whole pixels
+
+std::optional<int> nearestMark(const Ink& ink, const std::vector<std::uint8_t>& behind, int reach) {
+  const int width = platform::content::windowWidth();
+  const Box window = windowBox();
+  auto groundAt = [&](int x, int y) {
+    const std::uint8_t* p = &behind[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)) *
+                                    3];
+    return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  };
+  const Box extent = inkExtent(ink);
+  if (extent.empty()) return std::nullopt;
+  std::vector<float> under;
+  for (int y = extent.y0; y < extent.y1; ++y)
+    for (int x = extent.x0; x < extent.x1; ++x)
+      if (ink.at(x, y) >= inkFrom) under.push_back(luminance(groundAt(x, y)));
+  auto middle = under.begin() + static_cast<std::ptrdiff_t>(under.size() / 2);
+  std::nth_element(under.begin(), middle, under.end());
+  const float ground = *middle;
+  // Chessboard distance from the ink, over the ink's extent grown by the reach.
+  const Box area = intersect(grow(extent, reach), window);
+  const int w = area.width(), h = area.y1 - area.y0;
+  constexpr int far = 1 << 20;
+  std::vector<int> distance(static_cast<std::size_t>(w * h), far);
+  auto at = [&](int x, int y) -> int& { return distance[static_cast<std::size_t>(y * w + x)]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ink.at(area.x0 + x, area.y0 + y) >= inkFrom) at(x, y) = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (auto [dx, dy] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}})
+        if (x + dx >= 0 && x + dx < w && y + dy >= 0) at(x, y) = std::min(at(x, y), at(x + dx, y + dy) + 1);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = w - 1; x >= 0; --x)
+      for (auto [dx, dy] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}})
+        if (x + dx >= 0 && x + dx < w && y + dy < h) at(x, y) = std::min(at(x, y), at(x + dx, y + dy) + 1);
+  std::optional<int> nearest;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int d = at(x, y);
+      if (d > reach || (nearest && d >= *nearest)) continue;
+      const float l = luminance(groundAt(area.x0 + x, area.y0 + y));
+      if ((std::max(l, ground) + 0.05f) / (std::min(l, ground) + 0.05f) >= markFrom) nearest = d;
+    }
+  return nearest;
+}
+
+// How far apart two inks stand along their line, in device pixels (negative where they overlap).
+int apartOnLine(const Box& a, const Box& b) {
+  return std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
+}
+
+// A panel value ("On" or "Off") is read with the caption nearest to it. It must stand nearer
+// its own caption than any other text of its line, by a word space at least, and apart from
+// its caption by a space at least. The background value comes first in the drawing order, the
+// outline value second.
+struct ValueReading {
+  std::string problem;  // empty when every value reads with its caption
+  std::string figures;  // own gap and nearest other, content units, for the report
+};
+
+ValueReading readValues(const std::vector<Ink>& inks) {
+  ValueReading reading;
+  std::vector<const Ink*> line;
+  for (const Ink& ink : inks) {
+    if (ink.item->role == Role::text && ink.item->element->y == panelLabelY && ink.alpha > 0.5f &&
+        !inkExtent(ink).empty())
+      line.push_back(&ink);
+  }
+  auto find = [&line](const std::string& name) -> const Ink* {
+    for (const Ink* ink : line)
+      if (ink->item->name == name) return ink;
+    return nullptr;
+  };
+  std::vector<const Ink*> values;
+  for (const Ink* ink : line)
+    if (ink->item->name == text::tr("On") || ink->item->name == text::tr("Off")) values.push_back(ink);
+  const std::array<const Ink*, 2> captions{find(text::tr("Background:")), find(text::tr("Outline:"))};
+  if (values.size() != 2 || !captions[0] || !captions[1]) return reading;
+  char figure[96];
+  for (std::size_t v = 0; v < 2; ++v) {
+    const Ink& value = *values[v];
+    const Box mine = inkExtent(value);
+    const int own = apartOnLine(mine, inkExtent(*captions[v]));
+    const Ink* nearest = nullptr;
+    int other = 1 << 20;
+    for (const Ink* ink : line) {
+      if (ink == &value || ink == captions[v]) continue;
+      if (const int apart = apartOnLine(mine, inkExtent(*ink)); apart < other) {
+        other = apart;
+        nearest = ink;
+      }
+    }
+    const auto* text = dynamic_cast<const platform::Text*>(value.item->element.get());
+    const float size = text ? text->size() : 0;
+    const float space = 0.25f * size * ppu(), wordSpace = 0.5f * size * ppu();
+    std::snprintf(figure, sizeof figure, "%s %.1f/%.1f ", value.item->name.c_str(), own / ppu(),
+                  other / ppu());
+    reading.figures += figure;
+    if (!reading.problem.empty()) continue;
+    if (static_cast<float>(own) < space) {
+      std::snprintf(figure, sizeof figure, " stands %.1f from its caption ", own / ppu());
+      reading.problem = quoted(*value.item) + figure + quoted(*captions[v]->item);
+    } else if (nearest && static_cast<float>(own) + wordSpace > static_cast<float>(other)) {
+      std::snprintf(figure, sizeof figure, " reads with %s: %.1f from it, %.1f from ",
+                    quoted(*nearest->item).c_str(), other / ppu(), own / ppu());
+      reading.problem = quoted(*value.item) + figure + quoted(*captions[v]->item);
+    }
+  }
+  return reading;
+}
+
 // The contrast that nine tenths of the text's ink reach against what lies behind it.
 std::optional<float> contrastOf(const Ink& ink, const std::vector<std::uint8_t>& behind) {
   std::vector<float> ratios;
@@ -504,6 +628,58 @@ std::optional<float> contrastOf(const Ink& ink, const std::vector<std::uint8_t>&
   auto tenth = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 10);
   std::nth_element(ratios.begin(), tenth, ratios.end());
   return *tenth;
+}
+
+// A text's vertical stems as drawn: runs of columns whose ink goes down unbroken over at least
+// half the height of the text's ink. A stem's strength is the mean coverage along the run of
+// its strongest column, so a stem that lost its core column to resampling reads as faint.
+std::vector<float> stemStrengths(const Ink& ink) {
+  const Box extent = inkExtent(ink);
+  std::vector<float> stems;
+  if (extent.empty()) return stems;
+  const int tall = (extent.y1 - extent.y0 + 1) / 2;
+  constexpr float inked = 0.08f;
+  bool inStem = false;
+  for (int x = extent.x0; x < extent.x1; ++x) {
+    int bestRun = 0;
+    float bestSum = 0;
+    for (int y = extent.y0; y < extent.y1;) {
+      if (ink.at(x, y) < inked) {
+        ++y;
+        continue;
+      }
+      int run = 0;
+      float sum = 0;
+      for (; y < extent.y1 && ink.at(x, y) >= inked; ++y, ++run) sum += ink.at(x, y);
+      if (run > bestRun) {
+        bestRun = run;
+        bestSum = sum;
+      }
+    }
+    if (bestRun < tall) {
+      inStem = false;
+      continue;
+    }
+    const float strength = bestSum / static_cast<float>(bestRun);
+    if (!inStem) stems.push_back(strength);
+    stems.back() = std::max(stems.back(), strength);
+    inStem = true;
+  }
+  return stems;
+}
+
+// The faintest stem against the median stem of the text: 1 when every stem is as strong. Stems
+// of one face differ by their shapes and places on the pixel grid to about half of the median;
+// one that lost its core falls to a fifth.
+constexpr float faintStem = 0.45f;
+// The faintest stem against the median stem of the text: 1 when every stem is as strong.
+std::optional<float> faintestStem(const Ink& ink) {
+  std::vector<float> stems = stemStrengths(ink);
+  if (stems.size() < 3) return std::nullopt;
+  const float faintest = *std::min_element(stems.begin(), stems.end());
+  auto middle = stems.begin() + static_cast<std::ptrdiff_t>(stems.size() / 2);
+  std::nth_element(stems.begin(), middle, stems.end());
+  return *middle > 0 ? faintest / *middle : 1;
 }
 
 Findings examine() {
@@ -543,8 +719,26 @@ Findings examine() {
                                    " px)");
       }
     }
+    const bool isText = dynamic_cast<const platform::Text*>(item.element.get()) != nullptr;
+    const int calmReach = std::max(1, static_cast<int>(std::floor(calmFor * ppu())));
+    if (auto mark = isText && a.alpha >= 1 ? nearestMark(a, behind, calmReach) : std::nullopt) {
+      std::snprintf(figure, sizeof figure, "%.1f", static_cast<float>(*mark) / ppu());
+      found.problems.push_back(quoted(item) + " has a star or an edge of art " + figure +
+                               " from its letters");
+    }
     // A pressed control dims its label with it for a moment, by design; at rest it reads.
     if (!item.measureContrast || a.alpha < 1) continue;
+    // At 1x a stem is one or two pixels wide: one drawn from a column between them is a gap.
+    if (auto stem = faintestStem(a); stem && isText && ppu() < 1.5f) {
+      if (*stem < found.faintestStem) {
+        found.faintestStem = *stem;
+        found.faintestWhere = quoted(item);
+      }
+      if (*stem < faintStem) {
+        std::snprintf(figure, sizeof figure, "%.0f%%", 100 * *stem);
+        found.problems.push_back(quoted(item) + " has a stem at " + figure + " of its others' strength");
+      }
+    }
     if (auto ratio = contrastOf(a, behind)) {
       if (*ratio < found.lowestContrast) {
         found.lowestContrast = *ratio;
@@ -556,6 +750,9 @@ Findings examine() {
       }
     }
   }
+  const ValueReading values = readValues(inks);
+  if (!values.problem.empty()) found.problems.push_back(values.problem);
+  found.valueGaps = values.figures;
   return found;
 }
 
@@ -618,9 +815,11 @@ class Texts : public ::testing::TestWithParam<Case> {
         std::string(GetParam().language.code) + " " + GetParam().window.name + ", " + screen;
     for (const auto& problem : found.problems) ADD_FAILURE() << where << ": " << problem;
     if (reportAll()) {
-      std::printf("%-28s %-44s problems %2zu  lowest contrast %5.2f %s\n",
+      std::printf("%-28s %-44s problems %2zu  lowest contrast %5.2f %s  faintest stem %4.2f %s\n",
                   (std::string(GetParam().language.code) + " " + GetParam().window.name).c_str(),
-                  screen.c_str(), found.problems.size(), found.lowestContrast, found.lowestWhere.c_str());
+                  screen.c_str(), found.problems.size(), found.lowestContrast, found.lowestWhere.c_str(),
+                  found.faintestStem, found.faintestWhere.c_str());
+      if (!found.valueGaps.empty()) std::printf("    values: %s\n", found.valueGaps.c_str());
       for (const auto& problem : found.problems) std::printf("    %s\n", problem.c_str());
     }
   }
@@ -648,8 +847,9 @@ class Texts : public ::testing::TestWithParam<Case> {
   velmora::testing::ScratchDir prefs_{"layout"};
 };
 
-// The title with its banner (hints of its three hold controls, panel closed and open), the
-// banner removed within the visit, the credits, and the title built again without the banner.
+// The title with its banner (hints of its three hold controls, panel closed and open, its
+// values on and off), the banner removed within the visit, the credits, and the title built
+// again without the banner.
 TEST_P(Texts, TitleAndCredits) {
   ASSERT_NO_FATAL_FAILURE(launch(StoreTarget::google));
   for (const char* panel : {"closed", "open"}) {
@@ -658,6 +858,14 @@ TEST_P(Texts, TitleAndCredits) {
     checkHeld(407, 278, title + ", parents held");
     checkHeld(253, 275, title + ", banner picture held");
     checkHeld(74, 242, title + ", banner close held");
+    if (std::string(panel) == "open") {
+      // Both aids off, so that each value reads "Off", then on again.
+      tapAndSettle(240, 150);
+      tapAndSettle(397, 150);
+      check(title + ", aids off");
+      tapAndSettle(240, 150);
+      tapAndSettle(397, 150);
+    }
     tapAndSettle(35, 270);  // the settings button, then the save arrow in its place
   }
 

@@ -89,7 +89,7 @@ TEST(MessageTable, LooksUpTheChosenLanguage) {
   text::language = "fr";
   EXPECT_EQ(text::tr("Settings"), "Réglages");
   text::language = "zh-Hans";
-  EXPECT_EQ(text::tr("Settings"), "设置");
+  EXPECT_EQ(text::tr("Settings"), "设定");
   text::language = "ar";
   EXPECT_EQ(text::tr("Save"), "حفظ");
   // No fall-back: an unknown key or column gives nothing.

@@ -353,7 +353,7 @@ TEST_F(TitleScreen, PanelLabelsFollowTheLanguage) {
     float countX, piecesX, backgroundLabelX, backgroundValueX, settingsLineSize;
   };
   // In Arabic the values stand left of their labels; Russian labels are smaller and moved.
-  for (const Case& c : {Case{"en", 38, 68, 224, 298, 12}, Case{"ar", 38, 73, 260, 210, 12},
+  for (const Case& c : {Case{"en", 38, 68, 224, 300, 12}, Case{"ar", 38, 73, 260, 210, 12},
                         Case{"ru", 20, 43, 214, 276, 11}}) {
     text::setLanguage(c.language);
     enter();
@@ -679,7 +679,7 @@ TEST_F(TitleScreen, PanelControlsActWhereverTheirTouchEnds) {
   driver::touch(TouchPhase::began, 240, 150);
   EXPECT_FLOAT_EQ(element("blankpuz.jpg").alpha, 1);
   driver::touch(TouchPhase::ended, 240, 150);
-  EXPECT_FLOAT_EQ(element("Off").x, 298);
+  EXPECT_FLOAT_EQ(element("Off").x, 300);
 }
 
 TEST_F(TitleScreen, EveryTextStaysOnTheScreenInEveryLanguage) {
