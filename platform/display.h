@@ -218,7 +218,7 @@ class Image : public DisplayObject {
 
  private:
   // The image's pixels with the mask applied, built once per mask and offset.
-  const Texture* maskedTexture() const;
+  Texture* maskedTexture() const;
   std::shared_ptr<Texture> texture_;
   float srcX_, srcY_, srcW_, srcH_;  // texture pixels
   float width_, height_;

@@ -9,6 +9,11 @@ struct Point {
   float y = 0;
 };
 
+// A rectangle: its top-left corner and its size, in whatever coordinates it is given in.
+struct Area {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
 // A 2D affine map: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

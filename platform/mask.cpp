@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "platform/assets.h"
 #include "platform/display.h"
+#include "platform/loader.h"
 #include "platform/pixels.h"
-#include "platform/platform.h"
-#include "platform/render.h"
+#include "platform/preload.h"
 
 namespace platform {
 
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
-  if (auto ahead = detail::takePreloadedMask(file)) return ahead;
+  if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);
   detail::Surface rgba = detail::decodeFile(assetPath(file).string());
   if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());

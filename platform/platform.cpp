@@ -9,14 +9,21 @@
 
 #include "platform/content.h"
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
 
 namespace platform {
 
 namespace {
+
+// Upload time a display frame gives to images decoded ahead while one scene shows alone (at
+// least one is uploaded). A change of scene draws two of them: its frames upload only what
+// they draw, as they draw it.
+constexpr double uploadBudgetMs = 12;
 
 struct PlatformState {
   bool up = false;
@@ -192,6 +199,7 @@ void shutdown() {
   detail::systemShutdown();
   detail::audioShutdown();
 
+  detail::dropLoaded();
   detail::setRenderer(nullptr);
   if (ps().sdlRenderer) SDL_DestroyRenderer(ps().sdlRenderer);
   if (ps().window) SDL_DestroyWindow(ps().window);
@@ -226,7 +234,7 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
-  detail::uploadPreloaded();
+  if (!scenes::isChanging()) detail::uploadAhead(uploadBudgetMs);
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;

@@ -155,7 +155,7 @@ bool copiedOneToOne(const Quad& q, const Pixels& copied) {
 // that rewriting its texels costs less than it saves. Decided before any quad is left out or
 // trimmed, so that a frame drawn with every quad fades as this one does.
 void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
-  const auto faded = [](const Quad& q) { return q.bakes && q.v[0].color.a < 255; };
+  const auto faded = [](const Quad& q) { return q.baked && q.v[0].color.a < 255; };
   if (std::none_of(quads.begin(), quads.end(), faded)) return;  // most frames
   struct Use {
     Uint8 fade = 0;
@@ -164,7 +164,7 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   };
   std::unordered_map<SDL_Texture*, Use> uses;
   for (const Quad& q : quads) {
-    if (!q.bakes) continue;
+    if (!q.baked) continue;
     const SDL_Color c = q.v[0].color;
     const Pixels copied = copiedPixels(q);
     const bool fits = q.mode == SDL_BLENDMODE_BLEND && c.a > 0 && c.a < 255 && c.r == 255 && c.g == 255 &&
@@ -175,7 +175,7 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   }
   constexpr long long texelsPerPixelDrawn = 8;
   for (Quad& q : quads) {
-    if (!q.bakes) continue;
+    if (!q.baked) continue;
     const Use& use = uses[q.texture];
     q.bakedFade =
         use.bakes && use.drawn * texelsPerPixelDrawn >= static_cast<long long>(q.texelsWide) * q.texelsHigh;

@@ -5,8 +5,8 @@
 // texel is cut down to what shows, and a fingerprint of what is left. Arithmetic on values
 // alone: no SDL call is made here, so any thread may use it on quads of its own.
 //
-// Ownership: a Quad names its SDL texture without owning it; whoever collected the quad keeps
-// the texture alive until it is drawn.
+// Ownership: a Quad names its SDL texture and baked fade without owning them; whoever collected
+// the quad keeps their texture alive until it is drawn.
 
 #include <SDL.h>
 
@@ -17,6 +17,8 @@
 #include "platform/geometry.h"
 
 namespace platform::detail {
+
+struct BakedFade;
 
 // One quad of a frame, as SDL will draw it.
 struct Quad {
@@ -31,9 +33,9 @@ struct Quad {
   bool solid = false;         // its texture has no alpha
   float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
-  bool plain = false;      // drawn as it came, even where a cheaper way gives the same pixels
-  bool bakes = false;      // its texture's alpha can carry a fade (software renderer)
-  bool bakedFade = false;  // this frame it does: the quad is drawn unfaded
+  bool plain = false;          // drawn as it came, even where a cheaper way gives the same pixels
+  BakedFade* baked = nullptr;  // where its texture's alpha can carry a fade (software renderer)
+  bool bakedFade = false;      // this frame it does: the quad is drawn unfaded
 };
 
 // Whole device pixels: [x0, x1) x [y0, y1).

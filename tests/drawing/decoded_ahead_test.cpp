@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "tests/drawing/fixture.h"
 

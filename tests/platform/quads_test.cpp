@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/texture.h"
+
 namespace {
 
 using platform::Point;
@@ -242,8 +244,9 @@ TEST(QuadCulling, FingerprintFollowsWhatShowsAlone) {
 }
 
 TEST(BakedFades, ChosenForATextureCopiedOneToOneAtOneFade) {
-  const auto baking = [](Quad q) {
-    q.bakes = true;
+  platform::detail::BakedFade fade;
+  const auto baking = [&fade](Quad q) {
+    q.baked = &fade;
     return q;
   };
   const Pixels target{0, 0, 100, 80};
