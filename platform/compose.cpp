@@ -78,8 +78,9 @@ detail::Surface drawnPixels(SDL_Renderer* r, const SDL_Rect& bounds, int targetW
   // pixels and blends with the same arithmetic as on the window: the software renderer's
   // sampling is not the same at every offset, nor its blending for every format.
   const SDL_Surface* offscreen = detail::headlessTarget();
-  SDL_Texture* target = SDL_CreateTexture(r, offscreen ? offscreen->format->format : Uint32{SDL_PIXELFORMAT_RGBA32},
-                                          SDL_TEXTUREACCESS_TARGET, targetW, targetH);
+  SDL_Texture* target =
+      SDL_CreateTexture(r, offscreen ? offscreen->format->format : Uint32{SDL_PIXELFORMAT_RGBA32},
+                        SDL_TEXTUREACCESS_TARGET, targetW, targetH);
   detail::Surface pixels;
   SDL_Texture* before = SDL_GetRenderTarget(r);
   if (target && SDL_SetRenderTarget(r, target) == 0) {
@@ -88,7 +89,8 @@ detail::Surface drawnPixels(SDL_Renderer* r, const SDL_Rect& bounds, int targetW
     SDL_RenderClear(r);
     renderer().submit();
     pixels.reset(SDL_CreateRGBSurfaceWithFormat(0, bounds.w, bounds.h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (pixels && SDL_RenderReadPixels(r, &bounds, SDL_PIXELFORMAT_RGBA32, pixels->pixels, pixels->pitch) != 0)
+    if (pixels &&
+        SDL_RenderReadPixels(r, &bounds, SDL_PIXELFORMAT_RGBA32, pixels->pixels, pixels->pitch) != 0)
       pixels.reset();
     if (pixels) markOpaque(renderer().frame().quads, *pixels, bounds.x, bounds.y);
     SDL_SetRenderTarget(r, before);
@@ -107,8 +109,8 @@ std::shared_ptr<Image> compose(Group* parent, const std::vector<const DisplayObj
   // The layers' quads alone, kept apart from a frame being collected.
   Renderer::Frame frame = renderer().setAside();
   const SDL_Rect bounds = collectLayers(layers, targetW, targetH);
-  const bool composable = detail::fadedSolidsOnGround(renderer().frame().quads,
-                                                      {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+  const bool composable = detail::fadedSolidsOnGround(
+      renderer().frame().quads, {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
   detail::Surface pixels;
   if (bounds.w > 0 && bounds.h > 0 && composable) pixels = drawnPixels(r, bounds, targetW, targetH);
   renderer().restore(std::move(frame));

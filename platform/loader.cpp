@@ -90,7 +90,8 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
   // Uploaded ahead: taken, so that its batch knows.
   if (auto made = detail::takeTexture(resolved)) return made;
   if (auto alive = detail::cachedTexture(resolved)) return alive;
-  if (!detail::hasTextureTarget()) throw LoadError("cannot load " + resolved + ": the platform is not running");
+  if (!detail::hasTextureTarget())
+    throw LoadError("cannot load " + resolved + ": the platform is not running");
   if (auto waiting = detail::waitingTexture(resolved, fileSource())) {
     textureCache()[resolved] = waiting;
     return waiting;
@@ -115,10 +116,10 @@ std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& 
   const SDL_Surface* src = picture.ensurePixels();
   if (!src) return nullptr;
   detail::noteReadWhileDrawing(picture.file() + "#masked");
-  return std::make_shared<Texture>(detail::prepareMasked(*src, area.srcX, area.srcY, area.srcW, area.srcH,
-                                                         area.width, area.height, mask, area.maskX, area.maskY,
-                                                         picture.density()),
-                                   picture.file() + "#masked", true);
+  return std::make_shared<Texture>(
+      detail::prepareMasked(*src, area.srcX, area.srcY, area.srcW, area.srcH, area.width, area.height, mask,
+                            area.maskX, area.maskY, picture.density()),
+      picture.file() + "#masked", true);
 }
 
 PreloadedImages startPreloading(ImageRequests requests) {

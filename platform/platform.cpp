@@ -179,7 +179,7 @@ void init(const Options& options) {
 
   detail::audioInit(o.audio);
   detail::filesInit(o);
-  detail::systemInit();
+  detail::systemInit(!o.headless);
   detail::textInit();
   detail::scenesInit();
 }

@@ -119,7 +119,8 @@ std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved);
 std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved);
 // A texture that waits, at its size, for an image asked for later whose decoding is not done
 // yet; null when the load should take it as any other.
-std::shared_ptr<Texture> waitingTexture(const std::string& resolved, std::shared_ptr<const TextureSource> source);
+std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
+                                        std::shared_ptr<const TextureSource> source);
 // The prepared parts a batch has for a waiting texture (its job waited for); nullopt when no
 // batch has them at its size.
 std::optional<PreparedImage> preparedFor(const Texture& waiting);

@@ -46,8 +46,7 @@ detail::ShowingRuns keptRuns(detail::ShowingRuns showing, int fromPitch, int pit
 // one that costs about ten times as much. The alpha of the others can carry a fade instead.
 Texture::Level upload(const SDL_Surface* pixels, bool solid, detail::ShowingRuns showing = {}) {
   if (!pixels || !target().sdl) return {};
-  if (const Uint32 format = solid ? target().solid : target().fade;
-      format != SDL_PIXELFORMAT_UNKNOWN) {
+  if (const Uint32 format = solid ? target().solid : target().fade; format != SDL_PIXELFORMAT_UNKNOWN) {
     SDL_Texture* t =
         SDL_CreateTexture(target().sdl, format, SDL_TEXTUREACCESS_STREAMING, pixels->w, pixels->h);
     void* out = nullptr;
@@ -157,7 +156,11 @@ Texture::Texture(detail::PreparedImage image, std::string file, bool keepPixels,
 }
 
 Texture::Texture(int width, int height, std::string file, std::shared_ptr<const detail::TextureSource> source)
-    : width_(width), height_(height), file_(std::move(file)), id_(++lastTextureId()), source_(std::move(source)) {
+    : width_(width),
+      height_(height),
+      file_(std::move(file)),
+      id_(++lastTextureId()),
+      source_(std::move(source)) {
   pending_ = true;
   liveTextures().insert(this);
 }
