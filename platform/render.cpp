@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/internal.h"
-#include "platform/scenes.h"
 
 namespace platform {
 
@@ -290,7 +289,7 @@ void Renderer::restore(Frame frame) {
   state().collected = std::move(frame);
 }
 
-void Renderer::beginFrame() {
+void Renderer::beginFrame(bool sceneChanging) {
   auto& s = state();
   s.collected.quads.clear();
   // Between frames: versions of the sizes the last frame drew images at, small or enlarged.
@@ -299,9 +298,8 @@ void Renderer::beginFrame() {
   for (const auto& [texture, part] : scaled) {
     if (Texture::exists(texture)) texture->makeFitted(part, s.frame);
   }
-  const bool changing = scenes::isChanging();
-  s.quiet = !changing && !s.changing;
-  s.changing = changing;
+  s.quiet = !sceneChanging && !s.changing;
+  s.changing = sceneChanging;
   ++s.frame;
 }
 

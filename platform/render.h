@@ -41,8 +41,9 @@ class Renderer {
   };
 
   SDL_Renderer* sdl() const;
-  // Starts collecting a frame's quads.
-  void beginFrame();
+  // Starts collecting a frame's quads, of a change of scene or not: a version of an image made
+  // from its file waits until a frame and the one before it drew one scene alone.
+  void beginFrame(bool sceneChanging);
   // Adds the texture's source rectangle (image pixels) drawn onto the local rectangle `to`,
   // mapped to device pixels by toDevice. Drawing may give the texture what it draws: the
   // pixels it waits for, and versions of the sizes it is drawn at.
