@@ -15,27 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/basics.h"
 #include "platform/geometry.h"
-
-struct SDL_Surface;
+#include "platform/mask.h"
 
 namespace platform {
 
 class Group;
 class Renderer;
 class Texture;
-
-// Thrown by every loader when a file the game asks for cannot be read.
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-};
-
-enum class BlendMode { normal, add, subtract };
 
 enum class TouchPhase { began, moved, ended, cancelled };
 
@@ -50,31 +38,6 @@ struct TouchEvent {
 
 // Returns true when the touch is handled: delivery stops at this element.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
-
-// A coverage bitmap for masking an element: 0 hides, 255 shows. One mask pixel is one unit
-// of the masked element's own (unscaled) coordinates. Outside the bitmap everything is hidden.
-class Mask {
- public:
-  // Loads a PNG as it is named (no density suffix is added); luminance times alpha is the
-  // coverage. Throws LoadError.
-  static std::shared_ptr<const Mask> load(const std::string& file);
-  // The same from decoded pixels (RGBA32); file names it. Any thread may call it.
-  static std::shared_ptr<const Mask> fromPixels(const SDL_Surface& rgba, std::string file);
-  static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage);
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Coverage at a point in mask pixels from the mask's top-left corner; 0 outside.
-  unsigned char at(float px, float py) const;
-  const std::vector<unsigned char>& coverage() const { return coverage_; }
-  // The file it was read from; empty for one made from coverage.
-  const std::string& file() const { return file_; }
-
- private:
-  std::string file_;
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> coverage_;
-};
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
@@ -187,19 +150,6 @@ using GroupPtr = std::shared_ptr<Group>;
 Group& stage();
 
 // --- Images ---------------------------------------------------------------------------
-
-enum class FileChoice {
-  exact,      // load the file as named
-  byDensity,  // "@4x" from 3 device pixels per unit, "@2x" from 1.5, falling back to the plain file
-};
-
-// An image file a screen will load, named as its load names it.
-struct ImageFile {
-  std::string name;
-  FileChoice choice = FileChoice::exact;
-  bool operator==(const ImageFile&) const = default;
-};
-using ImageFiles = std::vector<ImageFile>;
 
 class Image : public DisplayObject {
  public:

@@ -6,6 +6,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/mask.h"
 #include "platform/pixels.h"
 #include "platform/texture.h"
 
@@ -109,8 +110,16 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
   return texture;
 }
 
+std::shared_ptr<const Mask> Mask::load(const std::string& file) {
+  if (auto ahead = detail::takeMask(file)) return ahead;
+  detail::noteReadWhileDrawing(file);
+  detail::Surface rgba = detail::decodeFile(assetPath(file).string());
+  if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
+  return fromPixels(*rgba, file);
+}
+
 std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& area, const Mask& mask) {
-  if (!mask.file().empty()) {
+  if (!area.mask.empty()) {
     if (auto ahead = detail::takeMasked(area)) return ahead;
   }
   const SDL_Surface* src = picture.ensurePixels();

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/basics.h"
 #include "platform/preload.h"
 
 namespace platform {
 
+class Mask;
 class Texture;
 
 // An asset image, cached by resolved file name. Throws LoadError.

@@ -1,22 +1,10 @@
+#include "platform/mask.h"
+
 #include <SDL.h>
 
 #include <cmath>
 
-#include "platform/assets.h"
-#include "platform/display.h"
-#include "platform/loader.h"
-#include "platform/pixels.h"
-#include "platform/preload.h"
-
 namespace platform {
-
-std::shared_ptr<const Mask> Mask::load(const std::string& file) {
-  if (auto ahead = detail::takeMask(file)) return ahead;
-  detail::noteReadWhileDrawing(file);
-  detail::Surface rgba = detail::decodeFile(assetPath(file).string());
-  if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
-  return fromPixels(*rgba, file);
-}
 
 std::shared_ptr<const Mask> Mask::fromPixels(const SDL_Surface& rgba, std::string file) {
   std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba.w) * static_cast<std::size_t>(rgba.h));

@@ -20,6 +20,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/mask.h"
 #include "platform/texture.h"
 
 namespace platform {

@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/basics.h"
 #include "platform/pixels.h"
 
 struct SDL_Surface;
 
 namespace platform {
 
+class Mask;
 class Texture;
 
 // Images decoded ahead of the loads that will ask for them, on worker threads: decoded,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/basics.h"
 #include "platform/geometry.h"
 #include "platform/quads.h"
 #include "platform/texture.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "platform/display.h"
+#include "platform/basics.h"
 
 namespace platform {
 
