@@ -6,7 +6,8 @@
 // Ownership: a group owns its children. Factory functions insert the new element into the
 // given parent, or onto the stage when the parent is null, and return a shared handle.
 // Scene code keeps weak handles (or the handles in scene-owned state) so that nothing
-// outlives the scene group that holds it.
+// outlives the scene group that holds it. The tree is built, changed and drawn on the thread
+// that runs the game.
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Points, rectangles and affine maps: plain values, for any thread.
+
 #include <cmath>
 
 namespace platform {

@@ -2,6 +2,9 @@
 
 // Starting and stopping the platform, the desktop loop, and the headless driver that runs
 // the real platform on an offscreen target with the virtual clock.
+//
+// Ownership: init makes the window, the renderer and every facility, and shutdown frees them
+// with the whole display tree. All of it is for the thread that runs the game.
 
 #include <cstdint>
 #include <filesystem>

@@ -275,16 +275,13 @@ struct Plan {
   }
 };
 
-}  // namespace
-
-PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture& alive,
-                                      std::shared_ptr<const TextureSource> source, Decoding how) {
-  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
-  if (!hasTextureTarget() && !how.beforeRenderer) return {};
+// The jobs for the requests, in the order workers take them.
+std::vector<std::unique_ptr<Job>> planned(const ImageRequests& requests, const detail::AliveTexture& alive,
+                                          bool keepDecoded) {
   Plan plan{alive};
   for (const ImageFile& image : requests.images) {
     const std::string& resolved = image.name;
-    if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = how.keepDecoded;
+    if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = keepDecoded;
   }
   for (const ImageFile& image : requests.later) {
     const std::string& resolved = image.name;
@@ -306,7 +303,6 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
     }
   }
   for (const auto& mask : requests.masks) plan.add(Kind::mask, mask, mask);
-  std::vector<std::unique_ptr<Job>> masked;
   for (const auto& piece : requests.masked) {
     const std::string& picture = piece.picture;
     // A picture whose texture is alive is not decoded again here: its pieces are made at
@@ -320,7 +316,6 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
       job->picture = picture;
     }
   }
-  if (plan.jobs.empty()) return {};
   // Largest files first, so that the big overlay does not start last and hold everyone up;
   // the masked images after what they are made of, and what is wanted later after all that.
   const auto rank = [](const Job& job) {
@@ -330,11 +325,16 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
     if (rank(*a) != rank(*b)) return rank(*a) < rank(*b);
     return a->size > b->size;
   });
+  return std::move(plan.jobs);
+}
 
+// A batch of the jobs, and the workers that take them.
+PreloadedImages launch(std::vector<std::unique_ptr<Job>> jobs,
+                       std::shared_ptr<const detail::TextureSource> source, bool helpHere) {
   auto batch = std::make_unique<Batch>();
   batch->id = ++lastBatch();
   batch->source = std::move(source);
-  batch->jobs = std::move(plan.jobs);
+  batch->jobs = std::move(jobs);
   batch->remaining = static_cast<std::size_t>(std::count_if(
       batch->jobs.begin(), batch->jobs.end(), [](const auto& job) { return job->stage != Stage::done; }));
   for (auto& job : batch->jobs) batch->index[{job->kind, job->name}] = job.get();
@@ -342,7 +342,7 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t wanted = std::min<std::size_t>({hardware, maxDecoders, batch->remaining});
-  const std::size_t workers = how.helpHere && wanted > 0 ? wanted - 1 : wanted;
+  const std::size_t workers = helpHere && wanted > 0 ? wanted - 1 : wanted;
   Batch& b = *batch;
   try {
     for (std::size_t i = 0; i < workers; ++i) b.workers.emplace_back([&b] { runWorker(b); });
@@ -351,6 +351,17 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
   }
   batches().push_back(std::move(batch));
   return PreloadedImages(b.id);
+}
+
+}  // namespace
+
+PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture& alive,
+                                      std::shared_ptr<const TextureSource> source, Decoding how) {
+  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
+  if (!hasTextureTarget() && !how.beforeRenderer) return {};
+  std::vector<std::unique_ptr<Job>> jobs = planned(requests, alive, how.keepDecoded);
+  if (jobs.empty()) return {};
+  return launch(std::move(jobs), std::move(source), how.helpHere);
 }
 
 namespace {

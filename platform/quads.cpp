@@ -182,70 +182,89 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   }
 }
 
-Culled cull(std::vector<Quad>& quads, int targetWidth, int targetHeight, bool skipHidden) {
-  const auto tw = static_cast<float>(targetWidth), th = static_cast<float>(targetHeight);
-  const Pixels target{0, 0, targetWidth, targetHeight};
+namespace {
+
+// The opaque quads drawn above the one looked at, which may hide it.
+struct Above {
+  // The largest, each hiding what lies wholly inside it.
   std::vector<const Quad*> occluders;
   // What copied opaque quads paint, which together hide what lies below all of them.
   std::vector<Pixels> covers;
-  std::size_t hidden = 0;
-  std::uint64_t h = 1469598103934665603ull;
-  h = mix(h, &targetWidth, sizeof targetWidth);
-  h = mix(h, &targetHeight, sizeof targetHeight);
+
+  bool hides(const Quad& q) const {
+    return std::any_of(occluders.begin(), occluders.end(), [&](const Quad* top) {
+      return std::all_of(std::begin(q.v), std::end(q.v), [&](const SDL_Vertex& v) {
+        return insideBy(top->cover, {v.position.x, v.position.y}, hideMargin);
+      });
+    });
+  }
+
+  void add(const Quad& q, const Pixels& copied, const Pixels& target) {
+    const auto area = [](const Quad* e) {
+      return std::abs((e->cover[2].x - e->cover[0].x) * (e->cover[3].y - e->cover[1].y) -
+                      (e->cover[2].y - e->cover[0].y) * (e->cover[3].x - e->cover[1].x));
+    };
+    occluders.push_back(&q);
+    std::sort(occluders.begin(), occluders.end(),
+              [&](const Quad* l, const Quad* r) { return area(l) > area(r); });
+    if (occluders.size() > maxOccluders) occluders.pop_back();
+    const Pixels opaque = intersection(opaquePixels(q, copied), target);
+    if (opaque.empty()) return;
+    const auto larger = [](const Pixels& l, const Pixels& r) { return l.area() > r.area(); };
+    covers.insert(std::upper_bound(covers.begin(), covers.end(), opaque, larger), opaque);
+    if (covers.size() > maxCovers) covers.pop_back();
+  }
+};
+
+bool offTarget(const Quad& q, float width, float height) {
+  float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
+  for (const auto& v : q.v) {
+    x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+    y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+  }
+  return x1 <= 0 || y1 <= 0 || x0 >= width || y0 >= height;
+}
+
+Pixels enclosing(const std::vector<Pixels>& pieces) {
+  Pixels bounds = pieces.front();
+  for (const Pixels& p : pieces)
+    bounds = {std::min(bounds.x0, p.x0), std::min(bounds.y0, p.y0), std::max(bounds.x1, p.x1),
+              std::max(bounds.y1, p.y1)};
+  return bounds;
+}
+
+}  // namespace
+
+Culled cull(std::vector<Quad>& quads, int targetWidth, int targetHeight, bool skipHidden) {
+  const Pixels target{0, 0, targetWidth, targetHeight};
+  Above above;
+  Culled out{0, 1469598103934665603ull};
+  out.fingerprint = mix(out.fingerprint, &targetWidth, sizeof targetWidth);
+  out.fingerprint = mix(out.fingerprint, &targetHeight, sizeof targetHeight);
   // From the top down: a quad is hidden by opaque quads drawn after it.
   for (auto it = quads.rbegin(); it != quads.rend(); ++it) {
     Quad& q = *it;
-    float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
-    for (const auto& v : q.v) {
-      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
-      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
-    }
-    q.hidden = x1 <= 0 || y1 <= 0 || x0 >= tw || y0 >= th;
-    for (std::size_t o = 0; !q.hidden && o < occluders.size(); ++o) {
-      const Quad& top = *occluders[o];
-      q.hidden = std::all_of(std::begin(q.v), std::end(q.v), [&](const SDL_Vertex& v) {
-        return insideBy(top.cover, {v.position.x, v.position.y}, hideMargin);
-      });
-    }
+    q.hidden =
+        offTarget(q, static_cast<float>(targetWidth), static_cast<float>(targetHeight)) || above.hides(q);
     const Pixels copied = copiedPixels(q);
     const Pixels shown = intersection(paintedPixels(q, copied), target);
     std::vector<Pixels> seen;
-    if (!q.hidden && !shown.empty()) seen = uncovered(shown, covers);
-    q.hidden = q.hidden || seen.empty();
-    if (!skipHidden) q.hidden = false;
+    if (!q.hidden && !shown.empty()) seen = uncovered(shown, above.covers);
+    q.hidden = (q.hidden || seen.empty()) && skipHidden;
     q.plain = !skipHidden;
     if (!q.hidden && !q.plain && !copied.empty() && copiedOneToOne(q, copied)) {
-      Pixels bounds = seen.front();
-      for (const Pixels& p : seen)
-        bounds = {std::min(bounds.x0, p.x0), std::min(bounds.y0, p.y0), std::max(bounds.x1, p.x1),
-                  std::max(bounds.y1, p.y1)};
-      if (bounds.area() < shown.area()) trim(q, copied, bounds);
+      if (const Pixels bounds = enclosing(seen); bounds.area() < shown.area()) trim(q, copied, bounds);
     }
     if (q.hidden) {
-      ++hidden;
+      ++out.hidden;
       continue;
     }
-    h = mix(h, &q.source, sizeof q.source);
-    h = mix(h, &q.mode, sizeof q.mode);
-    h = mix(h, q.v, sizeof q.v);
-    if (q.occludes) {
-      const auto area = [](const Quad* e) {
-        return std::abs((e->cover[2].x - e->cover[0].x) * (e->cover[3].y - e->cover[1].y) -
-                        (e->cover[2].y - e->cover[0].y) * (e->cover[3].x - e->cover[1].x));
-      };
-      occluders.push_back(&q);
-      std::sort(occluders.begin(), occluders.end(),
-                [&](const Quad* l, const Quad* r) { return area(l) > area(r); });
-      if (occluders.size() > maxOccluders) occluders.pop_back();
-      const Pixels opaque = intersection(opaquePixels(q, copied), target);
-      if (!opaque.empty()) {
-        const auto larger = [](const Pixels& l, const Pixels& r) { return l.area() > r.area(); };
-        covers.insert(std::upper_bound(covers.begin(), covers.end(), opaque, larger), opaque);
-        if (covers.size() > maxCovers) covers.pop_back();
-      }
-    }
+    out.fingerprint = mix(out.fingerprint, &q.source, sizeof q.source);
+    out.fingerprint = mix(out.fingerprint, &q.mode, sizeof q.mode);
+    out.fingerprint = mix(out.fingerprint, q.v, sizeof q.v);
+    if (q.occludes) above.add(q, copied, target);
   }
-  return {hidden, h};
+  return out;
 }
 
 // Bounded by its edges, its ends checked as insideBy checks a pixel.
