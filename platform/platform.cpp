@@ -20,22 +20,6 @@ namespace platform {
 
 namespace {
 
-// Upload time a display frame gives to images decoded ahead while one scene shows alone (at
-// least one is uploaded). A change of scene draws two of them: its frames upload only what
-// they draw, as they draw it.
-constexpr double uploadBudgetMs = 12;
-
-// What a display frame may do, decided once for everything that draws and uploads in it.
-struct FramePolicy {
-  bool sceneChanging = false;
-  double uploadMs = 0;  // for what decoding ahead has made; 0: nothing is uploaded ahead
-};
-
-FramePolicy policyNow() {
-  const bool changing = scenes::isChanging();
-  return {changing, changing ? 0 : uploadBudgetMs};
-}
-
 struct PlatformState {
   bool up = false;
   Options options;
@@ -85,6 +69,22 @@ void updateWindowSize() {
 }  // namespace
 
 namespace {
+
+// Upload time a display frame gives to images decoded ahead while one scene shows alone (at
+// least one is uploaded). A change of scene draws two of them: its frames upload only what
+// they draw, as they draw it.
+constexpr double uploadBudgetMs = 12;
+
+// What a display frame may do, decided once for everything that draws and uploads in it.
+struct FramePolicy {
+  bool sceneChanging = false;
+  double uploadMs = 0;  // for what decoding ahead has made; 0: nothing is uploaded ahead
+};
+
+FramePolicy policyNow() {
+  const bool changing = scenes::isChanging();
+  return {changing, changing ? 0 : uploadBudgetMs};
+}
 
 // Collects the frame's quads; false without a renderer.
 bool collectFrame(const FramePolicy& policy) {
