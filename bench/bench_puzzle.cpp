@@ -13,6 +13,7 @@
 #include "platform/internal.h"
 #include "platform/particles.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/scenes.h"
 #include "platform/store.h"

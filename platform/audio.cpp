@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/assets.h"
 #include "platform/internal.h"
 
 namespace platform::audio {

@@ -2,6 +2,8 @@
 
 // The content area: 480 x 320 units, landscape, scaled uniformly to the window and centred
 // (letterbox). Nothing is clipped: backgrounds larger than the content area paint the bands.
+// The window's figures are set by init and when the window changes size, on the thread that
+// runs the game, and read there.
 
 #include <string>
 

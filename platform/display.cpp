@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 
 namespace platform {
@@ -187,7 +188,7 @@ void Rect::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) con
   if (!isVisible) return;
   const Point o = localOrigin();
   const Color c{fill_.r * tint.r, fill_.g * tint.g, fill_.b * tint.b, fill_.a * tint.a};
-  r.fillRect(drawTransform(toDevice), o.x, o.y, width_, height_, c, inheritedAlpha * alpha, blendMode);
+  r.fillRect(drawTransform(toDevice), {o.x, o.y, width_, height_}, {c, inheritedAlpha * alpha, blendMode});
 }
 
 std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float width, float height) {
@@ -219,7 +220,7 @@ bool Image::containsLocal(Point local) const {
   return DisplayObject::containsLocal(local);
 }
 
-const Texture* Image::maskedTexture() const {
+Texture* Image::maskedTexture() const {
   const std::shared_ptr<const Mask>& m = mask();
   if (masked_ && maskedFor_ == m && maskedX_ == maskX() && maskedY_ == maskY()) return masked_.get();
   masked_.reset();
@@ -227,18 +228,18 @@ const Texture* Image::maskedTexture() const {
   maskedX_ = maskX();
   maskedY_ = maskY();
   if (!texture_ || width_ <= 0 || height_ <= 0) return nullptr;
-  // Composed ahead from the decoded picture, or here.
-  if (!m->file().empty()) {
-    masked_ = detail::takePreloadedMasked(texture_->file(), srcX_, srcY_, srcW_, srcH_, width_, height_,
-                                          m->file(), maskX(), maskY());
-    if (masked_) return masked_.get();
-  }
-  const SDL_Surface* src = texture_->ensurePixels();
-  if (!src) return nullptr;
-  detail::noteReadWhileDrawing(texture_->file() + "#masked");
-  masked_ = std::make_shared<Texture>(detail::prepareMasked(*src, srcX_, srcY_, srcW_, srcH_, width_, height_,
-                                                            *m, maskX(), maskY(), texture_->density()),
-                                      texture_->file() + "#masked", true);
+  masked_ = loadMasked(*texture_,
+                       {.picture = texture_->file(),
+                        .srcX = srcX_,
+                        .srcY = srcY_,
+                        .srcW = srcW_,
+                        .srcH = srcH_,
+                        .width = width_,
+                        .height = height_,
+                        .mask = m->file(),
+                        .maskX = maskX(),
+                        .maskY = maskY()},
+                       *m);
   return masked_.get();
 }
 
@@ -254,16 +255,17 @@ void Image::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) co
   const Affine m = drawTransform(toDevice);
   const float a = inheritedAlpha * alpha;
   if (mask()) {
-    const Texture* t = maskedTexture();
+    Texture* t = maskedTexture();
     if (!t) return;
-    r.drawTexture(*t, 0, 0, srcW_, srcH_, m, o.x, o.y, width_, height_, tint, a, blendMode);
+    r.drawTexture(*t, {0, 0, srcW_, srcH_}, m, {o.x, o.y, width_, height_}, {tint, a, blendMode});
     return;
   }
-  r.drawTexture(*texture_, srcX_, srcY_, srcW_, srcH_, m, o.x, o.y, width_, height_, tint, a, blendMode);
+  r.drawTexture(*texture_, {srcX_, srcY_, srcW_, srcH_}, m, {o.x, o.y, width_, height_},
+                {tint, a, blendMode});
 }
 
 std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, float width, float height) {
-  auto texture = Texture::load(file, FileChoice::byDensity);
+  auto texture = loadTexture(file, FileChoice::byDensity);
   const auto tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
   auto image = std::make_shared<Image>(std::move(texture), 0.0f, 0.0f, tw, th, width, height);
   (parent ? *parent : stage()).insert(image);
@@ -275,7 +277,7 @@ std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, floa
 std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& file, SheetOptions options,
                                              FileChoice choice) {
   auto sheet = std::make_shared<ImageSheet>();
-  sheet->texture_ = Texture::load(file, choice);
+  sheet->texture_ = loadTexture(file, choice);
   if (options.sheetContentWidth > 0) {
     sheet->pixelScale_ =
         static_cast<float>(sheet->texture_->width()) / static_cast<float>(options.sheetContentWidth);
@@ -409,10 +411,12 @@ void Sprite::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) c
   if (!f) return;
   const Point o = localOrigin();
   const float ps = sheet_->pixelScale();
-  r.drawTexture(*sheet_->texture(), f->x * ps, f->y * ps, f->width * ps, f->height * ps,
-                drawTransform(toDevice), o.x + static_cast<float>(f->sourceX.value_or(0)),
+  const Area source{f->x * ps, f->y * ps, f->width * ps, f->height * ps};
+  const Area to{o.x + static_cast<float>(f->sourceX.value_or(0)),
                 o.y + static_cast<float>(f->sourceY.value_or(0)), static_cast<float>(f->width),
-                static_cast<float>(f->height), tint, inheritedAlpha * alpha, blendMode);
+                static_cast<float>(f->height)};
+  r.drawTexture(*sheet_->texture(), source, drawTransform(toDevice), to,
+                {tint, inheritedAlpha * alpha, blendMode});
 }
 
 std::shared_ptr<Sprite> newSprite(Group* parent, std::shared_ptr<ImageSheet> sheet,

@@ -6,7 +6,8 @@
 // Ownership: a group owns its children. Factory functions insert the new element into the
 // given parent, or onto the stage when the parent is null, and return a shared handle.
 // Scene code keeps weak handles (or the handles in scene-owned state) so that nothing
-// outlives the scene group that holds it.
+// outlives the scene group that holds it. The tree is built, changed and drawn on the thread
+// that runs the game.
 
 #include <functional>
 #include <memory>
@@ -15,27 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/basics.h"
 #include "platform/geometry.h"
-
-struct SDL_Surface;
+#include "platform/mask.h"
 
 namespace platform {
 
 class Group;
 class Renderer;
 class Texture;
-
-// Thrown by every loader when a file the game asks for cannot be read.
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-};
-
-enum class BlendMode { normal, add, subtract };
 
 enum class TouchPhase { began, moved, ended, cancelled };
 
@@ -50,31 +39,6 @@ struct TouchEvent {
 
 // Returns true when the touch is handled: delivery stops at this element.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
-
-// A coverage bitmap for masking an element: 0 hides, 255 shows. One mask pixel is one unit
-// of the masked element's own (unscaled) coordinates. Outside the bitmap everything is hidden.
-class Mask {
- public:
-  // Loads a PNG as it is named (no density suffix is added); luminance times alpha is the
-  // coverage. Throws LoadError.
-  static std::shared_ptr<const Mask> load(const std::string& file);
-  // The same from decoded pixels (RGBA32); file names it. Any thread may call it.
-  static std::shared_ptr<const Mask> fromPixels(const SDL_Surface& rgba, std::string file);
-  static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage);
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Coverage at a point in mask pixels from the mask's top-left corner; 0 outside.
-  unsigned char at(float px, float py) const;
-  const std::vector<unsigned char>& coverage() const { return coverage_; }
-  // The file it was read from; empty for one made from coverage.
-  const std::string& file() const { return file_; }
-
- private:
-  std::string file_;
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> coverage_;
-};
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
@@ -188,20 +152,6 @@ Group& stage();
 
 // --- Images ---------------------------------------------------------------------------
 
-enum class FileChoice {
-  exact,      // load the file as named
-  byDensity,  // "@4x" from 3 device pixels per unit, "@2x" from 1.5, falling back to the plain file
-};
-
-// An image file a screen will load, named as its load names it.
-struct ImageFile {
-  ImageFile(std::string file, FileChoice how = FileChoice::exact) : name(std::move(file)), choice(how) {}
-  std::string name;
-  FileChoice choice;
-  bool operator==(const ImageFile&) const = default;
-};
-using ImageFiles = std::vector<ImageFile>;
-
 class Image : public DisplayObject {
  public:
   Image(std::shared_ptr<Texture> texture, float srcX, float srcY, float srcW, float srcH, float width,
@@ -219,7 +169,7 @@ class Image : public DisplayObject {
 
  private:
   // The image's pixels with the mask applied, built once per mask and offset.
-  const Texture* maskedTexture() const;
+  Texture* maskedTexture() const;
   std::shared_ptr<Texture> texture_;
   float srcX_, srcY_, srcW_, srcH_;  // texture pixels
   float width_, height_;

@@ -9,6 +9,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/system.h"

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/internal.h"
+#include "platform/platform.h"
 #include "platform/store.h"
 
 namespace platform::files {

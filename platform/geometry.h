@@ -1,5 +1,7 @@
 #pragma once
 
+// Points, rectangles and affine maps: plain values, for any thread.
+
 #include <cmath>
 
 namespace platform {
@@ -7,6 +9,11 @@ namespace platform {
 struct Point {
   float x = 0;
   float y = 0;
+};
+
+// A rectangle: its top-left corner and its size, in whatever coordinates it is given in.
+struct Area {
+  float x = 0, y = 0, w = 0, h = 0;
 };
 
 // A 2D affine map: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).

@@ -1,12 +1,22 @@
 #pragma once
 
 // Hooks between the parts of the platform, called by init, shutdown and the frame loop.
-// Not for game code.
+// Not for game code. Each hook is for the thread that runs the game.
 
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/platform.h"
-#include "platform/render.h"
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace platform {
+struct Affine;
+class Group;
+struct Options;
+class Renderer;
+class Sprite;
+enum class TouchPhase;
+}  // namespace platform
 
 namespace platform::detail {
 
@@ -14,7 +24,7 @@ namespace platform::detail {
 void audioInit(bool openDevice);
 void audioShutdown();
 void filesInit(const Options& options);
-void systemInit();
+void systemInit(bool opensURLs);  // false: addresses are recorded, not opened (headless)
 void systemShutdown();
 void textInit();
 void textShutdown();
@@ -27,7 +37,7 @@ bool alertsTakeTouch(TouchPhase phase, float x, float y);  // true while an aler
 bool alertsTakeBackKey();                                  // true when it closed an alert
 void alertsShutdown();
 // The top alert as it is drawn for the current window, null when none shows (tests).
-GroupPtr alertOverlay();
+std::shared_ptr<Group> alertOverlay();
 
 // Particles (particles.cpp): everything is removed.
 void particlesShutdown();

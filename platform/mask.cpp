@@ -1,21 +1,10 @@
+#include "platform/mask.h"
+
 #include <SDL.h>
 
 #include <cmath>
 
-#include "platform/display.h"
-#include "platform/pixels.h"
-#include "platform/platform.h"
-#include "platform/render.h"
-
 namespace platform {
-
-std::shared_ptr<const Mask> Mask::load(const std::string& file) {
-  if (auto ahead = detail::takePreloadedMask(file)) return ahead;
-  detail::noteReadWhileDrawing(file);
-  detail::Surface rgba = detail::decodeFile(assetPath(file).string());
-  if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
-  return fromPixels(*rgba, file);
-}
 
 std::shared_ptr<const Mask> Mask::fromPixels(const SDL_Surface& rgba, std::string file) {
   std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba.w) * static_cast<std::size_t>(rgba.h));

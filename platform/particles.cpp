@@ -11,6 +11,7 @@
 
 #include "platform/content.h"
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "platform/system.h"
 
@@ -424,11 +425,11 @@ void ParticleLayer::render(Renderer& renderer, const Affine& toDevice, float inh
         m * Affine::translate(q.x, q.y + p.yOffset * q.effectScale) * Affine::rotate(q.rotation);
     const Color colour{q.r, q.g, q.b, 1};
     if (q.type->texture) {
-      const Texture& t = *q.type->texture;
-      renderer.drawTexture(t, 0, 0, static_cast<float>(t.width()), static_cast<float>(t.height()), at, -w / 2,
-                           -h / 2, w, h, colour, a, drawn(p.blendMode));
+      Texture& t = *q.type->texture;
+      renderer.drawTexture(t, {0, 0, static_cast<float>(t.width()), static_cast<float>(t.height())}, at,
+                           {-w / 2, -h / 2, w, h}, {colour, a, drawn(p.blendMode)});
     } else {
-      renderer.fillRect(at, -w / 2, -h / 2, w, h, colour, a, drawn(p.blendMode));
+      renderer.fillRect(at, {-w / 2, -h / 2, w, h}, {colour, a, drawn(p.blendMode)});
     }
   }
 }
@@ -466,7 +467,7 @@ void createParticleType(const std::string& name, const ParticleType& parameters)
   type->hasImage = !type->params.image.empty();
   if (type->hasImage) {
     try {
-      type->texture = Texture::load(type->params.image, FileChoice::byDensity);
+      type->texture = loadTexture(type->params.image, FileChoice::byDensity);
     } catch (const LoadError&) {
       // The scene checks nothing here; particles of an unreadable image are simply not drawn.
       type->texture = nullptr;

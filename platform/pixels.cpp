@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/display.h"
+#include "platform/mask.h"
 
 namespace platform::detail {
 

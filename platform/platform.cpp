@@ -9,8 +9,10 @@
 
 #include "platform/content.h"
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/scenes.h"
 #include "platform/system.h"
 #include "platform/transition.h"
 
@@ -80,12 +82,28 @@ void updateWindowSize() {
 
 namespace {
 
+// Upload time a display frame gives to images decoded ahead while one scene shows alone (at
+// least one is uploaded). A change of scene draws two of them: its frames upload only what
+// they draw, as they draw it.
+constexpr double uploadBudgetMs = 12;
+
+// What a display frame may do, decided once for everything that draws and uploads in it.
+struct FramePolicy {
+  bool sceneChanging = false;
+  double uploadMs = 0;  // for what decoding ahead has made; 0: nothing is uploaded ahead
+};
+
+FramePolicy policyNow() {
+  const bool changing = scenes::isChanging();
+  return {changing, changing ? 0 : uploadBudgetMs};
+}
+
 // Collects the frame's quads; false without a renderer.
-bool collectFrame() {
+bool collectFrame(const FramePolicy& policy) {
   SDL_Renderer* r = ps().sdlRenderer;
   if (!r) return false;
   Renderer& out = renderer();
-  out.beginFrame();
+  out.beginFrame(policy.sceneChanging);
   const Affine toDevice = content::toDevice();
   Group& root = stage();
   if (root.isVisible && root.alpha > 0) root.render(out, toDevice, 1.0f);
@@ -107,14 +125,8 @@ void drawCollected() {
   renderer().submit();
 }
 
-}  // namespace
-
-void detail::drawFrame() {
-  if (collectFrame()) drawCollected();
-}
-
-bool detail::drawChangedFrame() {
-  if (!collectFrame()) return false;
+bool drawChanged(const FramePolicy& policy) {
+  if (!collectFrame(policy)) return false;
   // Nothing that shows has changed: the window keeps the frame it has.
   const std::uint64_t look = renderer().fingerprint();
   if (look == ps().shown && !ps().mustPresent) return false;
@@ -122,6 +134,16 @@ bool detail::drawChangedFrame() {
   ps().shown = look;
   ps().mustPresent = false;
   return true;
+}
+
+}  // namespace
+
+void detail::drawFrame() {
+  if (collectFrame(policyNow())) drawCollected();
+}
+
+bool detail::drawChangedFrame() {
+  return drawChanged(policyNow());
 }
 
 void init(const Options& options) {
@@ -188,7 +210,7 @@ void init(const Options& options) {
 
   detail::audioInit(o.audio);
   detail::filesInit(o);
-  detail::systemInit();
+  detail::systemInit(!o.headless);
   detail::textInit();
   detail::scenesInit();
 }
@@ -208,6 +230,7 @@ void shutdown() {
   detail::systemShutdown();
   detail::audioShutdown();
 
+  detail::dropLoaded();
   detail::setRenderer(nullptr);
   if (ps().sdlRenderer) SDL_DestroyRenderer(ps().sdlRenderer);
   if (ps().window) SDL_DestroyWindow(ps().window);
@@ -242,11 +265,12 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
-  detail::uploadPreloaded();
+  const FramePolicy policy = policyNow();
+  if (policy.uploadMs > 0) detail::uploadAhead(policy.uploadMs);
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;
-  if (!detail::drawChangedFrame()) return;
+  if (!drawChanged(policy)) return;
   SDL_RenderPresent(ps().sdlRenderer);
   ++ps().presented;
   ps().firstImages = {};

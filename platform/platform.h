@@ -2,6 +2,9 @@
 
 // Starting and stopping the platform, the desktop loop, and the headless driver that runs
 // the real platform on an offscreen target with the virtual clock.
+//
+// Ownership: init makes the window, the renderer and every facility, and shutdown frees them
+// with the whole display tree. All of it is for the thread that runs the game.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/assets.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/preload.h"
 
 namespace platform {
 
@@ -65,75 +70,6 @@ int run();
 void stepFrame();
 // Frames presented since init (the desktop's; benchmarks).
 std::uint64_t framesPresented();
-
-// Full path of an asset file.
-std::filesystem::path assetPath(const std::string& file);
-bool assetExists(const std::string& file);
-
-// Images decoded ahead of the loads that will ask for them, on worker threads: decoded,
-// resampled and cut as their textures will hold them, masks read, masked images composed
-// from their picture (each file decoded once). Each display frame uploads what is ready, a
-// few ms of it at a time. Until the handle goes, a load of one of them (Texture, sheet,
-// image, Mask, a masked image's first draw) takes what was made instead of reading the file;
-// a load that comes first makes its file itself, or waits for the worker already on it.
-// Whatever no load has taken is freed with the handle.
-class PreloadedImages {
- public:
-  PreloadedImages() = default;
-  explicit PreloadedImages(std::uint64_t batch) : batch_(batch) {}
-  ~PreloadedImages();
-  PreloadedImages(PreloadedImages&& other) noexcept : batch_(std::exchange(other.batch_, 0)) {}
-  PreloadedImages& operator=(PreloadedImages&& other) noexcept;
-  PreloadedImages(const PreloadedImages&) = delete;
-  PreloadedImages& operator=(const PreloadedImages&) = delete;
-
-  // Whether every file has been decoded (or found unreadable), and waits until it has.
-  bool decoded() const;
-  void wait() const;
-  // Whether every texture of it has been uploaded as well.
-  bool uploaded() const;
-  // Whether it holds a batch still: one goes with its handle, or when the platform stops.
-  bool active() const;
-
- private:
-  std::uint64_t batch_ = 0;
-};
-
-// A picture's rectangle shown through a mask, as an Image of it with that mask draws it: the
-// image pixels of the rectangle, the units it is drawn at, and the mask file and its offset.
-struct MaskedImageRequest {
-  std::string picture;
-  FileChoice choice = FileChoice::exact;
-  float srcX = 0, srcY = 0, srcW = 0, srcH = 0;
-  float width = 0, height = 0;
-  std::string mask;
-  float maskX = 0, maskY = 0;
-  // Device pixels per image pixel where it is first drawn, when that is small (a tray): its
-  // version of that size is made ahead too. 0 when not known.
-  float drawnAt = 0;
-};
-
-struct ImageRequests {
-  ImageFiles images;
-  std::vector<std::string> masks;  // named exactly
-  std::vector<MaskedImageRequest> masked;
-  // Decoded after all the rest, for images not shown for a while: a load of one neither waits
-  // for it nor uploads it. Its texture stands in at its size and gets its pixels between
-  // frames, or at the latest when it is first drawn.
-  ImageFiles later;
-  // What a scene opened from this one loads: decoded after all the rest, and kept, alive
-  // textures too, for its build while the handle lasts. Its loads wait for what is not ready.
-  ImageFiles forNext;
-};
-
-// Starts decoding and returns at once. Names resolve as their loads will resolve them. A file
-// that is missing or cannot be read is left out: its own load reports it. Files whose texture
-// is alive are skipped.
-[[nodiscard]] PreloadedImages startPreloading(ImageRequests requests);
-// The same for images alone, returning once all are decoded. A file asked for here may be
-// loaded as a Mask as well.
-[[nodiscard]] PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice);
-[[nodiscard]] PreloadedImages preloadImages(const ImageFiles& files);
 
 }  // namespace platform
 

@@ -3,6 +3,8 @@
 // thread, and one that needs a job in progress waits for it. Only the main thread makes
 // textures: each display frame it uploads what the workers have made, a few ms at a time.
 
+#include "platform/preload.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -16,12 +18,10 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/display.h"
-#include "platform/internal.h"
-#include "platform/pixels.h"
-#include "platform/platform.h"
-#include "platform/render.h"
-#include "platform/scenes.h"
+#include "platform/assets.h"
+#include "platform/content.h"
+#include "platform/mask.h"
+#include "platform/texture.h"
 
 namespace platform {
 
@@ -32,10 +32,6 @@ using SharedSurface = std::shared_ptr<SDL_Surface>;
 // Decoding is what a load spends its time on; beyond a few threads the largest file alone
 // sets the pace.
 constexpr unsigned maxDecoders = 4;
-// Upload time a display frame gives to preloaded images while one scene shows alone (at least
-// one is uploaded). A change of scene draws two of them: its frames upload only what they
-// draw, as they draw it.
-constexpr double uploadBudgetMs = 12;
 
 enum class Kind { image, mask, masked };
 enum class Stage { queued, working, done };
@@ -74,6 +70,7 @@ struct Batch {
   std::size_t remaining = 0;
   bool stopping = false;
   std::vector<std::jthread> workers;
+  std::shared_ptr<const detail::TextureSource> source;  // of the image textures it makes
 
   ~Batch() {
     {
@@ -220,15 +217,15 @@ bool filledElsewhere(const Texture& texture) {
   return false;
 }
 
-std::string keyOf(const std::string& picture, float srcX, float srcY, float srcW, float srcH, float width,
-                  float height, const std::string& mask, float maskX, float maskY) {
+std::string keyOf(const MaskedImageRequest& p) {
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g", srcX, srcY, srcW, srcH,
-                width, height, maskX, maskY);
-  return picture + "|" + mask + numbers;
+  std::snprintf(numbers, sizeof numbers, "|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g", p.srcX, p.srcY, p.srcW,
+                p.srcH, p.width, p.height, p.maskX, p.maskY);
+  return p.picture + "|" + p.mask + numbers;
 }
 
 struct Plan {
+  const detail::AliveTexture& alive;
   std::vector<std::unique_ptr<Job>> jobs;
   std::set<std::pair<Kind, std::string>> seen;
 
@@ -242,7 +239,7 @@ struct Plan {
     if (pending(kind, name) && !takeOverQueued(kind, name)) return nullptr;
     std::shared_ptr<Texture> waiting;
     if (kind == Kind::image) {
-      waiting = detail::cachedTexture(name);
+      waiting = alive(name);
       // One alive keeps its pixels; one that waits for them is given them here, unless a
       // batch already has that in hand.
       if (waiting && (!waiting->pending() || filledElsewhere(*waiting))) return nullptr;
@@ -256,7 +253,7 @@ struct Plan {
       job->size = std::filesystem::file_size(path, error);
       if (error) return nullptr;
       job->path = path.string();
-      job->density = detail::densityOf(file);
+      job->density = detail::densityOnWindow(file);
     }
     if (waiting) {
       job->pending = waiting;
@@ -278,16 +275,16 @@ struct Plan {
   }
 };
 
-PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, bool beforeRenderer = false) {
-  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
-  if (!renderer().sdl() && !beforeRenderer) return {};
-  Plan plan;
-  for (const auto& [file, choice] : requests.images) {
-    const std::string resolved = detail::resolveImage(file, choice);
+// The jobs for the requests, in the order workers take them.
+std::vector<std::unique_ptr<Job>> planned(const ImageRequests& requests, const detail::AliveTexture& alive,
+                                          bool keepDecoded) {
+  Plan plan{alive};
+  for (const ImageFile& image : requests.images) {
+    const std::string& resolved = image.name;
     if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = keepDecoded;
   }
-  for (const auto& [file, choice] : requests.later) {
-    const std::string resolved = detail::resolveImage(file, choice);
+  for (const ImageFile& image : requests.later) {
+    const std::string& resolved = image.name;
     Job* job = plan.add(Kind::image, resolved, resolved);
     if (!job || job->keepDecoded || job->later) continue;
     if (const auto size = detail::declaredSize(job->path)) {
@@ -296,33 +293,29 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
       job->height = size->y;
     }
   }
-  for (const auto& [file, choice] : requests.forNext) {
-    const std::string resolved = detail::resolveImage(file, choice);
+  for (const ImageFile& image : requests.forNext) {
+    const std::string& resolved = image.name;
     // One alive now is kept for the scene to come, past the scene that shows it.
-    if (auto alive = detail::cachedTexture(resolved)) {
-      plan.hold(resolved, std::move(alive));
+    if (auto kept = alive(resolved)) {
+      plan.hold(resolved, std::move(kept));
     } else if (!plan.seen.contains({Kind::image, resolved})) {  // else it is wanted sooner
       if (Job* job = plan.add(Kind::image, resolved, resolved)) job->last = true;
     }
   }
   for (const auto& mask : requests.masks) plan.add(Kind::mask, mask, mask);
-  std::vector<std::unique_ptr<Job>> masked;
   for (const auto& piece : requests.masked) {
-    const std::string picture = detail::resolveImage(piece.picture, piece.choice);
+    const std::string& picture = piece.picture;
     // A picture whose texture is alive is not decoded again here: its pieces are made at
     // their first draw.
     Job* image = plan.add(Kind::image, picture, picture);
     Job* mask = plan.add(Kind::mask, piece.mask, piece.mask);
     if (!image || !mask) continue;
     image->keepDecoded = true;
-    const std::string key = keyOf(picture, piece.srcX, piece.srcY, piece.srcW, piece.srcH, piece.width,
-                                  piece.height, piece.mask, piece.maskX, piece.maskY);
-    if (Job* job = plan.add(Kind::masked, key, "")) {
+    if (Job* job = plan.add(Kind::masked, keyOf(piece), "")) {
       job->piece = piece;
       job->picture = picture;
     }
   }
-  if (plan.jobs.empty()) return {};
   // Largest files first, so that the big overlay does not start last and hold everyone up;
   // the masked images after what they are made of, and what is wanted later after all that.
   const auto rank = [](const Job& job) {
@@ -332,10 +325,16 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
     if (rank(*a) != rank(*b)) return rank(*a) < rank(*b);
     return a->size > b->size;
   });
+  return std::move(plan.jobs);
+}
 
+// A batch of the jobs, and the workers that take them.
+PreloadedImages launch(std::vector<std::unique_ptr<Job>> jobs,
+                       std::shared_ptr<const detail::TextureSource> source, bool helpHere) {
   auto batch = std::make_unique<Batch>();
   batch->id = ++lastBatch();
-  batch->jobs = std::move(plan.jobs);
+  batch->source = std::move(source);
+  batch->jobs = std::move(jobs);
   batch->remaining = static_cast<std::size_t>(std::count_if(
       batch->jobs.begin(), batch->jobs.end(), [](const auto& job) { return job->stage != Stage::done; }));
   for (auto& job : batch->jobs) batch->index[{job->kind, job->name}] = job.get();
@@ -353,6 +352,19 @@ PreloadedImages start(ImageRequests requests, bool keepDecoded, bool helpHere, b
   batches().push_back(std::move(batch));
   return PreloadedImages(b.id);
 }
+
+}  // namespace
+
+PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture& alive,
+                                      std::shared_ptr<const TextureSource> source, Decoding how) {
+  // Textures need a renderer; without one the loads fail anyway, and nothing would free these.
+  if (!hasTextureTarget() && !how.beforeRenderer) return {};
+  std::vector<std::unique_ptr<Job>> jobs = planned(requests, alive, how.keepDecoded);
+  if (jobs.empty()) return {};
+  return launch(std::move(jobs), std::move(source), how.helpHere);
+}
+
+namespace {
 
 void freeBatch(std::uint64_t id) {
   auto& all = batches();
@@ -411,42 +423,26 @@ bool PreloadedImages::active() const {
   return batch_ != 0 && batchOf(batch_) != nullptr;
 }
 
-PreloadedImages startPreloading(ImageRequests requests) {
-  return start(std::move(requests), false, false);
-}
-
-PreloadedImages preloadImages(const std::vector<std::string>& files, FileChoice choice) {
-  ImageFiles requests;
-  requests.reserve(files.size());
-  for (const auto& f : files) requests.emplace_back(f, choice);
-  return preloadImages(requests);
-}
-
-PreloadedImages preloadImages(const ImageFiles& files) {
-  PreloadedImages batch = start({.images = files}, true, true);
-  batch.wait();
-  return batch;
-}
-
 namespace detail {
 
-PreloadedImages preloadBeforeRenderer(ImageFiles images) {
-  return start({.images = std::move(images)}, false, false, true);
+float densityOnWindow(const std::string& resolved) {
+  return densityFor(resolved, content::pixelsPerUnit(content::windowWidth(), content::windowHeight()));
 }
 
-std::optional<PreparedImage> takePreloaded(const std::string& resolved) {
+std::optional<PreparedImage> takePrepared(const std::string& resolved) {
   auto [batch, job] = findJob(Kind::image, resolved);
   if (!job) return std::nullopt;
   awaitJob(*batch, *job);
   job->taken = true;
   // Decoded before the window knew its pixels: held otherwise than it is now, it is made again.
-  if (job->density != densityOf(resolved)) return std::nullopt;
+  if (job->density != densityOnWindow(resolved)) return std::nullopt;
   std::optional<PreparedImage> prepared = std::move(job->prepared);
   job->prepared.reset();
   return prepared;
 }
 
-std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved) {
+std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
+                                        std::shared_ptr<const TextureSource> source) {
   auto [batch, job] = findJob(Kind::image, resolved);
   if (!job || !job->later || job->width <= 0) return nullptr;
   {
@@ -458,52 +454,35 @@ std::shared_ptr<Texture> pendingPreloaded(const std::string& resolved) {
         !(prepared && prepared->width == job->width && prepared->height == job->height))
       return nullptr;
   }
-  auto texture = std::make_shared<Texture>(job->width, job->height, resolved);
+  auto texture = std::make_shared<Texture>(job->width, job->height, resolved, std::move(source));
   job->pending = texture;
   job->taken = true;
   return texture;
 }
 
-void completePending(Texture& texture) {
+std::optional<PreparedImage> preparedFor(const Texture& waiting) {
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
-      if (job->pending.lock().get() != &texture) continue;
+      if (job->pending.lock().get() != &waiting) continue;
       awaitJob(*b, *job);
       job->pending.reset();
       std::optional<PreparedImage> prepared = std::move(job->prepared);
       job->prepared.reset();
-      if (prepared && prepared->width == texture.width() && prepared->height == texture.height()) {
-        try {
-          texture.fill(std::move(*prepared));
-        } catch (const LoadError&) {
-          // Nothing to draw with: the image stays empty.
-        }
-        return;
-      }
+      if (prepared && prepared->width == waiting.width() && prepared->height == waiting.height())
+        return prepared;
     }
   }
-  // Its batch has gone, or it could not be read there: read on this thread, where it is
-  // needed, held as it was before it let its pixels go.
-  std::optional<PreparedImage> prepared;
-  if (assetExists(texture.file())) {
-    noteReadWhileDrawing(texture.file());
-    prepared = prepareFile(assetPath(texture.file()).string(), texture.density());
-  }
-  if (!prepared) prepared = PreparedImage{.width = texture.width(), .height = texture.height()};
-  try {
-    texture.fill(std::move(*prepared));
-  } catch (const LoadError&) {
-  }
+  return std::nullopt;
 }
 
-std::shared_ptr<Texture> takePreloadedTexture(const std::string& resolved) {
+std::shared_ptr<Texture> takeTexture(const std::string& resolved) {
   auto [batch, job] = findJob(Kind::image, resolved);
   if (!job || !job->texture) return nullptr;
   job->taken = true;
   return std::move(job->texture);
 }
 
-std::shared_ptr<SDL_Surface> preloadedPixels(const std::string& resolved) {
+std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved) {
   for (auto& b : batches()) {
     Job* job = b->find(Kind::image, resolved);
     if (!job || !job->keepDecoded) continue;
@@ -513,7 +492,7 @@ std::shared_ptr<SDL_Surface> preloadedPixels(const std::string& resolved) {
   return nullptr;
 }
 
-std::shared_ptr<const Mask> takePreloadedMask(const std::string& file) {
+std::shared_ptr<const Mask> takeMask(const std::string& file) {
   if (auto [batch, job] = findJob(Kind::mask, file); job) {
     awaitJob(*batch, *job);
     job->taken = true;
@@ -529,23 +508,20 @@ std::shared_ptr<const Mask> takePreloadedMask(const std::string& file) {
   return nullptr;
 }
 
-std::shared_ptr<Texture> takePreloadedMasked(const std::string& picture, float srcX, float srcY, float srcW,
-                                             float srcH, float width, float height, const std::string& mask,
-                                             float maskX, float maskY) {
-  const std::string key = keyOf(picture, srcX, srcY, srcW, srcH, width, height, mask, maskX, maskY);
-  auto [batch, job] = findJob(Kind::masked, key);
+std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved) {
+  auto [batch, job] = findJob(Kind::masked, keyOf(resolved));
   if (!job) return nullptr;
   awaitJob(*batch, *job);
   job->taken = true;
   if (job->texture) return std::move(job->texture);
   if (!job->prepared) return nullptr;
-  auto texture = std::make_shared<Texture>(std::move(*job->prepared), picture + "#masked", true);
+  auto texture = std::make_shared<Texture>(std::move(*job->prepared), resolved.picture + "#masked", true);
   job->prepared.reset();
   return texture;
 }
 
-void uploadPreloaded() {
-  if (scenes::isChanging()) return;
+std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
+  std::vector<std::shared_ptr<Texture>> made;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   bool any = false;
@@ -561,18 +537,18 @@ void uploadPreloaded() {
       // Not what its stand-in was made for: its first draw reads the file instead.
       if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
         continue;
-      if (any &&
-          static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > uploadBudgetMs)
-        return;
+      if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > budgetMs)
+        return made;
       try {
         const bool image = job->kind == Kind::image;
         if (pending) {
           job->pending.reset();
           pending->fill(std::move(*job->prepared));
         } else {
-          job->texture = std::make_shared<Texture>(std::move(*job->prepared),
-                                                   image ? job->name : job->picture + "#masked", !image);
-          if (image) cacheTexture(job->name, job->texture);
+          job->texture =
+              image ? std::make_shared<Texture>(std::move(*job->prepared), job->name, false, b->source)
+                    : std::make_shared<Texture>(std::move(*job->prepared), job->picture + "#masked", true);
+          if (image) made.push_back(job->texture);
         }
       } catch (const LoadError&) {
         // Its load will try again and report it.
@@ -581,22 +557,13 @@ void uploadPreloaded() {
       any = true;
     }
   }
+  return made;
 }
 
-void dropPreloaded() {
+void dropDecoded() {
   auto all = std::move(batches());
   batches().clear();
   all.clear();
-}
-
-std::vector<std::string>& readWhileDrawing() {
-  static std::vector<std::string> files;
-  return files;
-}
-
-void noteReadWhileDrawing(const std::string& file) {
-  // A few name what a list misses; a long run must not grow with every read.
-  if (auto& files = readWhileDrawing(); files.size() < 32) files.push_back(file);
 }
 
 std::size_t preloadedCount() {

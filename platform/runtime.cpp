@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/content.h"
+#include "platform/display.h"
 #include "platform/internal.h"
 
 namespace platform {

@@ -16,6 +16,8 @@ namespace {
 Info info_;
 std::string textLanguage_;
 std::vector<std::string> urls_, popups_;
+// A desktop platform is running: an address opens in the browser.
+bool opensURLs_ = false;
 int reviews_ = 0;
 bool exit_ = false;
 bool diagnostics_ = true;
@@ -93,7 +95,7 @@ std::string mobileLocaleIdentifier(const std::string& language, const std::strin
 void openURL(const std::string& url) {
   urls_.push_back(url);
   // Headless runs (tests, the replay tool) record the address and open nothing.
-  if (!platform::initialized() || platform::options().headless) return;
+  if (!opensURLs_) return;
   SDL_OpenURL(url.c_str());
 }
 const std::vector<std::string>& openedURLs() {
@@ -187,7 +189,8 @@ std::uint32_t clockSeconds() {
 
 namespace platform::detail {
 
-void systemInit() {
+void systemInit(bool opensURLs) {
+  platform::system::opensURLs_ = opensURLs;
   platform::system::info_ = platform::system::desktopInfo();
   platform::system::textLanguage_.clear();
   platform::system::clearRecords();
@@ -199,6 +202,7 @@ void systemInit() {
 }
 
 void systemShutdown() {
+  platform::system::opensURLs_ = false;
   platform::random::source_ = nullptr;
 }
 

@@ -193,7 +193,7 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
     }
   }
   if (!cache.texture) return;
-  const auto& texture = *cache.texture;
+  auto& texture = *cache.texture;
   const Affine m = drawTransform(toDevice);
   const Point o = localOrigin();
   const float a = inheritedAlpha * alpha;
@@ -201,11 +201,11 @@ void Text::render(Renderer& renderer, const Affine& toDevice, float inheritedAlp
   const float unitsPerPixel = size_ / static_cast<float>(cache.pixels);
   const float w = tw * unitsPerPixel, h = th * unitsPerPixel;
   if (embossed_) {
-    renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y + embossOffset, w, h, Color{1, 1, 1, tint.a},
-                         a * embossAlpha, blendMode);
+    renderer.drawTexture(texture, {0, 0, tw, th}, m, {o.x, o.y + embossOffset, w, h},
+                         {Color{1, 1, 1, tint.a}, a * embossAlpha, blendMode});
   }
   const Color color{fill_.r * tint.r, fill_.g * tint.g, fill_.b * tint.b, fill_.a * tint.a};
-  renderer.drawTexture(texture, 0, 0, tw, th, m, o.x, o.y, w, h, color, a, blendMode);
+  renderer.drawTexture(texture, {0, 0, tw, th}, m, {o.x, o.y, w, h}, {color, a, blendMode});
 }
 
 namespace {

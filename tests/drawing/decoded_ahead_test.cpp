@@ -9,6 +9,7 @@
 
 #include "credits/credits.h"
 #include "platform/input.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
 #include "services/links.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/loader.h"
 #include "platform/pixels.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using platform::FileChoice;
+using platform::loadTexture;
 using platform::Mask;
 using platform::Texture;
 using platform::detail::preloadedCount;
@@ -84,7 +86,7 @@ TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
   EXPECT_EQ(preloadedCount(), 2u);
   const auto textures = Texture::liveCount();
   std::filesystem::remove(assets_ / "a.png");  // only what was made can serve the load
-  auto a = Texture::load("a.png", FileChoice::exact);
+  auto a = loadTexture("a.png", FileChoice::exact);
   EXPECT_EQ(a->width(), 300);
   EXPECT_EQ(Texture::liveCount(), textures) << "the load took the uploaded texture";
   EXPECT_EQ(preloadedCount(), 1u);
@@ -100,7 +102,7 @@ TEST_F(PreloadAhead, ALoadThatComesFirstStillGetsItsImage) {
   auto batch = platform::startPreloading({.images = files});
   // No frame, no wait: each load takes the job, waits for its worker, or decodes it itself.
   for (int i = 11; i >= 0; --i) {
-    auto t = Texture::load("big" + std::to_string(i) + ".png", FileChoice::exact);
+    auto t = loadTexture("big" + std::to_string(i) + ".png", FileChoice::exact);
     EXPECT_EQ(t->width(), 400 + i);
     EXPECT_TRUE(t->alive());
   }
@@ -195,9 +197,9 @@ TEST_F(PreloadAhead, WhatCannotBeReadIsLeftToItsLoad) {
        .masked = {
            {.picture = "here.png", .srcW = 4, .srcH = 4, .width = 4, .height = 4, .mask = "gone-mask.png"}}});
   batch.wait();
-  EXPECT_THROW(Texture::load("gone.png", FileChoice::exact), platform::LoadError);
+  EXPECT_THROW(loadTexture("gone.png", FileChoice::exact), platform::LoadError);
   EXPECT_THROW(Mask::load("gone-mask.png"), platform::LoadError);
-  EXPECT_NO_THROW(Texture::load("here.png", FileChoice::exact));
+  EXPECT_NO_THROW(loadTexture("here.png", FileChoice::exact));
 }
 
 }  // namespace
@@ -244,7 +246,7 @@ TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
     late->removeSelf();
     late.reset();
     batch = {};
-    auto reference = Texture::load("late.png", FileChoice::exact);
+    auto reference = loadTexture("late.png", FileChoice::exact);
     auto plain = std::make_shared<platform::Image>(reference, 0.0f, 0.0f, 170.0f, 90.0f, 170.0f, 90.0f);
     plain->x = 120;
     plain->y = 80;
@@ -259,15 +261,15 @@ TEST_F(PreloadAhead, AnImageWantedLaterStandsInAtItsSizeAndDrawsAsLoaded) {
 TEST_F(PreloadAhead, WhatASceneToComeLoadsIsKeptForIt) {
   writePicture("shown.png", 120, 80);
   writePicture("next.png", 90, 60);
-  auto shown = Texture::load("shown.png", FileChoice::exact);
+  auto shown = loadTexture("shown.png", FileChoice::exact);
   auto batch = platform::startPreloading(
       {.forNext = {{"shown.png", FileChoice::exact}, {"next.png", FileChoice::exact}}});
   shown.reset();  // the scene that showed it goes
   EXPECT_NE(platform::detail::cachedTexture("shown.png"), nullptr);
   uploadAll(batch);
   platform::detail::readWhileDrawing().clear();
-  shown = Texture::load("shown.png", FileChoice::exact);
-  auto next = Texture::load("next.png", FileChoice::exact);
+  shown = loadTexture("shown.png", FileChoice::exact);
+  auto next = loadTexture("next.png", FileChoice::exact);
   EXPECT_TRUE(platform::detail::readWhileDrawing().empty());
 
   writePicture("untaken.png", 50, 50);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/loader.h"
 #include "platform/render.h"
 #include "tests/support/platform.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using platform::FileChoice;
 using platform::LoadError;
+using platform::loadTexture;
 using platform::Mask;
 using platform::Texture;
 using platform::detail::preloadedCount;
@@ -38,11 +40,11 @@ TEST_F(PreloadTest, LoadsTakeTheDecodedPixels) {
   EXPECT_EQ(preloadedCount(), 2u);
   // Gone from disk: only what was decoded can serve the load.
   std::filesystem::remove(assets_ / "a.png");
-  auto a = Texture::load("a.png", FileChoice::exact);
+  auto a = loadTexture("a.png", FileChoice::exact);
   EXPECT_EQ(a->width(), 8);
   EXPECT_EQ(a->height(), 6);
   EXPECT_EQ(preloadedCount(), 1u);
-  auto b = Texture::load("b.png", FileChoice::byDensity);
+  auto b = loadTexture("b.png", FileChoice::byDensity);
   EXPECT_EQ(b->width(), 5);
   EXPECT_EQ(preloadedCount(), 0u);
 }
@@ -70,7 +72,7 @@ TEST_F(PreloadTest, NamesResolveByDensityAsTheLoadResolvesThem) {
   ASSERT_EQ(preloadedCount(), 1u);
   // Rewritten at another size: a load that took the decoded pixels still has the first.
   writeSolid("pic@4x.png", 8, 8, {0, 0, 255, 255});
-  auto t = Texture::load("pic.png", FileChoice::byDensity);
+  auto t = loadTexture("pic.png", FileChoice::byDensity);
   EXPECT_EQ(t->file(), "pic@4x.png");
   EXPECT_EQ(t->width(), 40);
   EXPECT_EQ(preloadedCount(), 0u);
@@ -83,7 +85,7 @@ TEST_F(PreloadTest, WhatNoLoadTakesIsFreedWithTheHandle) {
   {
     auto preloaded = platform::preloadImages({"used.png", "unused1.png", "unused2.png"}, FileChoice::exact);
     EXPECT_EQ(preloadedCount(), 3u);
-    auto t = Texture::load("used.png", FileChoice::exact);
+    auto t = loadTexture("used.png", FileChoice::exact);
     EXPECT_EQ(preloadedCount(), 2u);
   }
   EXPECT_EQ(preloadedCount(), 0u);
@@ -111,7 +113,7 @@ TEST_F(PreloadTest, AHandleFreesOnlyItsOwnFiles) {
   }
   EXPECT_EQ(preloadedCount(), 1u);
   std::filesystem::remove(assets_ / "one.png");
-  EXPECT_NO_THROW(Texture::load("one.png", FileChoice::exact));
+  EXPECT_NO_THROW(loadTexture("one.png", FileChoice::exact));
 }
 
 TEST_F(PreloadTest, AMissingFileStillFailsAtItsLoad) {
@@ -119,7 +121,7 @@ TEST_F(PreloadTest, AMissingFileStillFailsAtItsLoad) {
   auto preloaded = platform::preloadImages({"here.png", "gone.png"}, FileChoice::exact);
   EXPECT_EQ(preloadedCount(), 1u);
   try {
-    Texture::load("gone.png", FileChoice::exact);
+    loadTexture("gone.png", FileChoice::exact);
     FAIL() << "a missing file loaded";
   } catch (const LoadError& e) {
     EXPECT_NE(std::string(e.what()).find("cannot read image gone.png"), std::string::npos) << e.what();
@@ -131,7 +133,7 @@ TEST_F(PreloadTest, AnUnreadableFileIsLeftToItsLoad) {
   writeGarbage("broken.png");
   auto preloaded = platform::preloadImages({"broken.png"}, FileChoice::exact);
   EXPECT_EQ(preloadedCount(), 0u);
-  EXPECT_THROW(Texture::load("broken.png", FileChoice::exact), LoadError);
+  EXPECT_THROW(loadTexture("broken.png", FileChoice::exact), LoadError);
   EXPECT_THROW(Mask::load("broken.png"), LoadError);
 }
 
@@ -161,7 +163,7 @@ TEST_F(PreloadTest, ManyFilesAcrossTheWorkersAllArrive) {
   for (int i = 0; i < 40; ++i) {
     const std::string name = "many" + std::to_string(i) + ".png";
     std::filesystem::remove(assets_ / name);
-    auto t = Texture::load(name, FileChoice::exact);
+    auto t = loadTexture(name, FileChoice::exact);
     EXPECT_EQ(t->width(), 4 + i);
     EXPECT_EQ(t->height(), 3 + i % 5);
   }
@@ -170,10 +172,10 @@ TEST_F(PreloadTest, ManyFilesAcrossTheWorkersAllArrive) {
 
 TEST_F(PreloadTest, AnAliveTextureIsNotDecodedAgain) {
   writeSolid("alive.png", 4, 4, {1, 2, 3, 255});
-  auto t = Texture::load("alive.png", FileChoice::exact);
+  auto t = loadTexture("alive.png", FileChoice::exact);
   auto preloaded = platform::preloadImages({"alive.png"}, FileChoice::exact);
   EXPECT_EQ(preloadedCount(), 0u);
-  EXPECT_EQ(Texture::load("alive.png", FileChoice::exact), t);
+  EXPECT_EQ(loadTexture("alive.png", FileChoice::exact), t);
 }
 
 TEST_F(PreloadTest, ShutdownFreesWhatIsPendingAndTheHandleOutlivesIt) {

@@ -1,0 +1,49 @@
+#pragma once
+
+// Loading images by name. A name resolves to the file the window's density picks; a texture
+// alive for that file is shared, one decoded ahead is taken, anything else is read here. Every
+// texture loaded from a file has the loader as its source: one that waits for its pixels, or
+// reads its file's pixels again, gets them from decoding ahead or else from the file. Internal
+// to the platform.
+//
+// Ownership: the cache holds textures weakly, by resolved file; whoever loads one shares it.
+// Everything here is for the thread that draws.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/basics.h"
+#include "platform/preload.h"
+
+namespace platform {
+
+class Mask;
+class Texture;
+
+// An asset image, cached by resolved file name. Throws LoadError.
+std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice);
+// The picture's rectangle shown through the mask, as an Image with that mask draws it: made
+// ahead from the decoded picture, else here from its pixels; null when it has none.
+std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& area, const Mask& mask);
+
+namespace detail {
+
+// The file a load of this name reads, by the window's density when asked.
+std::string resolveImage(const std::string& file, FileChoice choice);
+// The texture alive for a resolved file, pending or not; null when there is none.
+std::shared_ptr<Texture> cachedTexture(const std::string& resolved);
+// Starts decoding images before the renderer exists (init), for the window's size as asked.
+PreloadedImages preloadBeforeRenderer(ImageFiles images);
+// Uploads what decoding ahead has made, for about this long (each display frame that may).
+void uploadAhead(double budgetMs);
+// Forgets every texture and frees every batch (the renderer is going away).
+void dropLoaded();
+// Files read on the thread that draws because no preload had them, the first few in order
+// (tests): a screen's list of what to decode ahead misses each of them.
+std::vector<std::string>& readWhileDrawing();
+void noteReadWhileDrawing(const std::string& file);
+
+}  // namespace detail
+
+}  // namespace platform
