@@ -99,6 +99,9 @@ TEST_F(PrefsFolderTest, AStartKeepsTheSaveThatAnotherCopyIsMaking) {
   int paused[2], resume[2];
   ASSERT_EQ(::pipe(paused), 0);
   ASSERT_EQ(::pipe(resume), 0);
+  const fs::path box = platform::store::pathOf("settings");
+  // Forked with the platform stopped, so that no thread of it holds a lock the child needs.
+  platform::shutdown();
   const pid_t other = ::fork();
   ASSERT_GE(other, 0);
   if (other == 0) {
@@ -107,15 +110,14 @@ TEST_F(PrefsFolderTest, AStartKeepsTheSaveThatAnotherCopyIsMaking) {
       (void)!::write(paused[1], &c, 1);
       (void)!::read(resume[0], &c, 1);
     });
-    const bool saved =
-        platform::files::writeAtomically(platform::store::pathOf("settings"), R"({"numberofpieces": 16})");
+    const bool saved = platform::files::writeAtomically(box, R"({"numberofpieces": 16})");
     ::_exit(saved ? 0 : 1);
   }
   char c = 0;
   ASSERT_EQ(::read(paused[0], &c, 1), 1);
   ASSERT_EQ(namesIn(prefs()).size(), 1u);
 
-  relaunch();
+  start(options());
   EXPECT_EQ(namesIn(prefs()).size(), 1u) << "the other copy's temporary file was removed";
 
   ASSERT_EQ(::write(resume[1], &c, 1), 1);

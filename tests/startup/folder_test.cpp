@@ -115,13 +115,14 @@ class GameFolder : public ::testing::TestWithParam<Trigger> {
     if (run.homeReadOnly) args = {"unshare", "-rm", "sh", "-c", readOnlyHome, VELMORA_GAME};
     const fs::path errors = run.root / "stderr";
 
+    // Made before the fork: the child only opens, duplicates and executes.
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
     const pid_t game = ::fork();
     if (game == 0) {
-      std::vector<char*> argv, envp;
-      for (auto& a : args) argv.push_back(a.data());
-      for (auto& e : env) envp.push_back(e.data());
-      argv.push_back(nullptr);
-      envp.push_back(nullptr);
       const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int out = ::open("/dev/null", O_WRONLY);
       if (err < 0 || out < 0 || ::dup2(err, 2) < 0 || ::dup2(out, 1) < 0 || ::chdir(run.here.c_str()) != 0)
