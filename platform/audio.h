@@ -2,6 +2,10 @@
 
 // Short sounds over SDL2_mixer. Without an audio device every call is a silent no-op and
 // the game runs on; the play log still records what would have played, for tests.
+//
+// Ownership: a Sound is shared by whoever loaded it; the mixer plays it on its own thread, and
+// disposing of a sound stops its channels before its samples are freed. Its file is decoded on
+// a worker; every function here is called on the thread that runs the game.
 
 #include <memory>
 #include <string>

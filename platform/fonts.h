@@ -2,6 +2,10 @@
 
 // Font files found through fontconfig, by the game's font names and the script of the text.
 // Internal to the platform (and its tests).
+//
+// Ownership: the faces opened are the module's, kept until shutdown; callers never close them.
+// The font files are looked up on a thread of their own at init; everything here is called on
+// the thread that runs the game, which waits for that look-up where it needs it.
 
 #include <SDL_ttf.h>
 

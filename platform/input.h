@@ -6,6 +6,10 @@
 // the touch focus gets every event of the touch alone. The mouse and the first finger
 // drive the touch; a second finger is ignored; losing window focus while pressed sends
 // "cancelled".
+//
+// Ownership: each element owns its touch handler; the input holds the focused element and
+// the key handler until they are replaced or released, and nothing else. Touches and keys are
+// delivered, and every function here called, on the thread that runs the game.
 
 #include <functional>
 #include <memory>

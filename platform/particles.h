@@ -48,6 +48,10 @@
 // display object is in no group: such particles are not drawn). A sparkle or confetti thus
 // shows over whatever was raised above its emitter before the update, and the particles of an
 // emitter alone in its own group stay inside that group's place in the drawing order.
+//
+// Ownership: the facility owns every emitter, type and particle until the clean-up; an
+// emitter's display object and layer are held by the group they are put into as well. Used on
+// the thread that runs the game.
 
 #include <array>
 #include <memory>

@@ -7,6 +7,9 @@
 // first, in the order started when due together); transitions advance; playing sprites
 // advance; per-frame listeners run in registration order; the particle facility is not
 // stepped here (its owner calls its update); then the frame is drawn.
+//
+// Ownership: the runtime owns each listener and timer callback until it is removed, cancelled
+// or has fired, so callbacks capture their state weakly. Used on the thread that runs the game.
 
 #include <cstdint>
 #include <functional>

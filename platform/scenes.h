@@ -8,6 +8,10 @@
 // the stage are gathered into its group, on top, when its constructor returns and again
 // before it is left. A constructor that throws shows an alert with the reason, and the app
 // ends when it is dismissed.
+//
+// Ownership: the manager holds each registered constructor and the groups of the scene shown
+// and of the one it fades from; a scene's state lives in what its group keeps, so it goes
+// with the group. Used on the thread that runs the game.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,10 @@
 #pragma once
 
 // System information, outbound addresses, alerts and the one random generator.
+//
+// Ownership: an alert owns its callback until it is dismissed; the random generator, and a
+// source a test installs in its place, are the platform's. Used on the thread that runs the
+// game.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,9 @@
 // Transitions of alpha, x, y and rotation over a time in ms. Start values are read when the
 // transition starts (after its delay). A transition whose element is gone ends quietly,
 // without its completion callback.
+//
+// Ownership: a transition holds its element weakly and owns its completion callback until it
+// ends or is cancelled. Used on the thread that runs the game.
 
 #include <cstdint>
 #include <functional>
