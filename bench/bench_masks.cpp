@@ -19,7 +19,8 @@ void BM_Platform_Read24MasksAt4x(benchmark::State& state) {
   platform::init(headlessGame(1440, 960, false));
   double fileBytes = 0;
   for (int n = 1; n <= 24; ++n)
-    fileBytes += static_cast<double>(std::filesystem::file_size(platform::assetPath(pieces::maskStem(24, n) + "@4x.png")));
+    fileBytes += static_cast<double>(
+        std::filesystem::file_size(platform::assetPath(pieces::maskStem(24, n) + "@4x.png")));
   for (auto _ : state) {
     for (int n = 1; n <= 24; ++n) {
       auto mask = platform::Mask::load(pieces::maskStem(24, n) + "@4x.png");

@@ -369,8 +369,8 @@ double cpuMs() {
 
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
 // offscreen or of the display: frames presented per second once the title has been shown a
-// second, the CPU time the whole process takes in one idle second, and the textures the title
-// holds (with the next puzzle's board).
+// second, the CPU time the whole process takes in one idle second (and of it, what the frames'
+// steps take alone), and the textures the title holds (with the next puzzle's board).
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   const bool dense = state.range(0) != 0, onDisplay = state.range(1) != 0;
@@ -379,7 +379,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     return;
   }
   constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
-  std::vector<double> cpu, fps;
+  std::vector<double> cpu, fps, steps, gaps;
   double textures = 0;
   std::string renderer;
   for (auto _ : state) {
@@ -394,6 +394,8 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     auto t0 = Clock::now();
     std::size_t presented0 = 0;
     bool opened = true;
+    Clock::time_point last;
+    double gap = 0;
     platform::runtime::addFrameListener([&] {
       const std::uint64_t frame = platform::runtime::frameCount();
       if (settled == 0) {
@@ -404,6 +406,11 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         }
         return;
       }
+      // How far apart the loop starts its frames: at the frame's period, none late.
+      const auto at = Clock::now();
+      if (frame > settled + settleFrames)
+        gap = std::max(gap, std::chrono::duration<double, std::milli>(at - last).count());
+      last = at;
       if (frame == settled + settleFrames) {
         cpu0 = cpuMs();
         t0 = Clock::now();
@@ -412,11 +419,23 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         const double seconds = msSince(t0) / 1000;
         cpu.push_back((cpuMs() - cpu0) / seconds);
         fps.push_back(static_cast<double>(presented - presented0) / seconds);
+        gaps.push_back(gap);
         platform::system::exitApp();
       }
     });
     platform::run();
     textures = mibOf(platform::Texture::liveBytes());
+    if (opened) {
+      // The same frames stepped by hand, a sleep before each: what any loop pays for them.
+      Pacer pacer;
+      const double stepsCpu0 = cpuMs();
+      const auto steps0 = Clock::now();
+      for (std::uint64_t i = 0; i < idleFrames; ++i) {
+        pacer.awaitFrame();
+        platform::stepFrame();
+      }
+      steps.push_back((cpuMs() - stepsCpu0) / (msSince(steps0) / 1000));
+    }
     platform::shutdown();
     if (!opened) {
       state.SkipWithError("the title did not open");
@@ -428,6 +447,8 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   state.counters["cpu_ms_per_s"] = median(cpu);
   state.counters["cpu_max_ms_per_s"] = most(cpu);
   state.counters["of_core"] = median(cpu) / 1000;
+  state.counters["steps_ms_per_s"] = median(steps);
+  state.counters["frame_gap_max_ms"] = most(gaps);
   state.counters["textures_MiB"] = textures;
 }
 BENCHMARK(BM_Game_IdleTitleScreen)
