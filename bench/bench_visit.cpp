@@ -1,6 +1,8 @@
-// What a player feels between the budgets: the longest frame of every change of screen, what
-// an idle title screen costs, and start-up from process start against a bare SDL program,
-// each as a ratio.
+// What a player feels between the budgets: the longest frame of every change of screen over
+// five visits (headless and in a real window, on every core and pinned to four and to two, as
+// on a tablet or an old laptop) with the textures held through them, what an idle title screen
+// costs on the desktop loop, and start-up from process start against a bare SDL program, each
+// as a ratio or against its bound.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
