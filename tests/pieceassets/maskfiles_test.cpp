@@ -94,7 +94,8 @@ void writePalette(const std::string& path, int w, int h, bool grey, const std::f
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<Uint8>(i);
     colours[i] = grey ? SDL_Color{v, v, v, 255}
-                      : SDL_Color{static_cast<Uint8>(i * 7), static_cast<Uint8>(255 - i), static_cast<Uint8>(i * 3), 255};
+                      : SDL_Color{static_cast<Uint8>(i * 7), static_cast<Uint8>(255 - i),
+                                  static_cast<Uint8>(i * 3), 255};
   }
   SDL_SetPaletteColors(s->format->palette, colours, 0, 256);
   for (int y = 0; y < h; ++y)
@@ -120,7 +121,9 @@ PngHeader headerOf(const std::string& path) {
   h.depth = static_cast<unsigned char>(bytes[24]);
   h.colourType = static_cast<unsigned char>(bytes[25]);
   for (std::size_t at = 8; at + 8 <= bytes.size();) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    const auto b = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+    };
     const std::uint32_t length = b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
     if (bytes.compare(at + 4, 4, "tRNS") == 0) h.transparency = true;
     at += 12 + length;
@@ -153,7 +156,8 @@ TEST(MaskFiles, EveryKindOfFileIsReadAsLuminanceTimesAlpha) {
   const Case cases[] = {
       {"one grey channel",
        [&](const std::string& p) {
-         writeCairo(p, CAIRO_FORMAT_A8, w, h, [&](int x, int y) { return static_cast<std::uint32_t>(value(x, y)); });
+         writeCairo(p, CAIRO_FORMAT_A8, w, h,
+                    [&](int x, int y) { return static_cast<std::uint32_t>(value(x, y)); });
        },
        5},
       {"white at its alpha, as the pieces were",
@@ -167,14 +171,17 @@ TEST(MaskFiles, EveryKindOfFileIsReadAsLuminanceTimesAlpha) {
       {"colours at their alpha",
        [&](const std::string& p) {
          writeCairo(p, CAIRO_FORMAT_ARGB32, w, h, [&](int x, int y) {
-           const auto a = static_cast<std::uint32_t>(value(x, y)), r = a * (x % 3) / 2, g = a * (y % 2), b = a / 3;
+           const auto a = static_cast<std::uint32_t>(value(x, y)), r = a * (x % 3) / 2, g = a * (y % 2),
+                      b = a / 3;
            return a << 24 | r << 16 | g << 8 | b;
          });
        },
        0},
-      {"opaque colours", [&](const std::string& p) {
+      {"opaque colours",
+       [&](const std::string& p) {
          writeCairo(p, CAIRO_FORMAT_RGB24, w, h, [&](int x, int y) {
-           return static_cast<std::uint32_t>(value(x, y)) << 16 | static_cast<std::uint32_t>(x * 9) << 8 | 200u;
+           return static_cast<std::uint32_t>(value(x, y)) << 16 | static_cast<std::uint32_t>(x * 9) << 8 |
+                  200u;
          });
        },
        -1},
@@ -229,13 +236,15 @@ TEST(MaskFiles, PiecesAreCutAsWithTheFourChannelFiles) {
   const Scratch scratch;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " pieces at " + std::to_string(c.factor) + "x");
-    const detail::Surface picture = detail::decodeFile(asset("puzzle" + std::to_string(c.puzzle) + suffixOf(c.factor) + ".jpg"));
+    const detail::Surface picture =
+        detail::decodeFile(asset("puzzle" + std::to_string(c.puzzle) + suffixOf(c.factor) + ".jpg"));
     const pieces::Layout* layout = pieces::layout(c.count, c.factor);
     ASSERT_TRUE(picture && layout);
     const auto& table = pieces::table(c.count);
     ASSERT_EQ(layout->sheet.frames.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-      const std::string file = pieces::maskStem(c.count, static_cast<int>(i) + 1) + suffixOf(c.factor) + ".png";
+      const std::string file =
+          pieces::maskStem(c.count, static_cast<int>(i) + 1) + suffixOf(c.factor) + ".png";
       SCOPED_TRACE(file);
       const auto mask = Mask::decode(asset(file), file);
       ASSERT_TRUE(mask);
