@@ -155,6 +155,8 @@ void audioInit(bool openDevice) {
     return;
   }
   Mix_AllocateChannels(channelCount);
+  // Sounds are read on workers: what the processor can do is read here first (preload.cpp).
+  SDL_HasSSE2();
   deviceOpen_ = true;
 }
 

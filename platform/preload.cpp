@@ -334,8 +334,12 @@ PreloadedImages launch(std::vector<std::unique_ptr<Job>> jobs,
   batch->remaining = static_cast<std::size_t>(std::count_if(
       batch->jobs.begin(), batch->jobs.end(), [](const auto& job) { return job->stage != Stage::done; }));
   for (auto& job : batch->jobs) batch->index[{job->kind, job->name}] = job.get();
-  // The image libraries start here, on this thread, so that the workers only read their state.
+  // The image libraries start here, on this thread, so that the workers only read their state;
+  // so does SDL's reading of what the processor can do (unguarded, and kept: two threads that
+  // read it at once can leave it without SSE2, and SDL then finds no sample converter, so
+  // every sound stays silent).
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  SDL_HasSSE2();
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t wanted = std::min<std::size_t>({hardware, maxDecoders, batch->remaining});
   const std::size_t workers = helpHere && wanted > 0 ? wanted - 1 : wanted;
