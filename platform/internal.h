@@ -30,6 +30,9 @@ void textInit();
 void textShutdown();
 void scenesInit();      // creates the view and registers nothing
 void scenesShutdown();  // drops every scene and its group
+// Between frames: an image the shown scene could not be given after its build (loader.h)
+// ends it as a build that failed would, with the alert that says why.
+void scenesSayUnshown();
 
 // The alert overlay, drawn above the stage, first to see touches and the back key.
 void alertsRender(Renderer& renderer, const Affine& toDevice);

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/assets.h"
 #include "platform/content.h"
@@ -32,16 +33,30 @@ class FileSource final : public detail::TextureSource {
  public:
   std::optional<detail::PreparedImage> fill(const Texture& texture) const override {
     if (auto prepared = detail::preparedFor(texture)) return prepared;
-    if (!assetExists(texture.file())) return std::nullopt;
     detail::noteReadWhileDrawing(texture.file());
-    return detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    auto prepared = detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    if (!prepared) unshown(texture);
+    return prepared;
   }
   std::shared_ptr<SDL_Surface> pixels(const Texture& texture) const override {
     if (auto decoded = detail::decodedPixels(texture.file())) return decoded;
-    if (!assetExists(texture.file())) return nullptr;
-    return {detail::decodeFile(assetPath(texture.file()).string()).release(), SDL_FreeSurface};
+    std::shared_ptr<SDL_Surface> read(detail::decodeFile(assetPath(texture.file()).string()).release(),
+                                      SDL_FreeSurface);
+    if (!read) unshown(texture);
+    return read;
+  }
+
+ private:
+  // Its load went well, so a scene shows it: the scene cannot be shown as it was built.
+  static void unshown(const Texture& texture) {
+    detail::noteUnshown("cannot read image " + texture.file() + ": " + SDL_GetError());
   }
 };
+
+std::vector<std::string>& unshownImages() {
+  static std::vector<std::string> reasons;
+  return reasons;
+}
 
 const std::shared_ptr<const detail::TextureSource>& fileSource() {
   static const std::shared_ptr<const detail::TextureSource> source = std::make_shared<FileSource>();
@@ -153,12 +168,23 @@ PreloadedImages detail::preloadBeforeRenderer(ImageFiles images) {
 }
 
 void detail::uploadAhead(double budgetMs) {
-  for (const auto& texture : uploadDecoded(budgetMs)) remember(texture->file(), texture);
+  Uploaded done = uploadDecoded(budgetMs);
+  for (const auto& texture : done.made) remember(texture->file(), texture);
+  for (auto& reason : done.unshown) noteUnshown(std::move(reason));
 }
 
 void detail::dropLoaded() {
   textureCache().clear();
+  unshownImages().clear();
   dropDecoded();
+}
+
+void detail::noteUnshown(std::string reason) {
+  unshownImages().push_back(std::move(reason));
+}
+
+std::vector<std::string> detail::takeUnshown() {
+  return std::exchange(unshownImages(), {});
 }
 
 std::vector<std::string>& detail::readWhileDrawing() {

@@ -53,6 +53,7 @@ struct Job {
   SharedSurface decoded;
   std::optional<detail::PreparedImage> prepared;
   std::shared_ptr<const Mask> mask;
+  std::string failure;  // why its file could not be read, when it could not
   // Main thread only.
   std::shared_ptr<Texture> texture;
   std::weak_ptr<Texture> pending;  // taken before it was decoded: filled when it is
@@ -104,9 +105,13 @@ void work(Batch& batch, Job& job) {
       SharedSurface decoded;
       job.prepared = detail::prepareFile(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
       job.decoded = std::move(decoded);
+      if (!job.prepared) job.failure = SDL_GetError();
       break;
     }
-    case Kind::mask: job.mask = Mask::decode(job.path, job.name); break;
+    case Kind::mask:
+      job.mask = Mask::decode(job.path, job.name);
+      if (!job.mask) job.failure = SDL_GetError();
+      break;
     case Kind::masked: {
       Job* picture = batch.find(Kind::image, job.picture);
       Job* mask = batch.find(Kind::mask, job.piece.mask);
@@ -520,8 +525,9 @@ std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved) {
   return texture;
 }
 
-std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
-  std::vector<std::shared_ptr<Texture>> made;
+Uploaded uploadDecoded(double budgetMs) {
+  Uploaded done;
+  auto& made = done.made;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   bool any = false;
@@ -533,12 +539,24 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
       }
+      if (pending && !job->prepared) {
+        // A load took it as it waited, so a scene shows it; it draws nothing, and no first
+        // draw reads its file again.
+        job->pending.reset();
+        done.unshown.push_back("cannot read image " + job->name + ": " + job->failure);
+        try {
+          pending->fill(PreparedImage{.width = pending->width(), .height = pending->height()});
+        } catch (const LoadError&) {
+          // Nothing to draw either way.
+        }
+        continue;
+      }
       if (!job->prepared || job->prepared->parts.empty()) continue;
       // Not what its stand-in was made for: its first draw reads the file instead.
       if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
         continue;
       if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > budgetMs)
-        return made;
+        return done;
       try {
         const bool image = job->kind == Kind::image;
         if (pending) {
@@ -557,7 +575,7 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
       any = true;
     }
   }
-  return made;
+  return done;
 }
 
 void dropDecoded() {

@@ -126,8 +126,13 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
 // batch has them at its size.
 std::optional<PreparedImage> preparedFor(const Texture& waiting);
 // Uploads what the workers have made, for about this long (at least one image): the textures
-// it made of image files, for the loader to know them.
-std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs);
+// it made of image files, for the loader to know them, and why each texture that a load took
+// as it waited got nothing (its file could not be read), naming the file.
+struct Uploaded {
+  std::vector<std::shared_ptr<Texture>> made;
+  std::vector<std::string> unshown;
+};
+Uploaded uploadDecoded(double budgetMs);
 // Frees every batch (the renderer is going away).
 void dropDecoded();
 // What batches made and no load has taken yet (tests).
