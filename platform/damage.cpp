@@ -34,7 +34,8 @@ unsigned char at(std::string_view b, std::size_t i) {
 // What bytes that are not of their kind at all look like.
 std::string notOfKind(std::string_view bytes, const char* kind) {
   if (bytes.empty()) return "it is empty";
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })) return "it holds only zero bytes";
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; }))
+    return "it holds only zero bytes";
   return std::string("it is not a ") + kind + " file";
 }
 

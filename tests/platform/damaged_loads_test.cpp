@@ -29,7 +29,7 @@ constexpr const char* sound = "hum.wav";
 // What the scene does with the file, and what the test does around it.
 struct Path {
   const char* name;
-  void (*build)(platform::Group& group);                 // in the scene's constructor
+  void (*build)(platform::Group& group);                        // in the scene's constructor
   void (*before)(const std::filesystem::path& file) = nullptr;  // before the scene is asked for
   void (*after)(const std::filesystem::path& file) = nullptr;   // once it shows
   bool isSound = false;
@@ -65,12 +65,8 @@ const Path paths[] = {
      [](const std::filesystem::path&) {
        batch() = std::make_unique<platform::PreloadedImages>(platform::preloadImages({image}, {}));
      }},
-    {"DecodedLater",
-     laterShown,
-     nullptr, [](const std::filesystem::path&) { batch()->wait(); }},
-    {"FirstDrawn",
-     laterShown,
-     nullptr,
+    {"DecodedLater", laterShown, nullptr, [](const std::filesystem::path&) { batch()->wait(); }},
+    {"FirstDrawn", laterShown, nullptr,
      [](const std::filesystem::path&) {
        batch()->wait();
        velmora::testing::drawnFrame();
@@ -79,7 +75,8 @@ const Path paths[] = {
      // Healthy for the build: damaged after it.
      [](const std::filesystem::path& file) {
        std::filesystem::copy_file(file, file.string() + ".damaged");
-       std::filesystem::copy_file(file.string() + ".healthy", file, std::filesystem::copy_options::overwrite_existing);
+       std::filesystem::copy_file(file.string() + ".healthy", file,
+                                  std::filesystem::copy_options::overwrite_existing);
      },
      [](const std::filesystem::path& file) {
        std::filesystem::rename(file.string() + ".damaged", file);
@@ -110,7 +107,8 @@ const Path paths[] = {
 
 using DamagedLoad = velmora::testing::Damaged<Path>;
 
-class DamagedLoads : public testing_platform::PlatformTest2x, public ::testing::WithParamInterface<DamagedLoad> {
+class DamagedLoads : public testing_platform::PlatformTest2x,
+                     public ::testing::WithParamInterface<DamagedLoad> {
  protected:
   platform::Options options() override {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -130,7 +128,9 @@ TEST_P(DamagedLoads, AreNamedOnceAndFailTheirScene) {
   if (path.isSound) {
     testing_platform::writeWav(file, 0.5);
   } else {
-    writeImage(image, 64, 48, [](int x, int y) { return testing_platform::Rgba{x * 4, y * 5, 90, x < 8 ? 0 : 255}; });
+    writeImage(image, 64, 48, [](int x, int y) {
+      return testing_platform::Rgba{x * 4, y * 5, 90, x < 8 ? 0 : 255};
+    });
   }
   std::filesystem::copy_file(file, file.string() + ".healthy");
   velmora::testing::damageFile(file, GetParam().damage);
