@@ -72,6 +72,8 @@ void drawFrame();
 bool drawChangedFrame();
 SDL_Surface* headlessTarget();
 SDL_Window* window();
+// The window changed size (SDL's event on the desktop): the figures it is drawn by follow it.
+void windowSizeChanged();
 // Core (display.cpp): frees the stage and everything on it.
 void resetStage();
 

@@ -146,6 +146,11 @@ void detail::drawFrame() {
   scenesSayUnshown();
 }
 
+void detail::windowSizeChanged() {
+  updateWindowSize();
+  ps().mustPresent = true;
+}
+
 bool detail::drawChangedFrame() {
   return drawChanged(policyNow());
 }
@@ -350,8 +355,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
     case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
-        updateWindowSize();
-        ps().mustPresent = true;
+        detail::windowSizeChanged();
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                  e.window.event == SDL_WINDOWEVENT_RESTORED) {
         ps().mustPresent = true;  // the system may have lost what the window showed
