@@ -45,6 +45,8 @@ void dropLoaded();
 void noteUnshown(std::string reason);
 // What was noted since the last look, in order.
 std::vector<std::string> takeUnshown();
+// What is being made again for the window's new density (tests wait for it).
+const PreloadedImages& remaking();
 // Files read on the thread that draws because no preload had them, the first few in order
 // (tests): a screen's list of what to decode ahead misses each of them.
 std::vector<std::string>& readWhileDrawing();

@@ -57,6 +57,7 @@ struct Job {
   // Main thread only.
   std::shared_ptr<Texture> texture;
   std::weak_ptr<Texture> pending;  // taken before it was decoded: filled when it is
+  std::weak_ptr<Texture> remade;   // held less sharp than the window now wants: made again
   bool taken = false;
 
   bool hasResult() const { return decoded || prepared || mask || texture; }
@@ -225,6 +226,23 @@ std::string keyOf(const MaskedImageRequest& p) {
   return p.picture + "|" + p.mask + numbers;
 }
 
+// A job for a name, reading the file (none for a masked image) at the window's density; null
+// when the file is not there.
+std::unique_ptr<Job> newJob(Kind kind, const std::string& name, const std::string& file) {
+  auto job = std::make_unique<Job>();
+  job->kind = kind;
+  job->name = name;
+  if (!file.empty()) {
+    const auto path = assetPath(file);
+    std::error_code error;
+    job->size = std::filesystem::file_size(path, error);
+    if (error) return nullptr;
+    job->path = path.string();
+    job->density = detail::densityOnWindow(file);
+  }
+  return job;
+}
+
 struct Plan {
   const detail::AliveTexture& alive;
   std::vector<std::unique_ptr<Job>> jobs;
@@ -245,21 +263,13 @@ struct Plan {
       // batch already has that in hand.
       if (waiting && (!waiting->pending() || filledElsewhere(*waiting))) return nullptr;
     }
-    auto job = std::make_unique<Job>();
-    job->kind = kind;
-    job->name = name;
-    if (!file.empty()) {
-      const auto path = assetPath(file);
-      std::error_code error;
-      job->size = std::filesystem::file_size(path, error);
-      if (error) return nullptr;
-      job->path = path.string();
-      job->density = detail::densityOnWindow(file);
-    }
+    auto job = newJob(kind, name, file);
+    if (!job) return nullptr;
     if (waiting) {
       job->pending = waiting;
       job->taken = true;
-      job->density = waiting->density();
+      // Never less sharp than it was, and as sharp as the window now wants.
+      job->density = std::max(job->density, waiting->density());
     }
     jobs.push_back(std::move(job));
     return jobs.back().get();
@@ -369,6 +379,46 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
   return launch(std::move(jobs), std::move(source), how.helpHere);
 }
 
+// Made again for the window's new density: each file decoded once, resampled to it, and each
+// masked image composed anew from its picture at the picture's new density. This is where an
+// image file is made at a density for an image alive already; a store of images made at a
+// density, kept between runs, would be asked here first.
+PreloadedImages detail::startRemaking(const std::vector<Remake>& stale,
+                                      std::shared_ptr<const TextureSource> source) {
+  if (!hasTextureTarget() || stale.empty()) return {};
+  std::vector<std::unique_ptr<Job>> jobs;
+  std::map<std::pair<Kind, std::string>, Job*> made;
+  const auto add = [&](Kind kind, const std::string& name, const std::string& file) -> Job* {
+    if (auto it = made.find({kind, name}); it != made.end()) return it->second;
+    auto job = newJob(kind, name, file);
+    if (!job) return nullptr;
+    job->taken = true;  // only a texture alive takes what it makes
+    jobs.push_back(std::move(job));
+    return made[{kind, name}] = jobs.back().get();
+  };
+  for (const Remake& r : stale) {
+    if (!r.masked) {
+      if (Job* job = add(Kind::image, r.texture->file(), r.texture->file())) job->remade = r.texture;
+      continue;
+    }
+    Job* picture = add(Kind::image, r.masked->picture, r.masked->picture);
+    Job* mask = add(Kind::mask, r.masked->mask, r.masked->mask);
+    if (!picture || !mask) continue;
+    picture->keepDecoded = true;
+    if (Job* job = add(Kind::masked, keyOf(*r.masked), "")) {
+      job->piece = *r.masked;
+      job->picture = r.masked->picture;
+      job->remade = r.texture;
+    }
+  }
+  // What masked images are made of first, largest first.
+  std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
+    if ((a->kind == Kind::masked) != (b->kind == Kind::masked)) return b->kind == Kind::masked;
+    return a->size > b->size;
+  });
+  return launch(std::move(jobs), std::move(source), false);
+}
+
 namespace {
 
 void freeBatch(std::uint64_t id) {
@@ -419,8 +469,8 @@ bool PreloadedImages::uploaded() const {
   std::lock_guard hold(b->lock);
   if (b->remaining != 0) return false;
   return std::none_of(b->jobs.begin(), b->jobs.end(), [](const auto& job) {
-    return (!job->taken || !job->pending.expired()) && job->kind != Kind::mask && job->prepared &&
-           !job->prepared->parts.empty();
+    return (!job->taken || !job->pending.expired() || !job->remade.expired()) && job->kind != Kind::mask &&
+           job->prepared && !job->prepared->parts.empty();
   });
 }
 
@@ -534,7 +584,8 @@ Uploaded uploadDecoded(double budgetMs) {
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
-      if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
+      const std::shared_ptr<Texture> remade = job->remade.lock();
+      if ((job->taken && !pending && !remade) || job->texture || job->kind == Kind::mask) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
@@ -559,7 +610,11 @@ Uploaded uploadDecoded(double budgetMs) {
         return done;
       try {
         const bool image = job->kind == Kind::image;
-        if (pending) {
+        if (remade) {
+          job->remade.reset();
+          // One let go of its pixels meanwhile gets them as it gets them.
+          if (!remade->pending()) remade->refill(std::move(*job->prepared));
+        } else if (pending) {
           job->pending.reset();
           pending->fill(std::move(*job->prepared));
         } else {
@@ -569,7 +624,7 @@ Uploaded uploadDecoded(double budgetMs) {
           if (image) made.push_back(job->texture);
         }
       } catch (const LoadError&) {
-        // Its load will try again and report it.
+        // Its load will try again and report it; one made again keeps what it had.
       }
       job->prepared.reset();
       any = true;

@@ -127,6 +127,10 @@ class Texture {
   // A pending texture takes what its source has for it; one without a source, or whose
   // source has nothing, draws nothing.
   void fill();
+  // Its pixels made again, of the same image but held otherwise (at a window's new density),
+  // in place of those it holds: whoever shares it draws them from the next frame on. Throws
+  // LoadError; it then holds what it held.
+  void refill(detail::PreparedImage image);
   // The first part's SDL texture; null once released or when nothing of the image shows.
   SDL_Texture* sdl() const { return alive_ && !parts_.empty() ? parts_.front().pixels.sdl : nullptr; }
   int width() const { return width_; }

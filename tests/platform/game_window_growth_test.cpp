@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "puzzle/scene_access.h"
 #include "tests/support/headless.h"
 #include "tools/drive/drive.h"
@@ -37,6 +38,8 @@ const Shrink shrinks[] = {
     {"ThinAsTheFadeEnds", 5000, 10, 1000, 600},
     // Within the fade, and back before its end.
     {"ThinWithinTheFade", 5000, 10, 300, 600},
+    // Smaller but of the same tier: decoded ahead and built at five sixths of its pixels.
+    {"SmallerFromBeforeTheTap", 800, 533, -2000, 3500},
 };
 
 void PrintTo(const Shrink& s, std::ostream* os) {
@@ -91,6 +94,7 @@ class WindowGrowth : public ::testing::TestWithParam<Shrink> {
     driver::stepMs(1000);
     // Decoding runs on workers, in its own time: waited for, then uploaded between frames.
     for (int round = 0; round < 2; ++round) {
+      platform::detail::remaking().wait();
       if (auto state = puzzle::access::current()) state->boardLayersBack.wait();
       driver::stepFrames(30);
     }
@@ -109,7 +113,8 @@ class WindowGrowth : public ::testing::TestWithParam<Shrink> {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(read);
     for (int y = 0; rgba && y < rgba->h; ++y) {
-      const auto* row = static_cast<const unsigned char*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+      const auto* row =
+          static_cast<const unsigned char*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
       out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(rgba->w) * 4);
     }
     SDL_FreeSurface(rgba);
