@@ -1,6 +1,8 @@
-// What a player feels between the budgets: the longest frame of every change of screen, what
-// an idle title screen costs, and start-up from process start against a bare SDL program,
-// each as a ratio.
+// What a player feels between the budgets: the longest frame of every change of screen over
+// five visits (headless and in a real window, on every core and pinned to four and to two, as
+// on a tablet or an old laptop) with the textures held through them, what an idle title screen
+// costs on the desktop loop, and start-up from process start against a bare SDL program, each
+// as a ratio or against its bound.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -11,13 +13,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/cores.h"
 #include "bench/game.h"
+#include "platform/runtime.h"
 #include "startup/launch.h"
+#include "startup/splash.h"
 
 extern char** environ;
 
@@ -36,6 +44,61 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 namespace {
 
 using namespace bench;
+
+// --- Where a run draws ---------------------------------------------------------------------------
+
+// A real window needs a display; without one its benchmarks are skipped with this line.
+constexpr const char* noDisplay = "no display: run under xvfb-run -a -s '-screen 0 1920x1080x24'";
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+// The game's own options over this build's assets, in a window: of the display or offscreen,
+// on the default renderer (as a player's desktop gives it) or SDL's software one. SDL forgets
+// hints when it quits, so each start asks again.
+platform::Options windowedGame(bool dense, bool onDisplay, bool software,
+                               const std::filesystem::path& prefs) {
+  if (onDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (software) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  platform::Options options = velmora::platformOptions();
+  options.windowWidth = windowWidth(dense);
+  options.windowHeight = windowHeight(dense);
+  options.assetDir = VELMORA_ASSET_DIR;
+  options.prefsDir = prefs;
+  options.firstImages = velmora::splash::firstImages();
+  return options;
+}
+
+// The renderer SDL chose, and on OpenGL the driver that draws for it (llvmpipe without a GPU).
+std::string rendererName() {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(platform::renderer().sdl(), &info);
+  std::string name = info.name ? info.name : "";
+  if (name.starts_with("opengl")) {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned glRenderer = 0x1F01;
+    if (const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* driver = get(glRenderer))
+        name += std::string(", ") + reinterpret_cast<const char*>(driver);
+    }
+  }
+  return name;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double most(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
 
 // --- The longest frame of each change of screen -----------------------------------------------
 
@@ -60,106 +123,243 @@ class Pacer {
   Clock::time_point next_ = Clock::now();
 };
 
-// Steps frames until the predicate holds, each drawn as the desktop loop draws it: a frame
-// that looks as the last one drawn costs its step alone.
-template <typename Predicate>
-ChangeCost changeUntil(Predicate done, int maxFrames) {
-  ChangeCost c;
-  const std::string before = platform::scenes::currentName();
-  int sinceBuild = -1;
-  Pacer pacer;
-  for (int i = 0; i < maxFrames && !done(); ++i) {
-    pacer.awaitFrame();
-    const FrameCost f = loopFrameCost();
-    if (f.total() > c.longest.total()) c.longest = f;
-    if (sinceBuild < 0 && platform::scenes::currentName() != before) {
-      sinceBuild = 0;
-      c.buildStep = f.step;
-    }
-    if (sinceBuild >= 0 && sinceBuild++ < 2) c.buildAndFirst += f.total();
-  }
-  c.ended = done();
-  return c;
-}
+// The changes of a visit, in its order.
+constexpr std::array<const char*, 5> changeNames = {"splash_title", "title_puzzle", "puzzle_title",
+                                                    "title_credits", "credits_title"};
+constexpr std::array<const char*, 5> changeTitles = {"splash -> title", "title -> puzzle", "puzzle -> title",
+                                                     "title -> credits", "credits -> title"};
 
-void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
-  const bool dense = state.range(0) != 0;
-  struct Change {
-    const char* name;
-    ChangeCost worst;
-  };
-  std::vector<Change> changes = {
-      {"splash_title"}, {"title_puzzle"}, {"puzzle_title"}, {"title_credits"}, {"credits_title"}};
-  for (auto _ : state) {
-    // A first launch each time: a later one may ask for a rating over the title.
-    const drive::ScratchDir prefs("bench-visit");
+// One visit from start-up: the title, the largest puzzle, the title, the credits, the title.
+struct Visit {
+  std::array<ChangeCost, changeNames.size()> changes;
+  double texturePeakMiB = 0;  // after any frame of the visit
+  double puzzleMiB = 0;       // once the puzzle shows alone, its board composed
+  std::string failed;         // the change that did not end
+  std::string renderer;
+};
+
+// Frames paced as the desktop loop paces them and drawn as it draws them: headless, a frame
+// that looks as the last one drawn costing its step alone; in a window, by the step itself,
+// which draws and presents what changed.
+class VisitFrames {
+ public:
+  explicit VisitFrames(bool window) : window_(window) {}
+
+  FrameCost frame() {
+    pacer_.awaitFrame();
+    FrameCost f;
+    if (window_) {
+      SDL_PumpEvents();  // what the window system says, outside the frame as in the loop
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+      const auto t0 = Clock::now();
+      platform::stepFrame();
+      f.step = msSince(t0);
+    } else {
+      f = loopFrameCost();
+    }
+    peakMiB = std::max(peakMiB, mibOf(platform::Texture::liveBytes()));
+    return f;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+
+  // Frames until the predicate holds.
+  template <typename Predicate>
+  ChangeCost until(Predicate done, int maxFrames) {
+    ChangeCost c;
+    const std::string before = platform::scenes::currentName();
+    int sinceBuild = -1;
+    for (int i = 0; i < maxFrames && !done(); ++i) {
+      const FrameCost f = frame();
+      if (f.total() > c.longest.total()) c.longest = f;
+      if (sinceBuild < 0 && platform::scenes::currentName() != before) {
+        sinceBuild = 0;
+        c.buildStep = f.step;
+      }
+      if (sinceBuild >= 0 && sinceBuild++ < 2) c.buildAndFirst += f.total();
+    }
+    c.ended = done();
+    return c;
+  }
+
+  double peakMiB = 0;
+
+ private:
+  bool window_;
+  Pacer pacer_;
+};
+
+// In a window of the display, on its default renderer or SDL's software one; else headless, on
+// SDL's software renderer.
+Visit visitOnce(bool dense, bool window, bool software) {
+  // A first launch each time: a later one may ask for a rating over the title.
+  const drive::ScratchDir prefs("bench-visit");
+  if (window) {
+    platform::init(windowedGame(dense, true, software, prefs.path()));
+    velmora::switchscene = false;
+    velmora::registerScenes();
+    velmora::launch();
+  } else {
     drive::startGame({.windowWidth = windowWidth(dense),
                       .windowHeight = windowHeight(dense),
                       .assetDir = VELMORA_ASSET_DIR,
                       .prefsDir = prefs.path()});
-    fixRandom();
-    auto box = velmora::settings::open();  // the largest puzzle there is
-    velmora::settings::storeNumberofpieces(box, 24);
-    box.save();
-    std::vector<ChangeCost> got;
-    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400));
-    // The thumbnail of the first puzzle, which stands on screen when the title opens.
-    const auto x = drive::thumbnailX(1);
-    if (x) driver::tap(*x, 161);
-    // Until the board is composed, in the first frame the puzzle shows alone.
-    const auto arrived = [] {
-      const auto puzzle = puzzle::access::current();
-      return drive::settledOn(velmora::scenenames::puzzle(1)) && puzzle && puzzle->boardComposed;
-    };
-    got.push_back(x ? changeUntil(arrived, 120) : ChangeCost{});
-    driver::stepFrames(10);  // the back button is armed after 300 ms
-    driver::tap(443, 295);
-    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
-    driver::touch(platform::TouchPhase::began, 407, 278);  // the parents gate, held
-    ChangeCost held =
-        changeUntil([] { return platform::scenes::currentName() == velmora::scenenames::credits; }, 140);
-    driver::touch(platform::TouchPhase::ended, 407, 278);
-    const ChangeCost rest = changeUntil([] { return drive::settledOn(velmora::scenenames::credits); }, 120);
-    if (rest.longest.total() > held.longest.total()) held.longest = rest.longest;
-    held.buildAndFirst += rest.buildAndFirst;
-    held.buildStep = std::max(held.buildStep, rest.buildStep);
-    held.ended = held.ended && rest.ended;
-    got.push_back(held);
-    driver::key("back", platform::input::KeyPhase::down);
-    driver::key("back", platform::input::KeyPhase::up);
-    got.push_back(changeUntil([] { return drive::settledOn(velmora::scenenames::title); }, 120));
-    platform::shutdown();
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      if (!got[i].ended) {
-        state.SkipWithError((std::string("the change did not end: ") + changes[i].name).c_str());
-        break;
-      }
-      ChangeCost& worst = changes[i].worst;
-      if (got[i].longest.total() > worst.longest.total()) worst.longest = got[i].longest;
-      worst.buildAndFirst = std::max(worst.buildAndFirst, got[i].buildAndFirst);
-      worst.buildStep = std::max(worst.buildStep, got[i].buildStep);
+  }
+  fixRandom();
+  auto box = velmora::settings::open();  // the largest puzzle there is
+  velmora::settings::storeNumberofpieces(box, 24);
+  box.save();
+  Visit visit;
+  visit.renderer = rendererName();
+  VisitFrames frames(window);
+  auto& got = visit.changes;
+  got[0] = frames.until([] { return drive::settledOn(velmora::scenenames::title); }, 400);
+  // The thumbnail of the first puzzle, which stands on screen when the title opens.
+  const auto x = drive::thumbnailX(1);
+  if (x) driver::tap(*x, 161);
+  // Until the board is composed, in the first frame the puzzle shows alone.
+  const auto arrived = [] {
+    const auto puzzle = puzzle::access::current();
+    return drive::settledOn(velmora::scenenames::puzzle(1)) && puzzle && puzzle->boardComposed;
+  };
+  got[1] = x ? frames.until(arrived, 120) : ChangeCost{};
+  visit.puzzleMiB = mibOf(platform::Texture::liveBytes());
+  frames.frames(10);  // the back button is armed after 300 ms
+  driver::tap(443, 295);
+  got[2] = frames.until([] { return drive::settledOn(velmora::scenenames::title); }, 120);
+  driver::touch(platform::TouchPhase::began, 407, 278);  // the parents gate, held
+  ChangeCost held =
+      frames.until([] { return platform::scenes::currentName() == velmora::scenenames::credits; }, 140);
+  driver::touch(platform::TouchPhase::ended, 407, 278);
+  const ChangeCost rest = frames.until([] { return drive::settledOn(velmora::scenenames::credits); }, 120);
+  if (rest.longest.total() > held.longest.total()) held.longest = rest.longest;
+  held.buildAndFirst += rest.buildAndFirst;
+  held.buildStep = std::max(held.buildStep, rest.buildStep);
+  held.ended = held.ended && rest.ended;
+  got[3] = held;
+  driver::key("back", platform::input::KeyPhase::down);
+  driver::key("back", platform::input::KeyPhase::up);
+  got[4] = frames.until([] { return drive::settledOn(velmora::scenenames::title); }, 120);
+  platform::shutdown();
+  platform::random::setSource(nullptr);
+  visit.texturePeakMiB = frames.peakMiB;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (!got[i].ended) {
+      visit.failed = changeNames[i];
+      break;
     }
   }
-  platform::random::setSource(nullptr);
-  double worst = 0;
-  for (const auto& c : changes) {
-    state.counters[std::string(c.name) + "_ms"] = c.worst.longest.total();
-    state.counters[std::string(c.name) + "_draw_ms"] = c.worst.longest.draw;
-    state.counters[std::string(c.name) + "_build_ms"] = c.worst.buildStep;
-    worst = std::max(worst, c.worst.longest.total());
+  return visit;
+}
+
+// What no frame of a change may take: two display frames on two cores and on a window's default
+// renderer, one and a half with more cores on SDL's software renderer.
+double frameBoundMs(int cores, bool defaultRenderer) {
+  return defaultRenderer || cores == 2 ? 2 * frameMs : 1.5 * frameMs;
+}
+
+// Five visits (one a benchmark iteration), each change's longest frame over them: its median
+// and the most, how many visits went over the bound, and the texture figures; also as a table
+// on standard error.
+void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, bool software) {
+  benchmark::DoNotOptimize(headlessVideo);
+  if (window && !haveDisplay()) {
+    state.SkipWithError(noDisplay);
+    return;
   }
-  // The tapped puzzle's build frame and its first frame, on the main thread.
-  state.counters["tap_build_first_ms"] = changes[1].worst.buildAndFirst;
-  state.counters["tap_build_first_of_frame"] = changes[1].worst.buildAndFirst / frameMs;
+  const CorePin pin(cores);
+  if (cores > 0 && pin.count() != cores) {
+    state.SkipWithError(("the process has fewer than " + std::to_string(cores) + " cores").c_str());
+    return;
+  }
+  std::vector<Visit> visits;
+  for (auto _ : state) {
+    Visit v = visitOnce(dense, window, software);
+    if (!v.failed.empty()) {
+      state.SkipWithError(("the change did not end: " + v.failed).c_str());
+      return;
+    }
+    visits.push_back(std::move(v));
+  }
+  if (visits.empty()) return;
+  const double bound = frameBoundMs(cores, window && !software);
+  const std::string setup = std::to_string(windowWidth(dense)) + "x" + std::to_string(windowHeight(dense)) +
+                            (window ? ", a window's renderer (" + visits.front().renderer + "), "
+                                    : ", headless, SDL's software renderer, ") +
+                            pin.describe();
+  std::fprintf(stderr, "scene changes at %s, %zu runs: longest frame, median / max, runs over %.1f ms\n",
+               setup.c_str(), visits.size(), bound);
+  double worst = 0;
+  std::vector<double> peaks, puzzles;
+  for (const Visit& v : visits) {
+    peaks.push_back(v.texturePeakMiB);
+    puzzles.push_back(v.puzzleMiB);
+  }
+  for (std::size_t i = 0; i < changeNames.size(); ++i) {
+    std::vector<double> longest;
+    ChangeCost worstRun;
+    int over = 0;
+    for (const Visit& v : visits) {
+      const ChangeCost& c = v.changes[i];
+      longest.push_back(c.longest.total());
+      if (c.longest.total() > bound) ++over;
+      if (c.longest.total() > worstRun.longest.total()) worstRun.longest = c.longest;
+      worstRun.buildAndFirst = std::max(worstRun.buildAndFirst, c.buildAndFirst);
+      worstRun.buildStep = std::max(worstRun.buildStep, c.buildStep);
+    }
+    const std::string name = changeNames[i];
+    const double med = median(longest), max = most(longest);
+    state.counters[name + "_ms"] = max;
+    state.counters[name + "_median_ms"] = med;
+    state.counters[name + "_over"] = over;
+    state.counters[name + "_draw_ms"] = worstRun.longest.draw;
+    state.counters[name + "_build_ms"] = worstRun.buildStep;
+    if (i == 1) {
+      // The tapped puzzle's build frame and its first frame, on the main thread.
+      state.counters["tap_build_first_ms"] = worstRun.buildAndFirst;
+      state.counters["tap_build_first_of_frame"] = worstRun.buildAndFirst / frameMs;
+    }
+    worst = std::max(worst, max);
+    std::fprintf(stderr, "  %-17s %6.1f / %6.1f ms  %d of %zu over\n", changeTitles[i], med, max, over,
+                 visits.size());
+  }
+  std::fprintf(stderr, "  textures: %.1f MiB at most after a frame, %.1f MiB with the puzzle of 24 shown\n",
+               most(peaks), most(puzzles));
+  state.SetLabel(setup);
+  state.counters["bound_ms"] = bound;
   state.counters["worst_ms"] = worst;
   state.counters["of_frame"] = worst / frameMs;
+  state.counters["texture_peak_MiB"] = most(peaks);
+  state.counters["puzzle24_MiB"] = most(puzzles);
+}
+
+// Headless, on SDL's software renderer: at 2x, and at 4x with every core and pinned to four
+// and to two.
+void BM_Game_SceneChangeLongestFrame(benchmark::State& state) {
+  sceneChanges(state, state.range(0) != 0, static_cast<int>(state.range(1)), false, true);
 }
 BENCHMARK(BM_Game_SceneChangeLongestFrame)
-    ->ArgNames({"4x"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"4x", "cores"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 4})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(5);
+
+// At 4x in a real window of the display: on its default renderer with every core, and on SDL's
+// software renderer pinned to four cores and to two.
+void BM_Game_SceneChangeLongestFrameInAWindow(benchmark::State& state) {
+  sceneChanges(state, true, static_cast<int>(state.range(1)), true, state.range(0) != 0);
+}
+BENCHMARK(BM_Game_SceneChangeLongestFrameInAWindow)
+    ->ArgNames({"software", "cores"})
+    ->Args({0, 0})
+    ->Args({1, 4})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // --- An idle title screen -----------------------------------------------------------------------
 
@@ -169,55 +369,97 @@ double cpuMs() {
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The desktop loop's work on a title screen nobody touches, in a real (offscreen) window and
-// paced as that loop paces it: frames presented per second once the title has been shown a
-// second, the CPU time one idle second takes (the loop's sleeping aside), and the textures
-// it holds.
+// The desktop loop itself on a title screen nobody touches, from start-up, in a window
+// offscreen or of the display: frames presented per second once the title has been shown a
+// second, the CPU time the whole process takes in one idle second (and of it, what the frames'
+// steps take alone), and the textures the title holds (with the next puzzle's board).
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
-  constexpr int idleSeconds = 3;
-  double fps = 0, cpu = 0, textures = 0;
+  const bool dense = state.range(0) != 0, onDisplay = state.range(1) != 0;
+  if (onDisplay && !haveDisplay()) {
+    state.SkipWithError(noDisplay);
+    return;
+  }
+  constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
+  std::vector<double> cpu, fps, steps, gaps;
+  double textures = 0;
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
-    platform::Options options = velmora::platformOptions();
-    options.assetDir = VELMORA_ASSET_DIR;
-    options.prefsDir = prefs.path();
-    platform::init(options);
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(platform::renderer().sdl(), &info);
-    renderer = info.name ? info.name : "";
+    platform::init(windowedGame(dense, onDisplay, false, prefs.path()));
+    renderer = rendererName();
     velmora::switchscene = false;
     velmora::registerScenes();
     velmora::launch();
-    if (!drive::stepUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400)) {
-      state.SkipWithError("the title did not open");
-      break;
-    }
-    Pacer pacer;
-    for (int i = 0; i < 30; ++i) {
-      pacer.awaitFrame();
-      platform::stepFrame();
-    }
-    const std::size_t before = presented;
-    const double cpu0 = cpuMs();
-    for (int i = 0; i < idleSeconds * 30; ++i) {
-      pacer.awaitFrame();
-      SDL_PumpEvents();
-      platform::stepFrame();
-    }
-    cpu = (cpuMs() - cpu0) / idleSeconds;
-    fps = static_cast<double>(presented - before) / idleSeconds;
+    std::uint64_t settled = 0;
+    double cpu0 = 0;
+    auto t0 = Clock::now();
+    std::size_t presented0 = 0;
+    bool opened = true;
+    Clock::time_point last;
+    double gap = 0;
+    platform::runtime::addFrameListener([&] {
+      const std::uint64_t frame = platform::runtime::frameCount();
+      if (settled == 0) {
+        if (drive::settledOn(velmora::scenenames::title)) settled = frame;
+        if (frame > 400) {
+          opened = false;
+          platform::system::exitApp();
+        }
+        return;
+      }
+      // How far apart the loop starts its frames: at the frame's period, none late.
+      const auto at = Clock::now();
+      if (frame > settled + settleFrames)
+        gap = std::max(gap, std::chrono::duration<double, std::milli>(at - last).count());
+      last = at;
+      if (frame == settled + settleFrames) {
+        cpu0 = cpuMs();
+        t0 = Clock::now();
+        presented0 = presented;
+      } else if (frame == settled + settleFrames + idleFrames) {
+        const double seconds = msSince(t0) / 1000;
+        cpu.push_back((cpuMs() - cpu0) / seconds);
+        fps.push_back(static_cast<double>(presented - presented0) / seconds);
+        gaps.push_back(gap);
+        platform::system::exitApp();
+      }
+    });
+    platform::run();
     textures = mibOf(platform::Texture::liveBytes());
+    if (opened) {
+      // The same frames stepped by hand, a sleep before each: what any loop pays for them.
+      Pacer pacer;
+      const double stepsCpu0 = cpuMs();
+      const auto steps0 = Clock::now();
+      for (std::uint64_t i = 0; i < idleFrames; ++i) {
+        pacer.awaitFrame();
+        platform::stepFrame();
+      }
+      steps.push_back((cpuMs() - stepsCpu0) / (msSince(steps0) / 1000));
+    }
     platform::shutdown();
+    if (!opened) {
+      state.SkipWithError("the title did not open");
+      return;
+    }
   }
   state.SetLabel(renderer);
-  state.counters["frames_per_s"] = fps;
-  state.counters["cpu_ms_per_s"] = cpu;
-  state.counters["of_core"] = cpu / 1000;
-  state.counters["textures_MiB"] = textures;  // what the title holds, the next puzzle's board too
+  state.counters["frames_per_s"] = most(fps);
+  state.counters["cpu_ms_per_s"] = median(cpu);
+  state.counters["cpu_max_ms_per_s"] = most(cpu);
+  state.counters["of_core"] = median(cpu) / 1000;
+  state.counters["steps_ms_per_s"] = median(steps);
+  state.counters["frame_gap_max_ms"] = most(gaps);
+  state.counters["textures_MiB"] = textures;
 }
-BENCHMARK(BM_Game_IdleTitleScreen)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Game_IdleTitleScreen)
+    ->ArgNames({"4x", "display"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // --- Start-up from process start ------------------------------------------------------------------
 
@@ -275,12 +517,6 @@ double toFirstPresent(const std::vector<std::string>& argv) {
   ::waitpid(pid, &status, 0);
   if (line.empty()) return -1;
   return static_cast<double>(std::stoll(line) - t0) / 1e6;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void BM_Game_StartupFromProcessStart(benchmark::State& state) {

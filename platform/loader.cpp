@@ -113,9 +113,9 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);
-  detail::Surface rgba = detail::decodeFile(assetPath(file).string());
-  if (!rgba) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
-  return fromPixels(*rgba, file);
+  auto mask = decode(assetPath(file).string(), file);
+  if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
+  return mask;
 }
 
 std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& area, const Mask& mask) {

@@ -18,9 +18,13 @@ namespace platform {
 // of the masked element's own (unscaled) coordinates. Outside the bitmap everything is hidden.
 class Mask {
  public:
-  // Loads a PNG as it is named (no density suffix is added); luminance times alpha is the
-  // coverage. Throws LoadError. (The loader's: loader.cpp.)
+  // Loads a PNG as it is named (no density suffix is added): an 8-bit greyscale one is its
+  // coverage as it stands, any other's luminance times alpha. Throws LoadError. (The loader's:
+  // loader.cpp.)
   static std::shared_ptr<const Mask> load(const std::string& file);
+  // The same from the file at path, which file names; null when it cannot be read (SDL says
+  // why). Any thread may call it.
+  static std::shared_ptr<const Mask> decode(const std::string& path, std::string file);
   // The same from decoded pixels (RGBA32); file names it. Any thread may call it.
   static std::shared_ptr<const Mask> fromPixels(const SDL_Surface& rgba, std::string file);
   static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage);

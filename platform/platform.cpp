@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/content.h"
 #include "platform/internal.h"
@@ -407,7 +409,10 @@ int run() {
     if (quit) break;
     const double t = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
     if (t < next) {
-      SDL_Delay(static_cast<Uint32>(std::max(0.0, (next - t) * 1000.0 - 0.5)));
+      // Asleep until the frame is due: an idle screen costs next to nothing, and what comes
+      // meanwhile waits in the queue for the frame it can change. (SDL's wait for an event
+      // polls every ms where the window system cannot wake it.)
+      std::this_thread::sleep_for(std::chrono::duration<double>(next - t));
       continue;
     }
     stepFrame();

@@ -106,11 +106,7 @@ void work(Batch& batch, Job& job) {
       job.decoded = std::move(decoded);
       break;
     }
-    case Kind::mask: {
-      if (detail::Surface surface = detail::decodeFile(job.path))
-        job.mask = Mask::fromPixels(*surface, job.name);
-      break;
-    }
+    case Kind::mask: job.mask = Mask::decode(job.path, job.name); break;
     case Kind::masked: {
       Job* picture = batch.find(Kind::image, job.picture);
       Job* mask = batch.find(Kind::mask, job.piece.mask);

@@ -13,7 +13,9 @@ packages=(
   fonts-comic-neue fonts-quicksand fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
   fonts-paratype
 )
-if [ "${VELMORA_WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+# A real window without a screen or GPU (the benchmark's window figures): Xvfb, and Mesa's
+# llvmpipe for the default OpenGL renderer.
+if [ "${VELMORA_WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth libgl1-mesa-dri libglx-mesa0); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,26 @@ Surface loadPng(const std::string& name) {
   return s;
 }
 
+// A piece mask, one grey channel, as cairo masks and paints with it: white at its coverage.
+Surface loadMask(const std::string& name) {
+  Surface grey = loadPng(name);
+  if (cairo_image_surface_get_format(grey.get()) != CAIRO_FORMAT_RGB24) return grey;
+  const int w = cairo_image_surface_get_width(grey.get()), h = cairo_image_surface_get_height(grey.get());
+  Surface white(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), &cairo_surface_destroy);
+  const unsigned char* from = cairo_image_surface_get_data(grey.get());
+  unsigned char* to = cairo_image_surface_get_data(white.get());
+  const int fromStride = cairo_image_surface_get_stride(grey.get()),
+            toStride = cairo_image_surface_get_stride(white.get());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = *reinterpret_cast<const uint32_t*>(from + y * fromStride + x * 4) & 255;
+      *reinterpret_cast<uint32_t*>(to + y * toStride + x * 4) =
+          c << 24 | c << 16 | c << 8 | c;  // premultiplied
+    }
+  cairo_surface_mark_dirty(white.get());
+  return white;
+}
+
 // Coverage as the platform reads it: luminance times alpha, 0..1.
 struct Coverage {
   int width = 0, height = 0;
@@ -106,7 +126,7 @@ Assembly assemble(int count, int factor = 2) {
     const pieces::Piece& p = rows[i];
     const int offset = pieces::boardOffset(count, n);
 
-    Surface s = loadPng(pieces::maskStem(count, n) + suffix + ".png");
+    Surface s = loadMask(pieces::maskStem(count, n) + suffix + ".png");
     Coverage m = coverageOf(s.get());
     // The mask's centre lies on the image's centre plus the offset times the factor factor.
     const int imageW = p.frameWidth * factor, imageH = p.frameHeight * factor;
@@ -172,7 +192,7 @@ TEST_P(PieceAssets, EveryMaskExistsForEveryTierAtItsScale) {
   for (int n = 1; n <= count; ++n) {
     int w1 = 0, h1 = 0;
     for (const auto& [suffix, factor] : {std::pair{"", 1}, {"@2x", 2}, {"@4x", 4}}) {
-      Surface s = loadPng(pieces::maskStem(count, n) + suffix + ".png");
+      Surface s = loadMask(pieces::maskStem(count, n) + suffix + ".png");
       const int w = cairo_image_surface_get_width(s.get()), h = cairo_image_surface_get_height(s.get());
       EXPECT_EQ(w % 2, 0);
       EXPECT_EQ(h % 2, 0);
@@ -350,7 +370,7 @@ TEST_P(PieceAssets, WritesReviewPictures) {
       cairo_surface_write_to_png(board.get(), (dir + "/board" + std::to_string(count) + "@2x.png").c_str()),
       CAIRO_STATUS_SUCCESS);
   for (int n : {1, count / 2 + 1, count}) {
-    Surface m = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    Surface m = loadMask(pieces::maskStem(count, n) + "@2x.png");
     const int w = cairo_image_surface_get_width(m.get()), h = cairo_image_surface_get_height(m.get());
     Surface out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), &cairo_surface_destroy);
     cairo_t* c = cairo_create(out.get());
@@ -400,7 +420,7 @@ TEST_P(PieceAssets, WritesTheAssembledPicture) {
         *reinterpret_cast<uint32_t*>(dst + y * ds + x * 4) = v;
       }
     cairo_surface_mark_dirty(image.get());
-    Surface mask = loadPng(pieces::maskStem(count, n) + "@2x.png");
+    Surface mask = loadMask(pieces::maskStem(count, n) + "@2x.png");
     const double mx = iw / 2.0 + p.maskOffsetX * tier - cairo_image_surface_get_width(mask.get()) / 2.0;
     const double my = ih / 2.0 + p.maskOffsetY * tier - cairo_image_surface_get_height(mask.get()) / 2.0;
     const double bx = (pieces::boardOffset(count, n) + p.frameX) * tier, by = p.frameY * tier;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/input.h"
@@ -155,6 +157,36 @@ TEST_F(DesktopLoop, EscapeIsBackAndRepeatsAreDropped) {
   keyEvent(SDL_KEYDOWN, SDLK_a);
   runFrames(2);
   EXPECT_EQ(log, (std::vector<std::string>{"back down", "back up", "back down", "a down"}));
+}
+
+// Between frames the loop sleeps until an event or the next frame: whatever comes while it
+// sleeps is handled, in the order it came.
+TEST_F(DesktopLoop, KeysPressedWhileTheLoopWaitsAllArrive) {
+  std::vector<std::string> log;
+  input::setKeyHandler([&](const input::KeyEvent& e) {
+    log.push_back(e.keyName + (e.phase == input::KeyPhase::down ? " down" : " up"));
+    return true;
+  });
+  constexpr int keys = 12;
+  std::vector<std::string> typed;
+  for (int i = 0; i < keys; ++i) {
+    const std::string name(1, static_cast<char>('a' + i));
+    typed.insert(typed.end(), {name + " down", name + " up"});
+  }
+  // A few ms apart, from another thread, as a keyboard's events come in while the loop waits.
+  std::thread typist([this] {
+    for (int i = 0; i < keys; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(7));
+      keyEvent(SDL_KEYDOWN, SDLK_a + i);
+      keyEvent(SDL_KEYUP, SDLK_a + i);
+    }
+  });
+  runtime::addFrameListener([&] {
+    if (log.size() >= typed.size() || runtime::frameCount() > 300) system::exitApp();
+  });
+  EXPECT_EQ(platform::run(), 0);
+  typist.join();
+  EXPECT_EQ(log, typed);
 }
 
 TEST_F(DesktopLoop, EndsOnWindowClose) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -88,7 +87,7 @@ std::vector<int> grown(const std::vector<int>& counts, int w, int h, int x0, int
   return out;
 }
 
-// White where the piece shows, transparent elsewhere. The mask's centre lies on the piece
+// The piece's coverage: 255 where it shows, 0 elsewhere. The mask's centre lies on the piece
 // image's centre plus the mask offset times the tier factor; one mask pixel is one image unit.
 void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std::string& dir) {
   const pieces::Piece& p = pieces::table(cut.count)[static_cast<std::size_t>(piece - 1)];
@@ -114,16 +113,15 @@ void writeMask(const piecegen::Cut& cut, int piece, const Tier& tier, const std:
       grown(coverage(shape, x0, y0, w, h), w, h, x0, y0, static_cast<int>(cut.xs.front()) * f,
             static_cast<int>(cut.ys.front()) * f, static_cast<int>(cut.xs.back()) * f,
             static_cast<int>(cut.ys.back()) * f);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // One 8-bit channel, written as a greyscale PNG: a quarter of the pixels to decode, and the
+  // coverage as it stands.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const auto c =
-          static_cast<std::uint32_t>((counts[static_cast<std::size_t>(y) * w + x] * 255 + 128) / 256);
-      // Premultiplied white at the coverage.
-      *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4) = c << 24 | c << 16 | c << 8 | c;
-    }
+    for (int x = 0; x < w; ++x)
+      data[y * stride + x] =
+          static_cast<unsigned char>((counts[static_cast<std::size_t>(y) * w + x] * 255 + 128) / 256);
   cairo_surface_mark_dirty(surface);
   save(surface, dir + "/" + pieces::maskStem(cut.count, piece) + tier.suffix + ".png");
   cairo_surface_destroy(surface);
