@@ -119,7 +119,8 @@ class Texture {
   bool alive() const { return alive_; }
   bool pending() const { return pending_; }
   // Lets go of its pixels and keeps its size: it then waits for them as an image still being
-  // decoded does, and gets them back, held as before, from its source.
+  // decoded does, and gets them back from its source, held as before (or as sharp as a window
+  // grown meanwhile wants, when decoding ahead gives them back).
   void unload();
   // Uploads the prepared parts of a pending texture (of its size). Throws LoadError; the
   // texture then holds nothing and draws nothing.
