@@ -1,7 +1,6 @@
 #include "platform/mask.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +28,7 @@ bool greyRamp(SDL_Surface& s) {
 }  // namespace
 
 std::shared_ptr<const Mask> Mask::decode(const std::string& path, std::string file) {
-  detail::Surface decoded(IMG_Load(path.c_str()));
+  detail::Surface decoded = detail::decodeWhole(path);
   if (!decoded) return nullptr;
   if (!greyRamp(*decoded)) {
     const detail::Surface rgba = detail::toRGBA(decoded.release());

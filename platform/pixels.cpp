@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/damage.h"
 #include "platform/mask.h"
 
 namespace platform::detail {
@@ -171,8 +172,21 @@ Surface toRGBA(SDL_Surface* surface) {
   return Surface(converted);
 }
 
+Surface decodeWhole(const std::string& path) {
+  std::string bytes, why;
+  if (readWhole(path, bytes, why)) why = damageOf(path, bytes);
+  if (why.empty()) {
+    SDL_RWops* from = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (SDL_Surface* decoded = from ? IMG_Load_RW(from, 1) : nullptr) return Surface(decoded);
+    why = SDL_GetError();
+  }
+  sayUnreadable(path, why);
+  SDL_SetError("%s", why.c_str());
+  return nullptr;
+}
+
 Surface decodeFile(const std::string& path) {
-  return toRGBA(IMG_Load(path.c_str()));
+  return toRGBA(decodeWhole(path).release());
 }
 
 std::optional<SDL_Point> declaredSize(const std::string& path) {
@@ -400,7 +414,7 @@ PreparedImage prepare(const SDL_Surface& rgba, float density) {
 
 std::optional<PreparedImage> prepareFile(const std::string& path, float density,
                                          std::shared_ptr<SDL_Surface>* decoded) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
+  SDL_Surface* loaded = decodeWhole(path).release();
   if (!loaded) return std::nullopt;
   const bool opaque = !SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) &&
                       loaded->format->palette == nullptr && SDL_HasColorKey(loaded) == SDL_FALSE;
