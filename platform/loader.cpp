@@ -170,7 +170,7 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
     detail::noteReadWhileDrawing(resolved);
     prepared = detail::prepareFile(assetPath(resolved).string(), 1);
   }
-  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
+  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError(), true);
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false, fileSource());
   remember(resolved, texture);
   return texture;
@@ -180,7 +180,7 @@ std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);
   auto mask = decode(assetPath(file).string(), file);
-  if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
+  if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError(), true);
   return mask;
 }
 
