@@ -179,7 +179,7 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);
-  auto mask = decode(assetPath(file).string(), file);
+  auto mask = detail::decodeMask(assetPath(file).string(), file);
   if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError(), true);
   return mask;
 }

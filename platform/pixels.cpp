@@ -185,6 +185,39 @@ Surface decodeWhole(const std::string& path) {
   return nullptr;
 }
 
+namespace {
+// An 8-bit greyscale file as the image library gives it: each pixel indexes a grey ramp, with
+// no colour made transparent. Its pixels are the coverage as they stand.
+bool greyRamp(const SDL_Surface& s) {
+  const SDL_Palette* palette = s.format->palette;
+  if (s.format->format != SDL_PIXELFORMAT_INDEX8 || !palette || palette->ncolors != 256 ||
+      SDL_HasColorKey(const_cast<SDL_Surface*>(&s)))
+    return false;
+  for (int i = 0; i < 256; ++i) {
+    const SDL_Color c = palette->colors[i];
+    if (c.r != i || c.g != i || c.b != i || c.a != 255) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<const Mask> decodeMask(const std::string& path, std::string file) {
+  Surface decoded = decodeWhole(path);
+  if (!decoded) return nullptr;
+  if (!greyRamp(*decoded)) {
+    const Surface rgba = toRGBA(decoded.release());
+    return rgba ? Mask::fromPixels(*rgba, std::move(file)) : nullptr;
+  }
+  const auto w = static_cast<std::size_t>(decoded->w);
+  std::vector<unsigned char> coverage(w * static_cast<std::size_t>(decoded->h));
+  for (int j = 0; j < decoded->h; ++j) {
+    const auto* row =
+        static_cast<const unsigned char*>(decoded->pixels) + static_cast<std::ptrdiff_t>(j) * decoded->pitch;
+    std::copy(row, row + w, coverage.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * w));
+  }
+  return Mask::fromCoverage(decoded->w, decoded->h, std::move(coverage), std::move(file));
+}
+
 Surface decodeFile(const std::string& path) {
   return toRGBA(decodeWhole(path).release());
 }

@@ -110,7 +110,7 @@ void work(Batch& batch, Job& job) {
       break;
     }
     case Kind::mask:
-      job.mask = Mask::decode(job.path, job.name);
+      job.mask = detail::decodeMask(job.path, job.name);
       if (!job.mask) job.failure = SDL_GetError();
       break;
     case Kind::masked: {
