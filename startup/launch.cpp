@@ -19,7 +19,7 @@ void handOver() {
   splash::holdView();
   // Before the splash goes: an alert it raises stays up while the title fades in beneath it.
   rating::ratingStep();
-  splash::clear();
+  splash::dismiss();
   platform::scenes::gotoScene(scenenames::title);
 }
 

@@ -108,7 +108,7 @@ void holdView() {
   if (const auto group = s->group.lock()) group->insert(platform::scenes::view());
 }
 
-void clear() {
+void dismiss() {
   platform::audio::stopAll();
   const auto s = current.lock();
   if (!s) return;

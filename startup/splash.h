@@ -33,6 +33,6 @@ void build();
 // Hand-over step 1: the scene manager's view into the splash group, on top.
 void holdView();
 // Hand-over steps 3 and 4: every sound stopped, the blink sound released, the images removed.
-void clear();
+void dismiss();
 
 }  // namespace velmora::splash
