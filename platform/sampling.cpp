@@ -132,9 +132,15 @@ void sampleRow(const Mapping& m, const Texels& from, std::uint32_t fill, bool sc
     const int i = u >> 16;
     const std::uint32_t fx = static_cast<std::uint32_t>(u >> 8) & 0xffu;
     const int i0 = std::clamp(i, 0, wide), i1 = std::clamp(i + 1, 0, wide);
-    std::uint32_t c = lerp(lerp(rows[0][i0], rows[0][i1], fx), lerp(rows[1][i0], rows[1][i1], fx), fy) | fill;
-    if (scaling) c = scaled(c, scale);
-    out[x] = c;
+    const std::uint32_t a = rows[0][i0], b = rows[0][i1], c = rows[1][i0], d = rows[1][i1];
+    // Most of a sprite is flat colour or clear, where the four texels agree.
+    std::uint32_t blended = a == b && a == c && a == d ? a : lerp(lerp(a, b, fx), lerp(c, d, fx), fy);
+    if ((blended | fill) == 0) {
+      out[x] = 0;
+      continue;
+    }
+    blended |= fill;
+    out[x] = scaling ? scaled(blended, scale) : blended;
   }
 }
 
@@ -174,8 +180,8 @@ Pixels sampledPixels(const SDL_Vertex (&v)[4], const Pixels& within) {
   return intersection({firstCentre(x0), firstCentre(y0), firstCentre(x1), firstCentre(y1)}, within);
 }
 
-void sample(const SDL_Vertex (&v)[4], const Texels& from, const std::array<Uint8, 4>& scale, const Pixels& area,
-            std::uint32_t* out, int pitch) {
+void sample(const SDL_Vertex (&v)[4], const Texels& from, const std::array<Uint8, 4>& scale,
+            const Pixels& area, std::uint32_t* out, int pitch) {
   if (area.empty()) return;
   const Mapping m = mappingOf(v, from.width, from.height);
   const std::uint32_t fill = from.noAlpha >= 0 ? 0xffu << (8 * from.noAlpha) : 0u;

@@ -48,7 +48,7 @@ Pixels sampledPixels(const SDL_Vertex (&v)[4], const Pixels& within);
 // Writes the area's pixels, `pitch` pixels a row apart: where a pixel's centre lies inside
 // the quad, the filtered texel with each byte scaled by `scale` (255: as it is), which bakes
 // a tint and a fade in; elsewhere 0, which blends as nothing.
-void sample(const SDL_Vertex (&v)[4], const Texels& from, const std::array<Uint8, 4>& scale, const Pixels& area,
-            std::uint32_t* out, int pitch);
+void sample(const SDL_Vertex (&v)[4], const Texels& from, const std::array<Uint8, 4>& scale,
+            const Pixels& area, std::uint32_t* out, int pitch);
 
 }  // namespace platform::detail

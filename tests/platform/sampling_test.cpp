@@ -95,8 +95,8 @@ TEST(Sampling, TwoHalvesOfAQuadCoverEachPixelOfItOnce) {
   const Pixels area{0, 0, 32, 32};
   for (const Case& c : cases) {
     const Corners half{c.corners.at, {c.corners.across.x / 2, c.corners.across.y / 2}, c.corners.down};
-    const Corners other{{c.corners.at.x + half.across.x, c.corners.at.y + half.across.y}, half.across,
-                        c.corners.down};
+    const Corners other{
+        {c.corners.at.x + half.across.x, c.corners.at.y + half.across.y}, half.across, c.corners.down};
     SDL_Vertex whole[4], first[4], second[4];
     place(whole, c.corners), place(first, half), place(second, other);
     const auto all = sampled(whole, {white, 1, 1, 1}, area);
@@ -111,13 +111,16 @@ TEST(Sampling, TwoHalvesOfAQuadCoverEachPixelOfItOnce) {
         const std::size_t i = static_cast<std::size_t>(y * 32 + x);
         const bool centreInside = platform::detail::insideBy(
             corners, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, 0.01f);
-        const bool nearEdge = !centreInside && platform::detail::insideBy(
-                                                   corners, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, -0.01f);
+        const bool nearEdge =
+            !centreInside &&
+            platform::detail::insideBy(corners, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f},
+                                       -0.01f);
         inside += all[i] != none;
         if (!nearEdge) {
           EXPECT_EQ(all[i] != none, centreInside) << c.what << ", pixel " << x << "," << y;
         }
-        EXPECT_EQ((a[i] != none) + (b[i] != none), all[i] != none ? 1 : 0) << c.what << ", pixel " << x << "," << y;
+        EXPECT_EQ((a[i] != none) + (b[i] != none), all[i] != none ? 1 : 0)
+            << c.what << ", pixel " << x << "," << y;
       }
     }
     EXPECT_GT(inside, 0) << c.what;
