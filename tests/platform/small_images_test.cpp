@@ -154,6 +154,30 @@ TEST_F(SmallImages, AnImageDrawnALittleLargerIsCopiedFromAVersionOfThePixelsItCo
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u);
 }
 
+// Drawn a little smaller, upright, an image is filtered in its first frame and copied from
+// a version filtered once at that size in the frames after: the same pixels, made once. A
+// turned one is filtered in every frame, and gets no version.
+TEST_F(SmallImages, AnImageDrawnALittleSmallerIsCopiedFromAVersionFilteredOnce) {
+  writeImage("plate.png", 100, 60, [](int x, int y) {
+    return ((x / 7 + y / 5) % 2) ? Rgba{200, 40, 90, 255} : Rgba{30, 160, 220, 255};
+  });
+  auto plate = platform::newImageRect(nullptr, "plate.png", 100, 60);
+  plate->x = 240;  // its corners on whole pixels
+  plate->y = 160;
+  plate->xScale = plate->yScale = 0.8f;
+  const auto before = platform::Texture::liveBytes();
+  const auto filtered = velmora::testing::drawnFrame();
+  const auto copied = velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u)
+      << "a version of the size it is drawn at";
+  EXPECT_TRUE(filtered.rgba == copied.rgba) << "the version draws what filtering drew";
+  velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u) << "made once";
+  plate->rotation = 10;
+  for (int i = 0; i < 3; ++i) velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u) << "turned, it needs no other";
+}
+
 // A change of scene draws two of them, each frame, and its last frame uploads what waited:
 // the version waits until a frame has drawn the scene alone.
 TEST_F(SmallImages, AnImageDrawnALittleLargerDuringAChangeOfSceneIsMadeOnceItIsOver) {
