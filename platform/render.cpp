@@ -165,9 +165,10 @@ const Texture::Level* fittedLevel(Texture& drawn, std::size_t i, const Mapping& 
   const bool shrunk = Texture::shrinks(map.perX, map.perY);
   if (!state().software || !upright || !(shrunk || (whole && Texture::enlarges(map.perX, map.perY))))
     return nullptr;
-  // Made after a frame that drew one scene alone: it may read the image's file, and the
-  // frames of a change of scene, the last one too, have enough to do.
-  if (state().quiet) notePartSize(drawn, i, map);
+  // A little smaller, made from what it holds, for no more than filtering it once costs. A
+  // little larger, made after a frame that drew one scene alone: it may read the image's file,
+  // and the frames of a change of scene, the last one too, have enough to do.
+  if (shrunk || state().quiet) notePartSize(drawn, i, map);
   if (shrunk) return drawn.fitted(i, map.perX, map.perY);
   const Texture::Level* fit = drawn.enlarged(i, map.perX, map.perY, static_cast<int>(p[2].x - p[0].x),
                                              static_cast<int>(p[2].y - p[0].y));
