@@ -170,8 +170,8 @@ const Texture::Level* fittedLevel(Texture& drawn, std::size_t i, const Mapping& 
   // and the frames of a change of scene, the last one too, have enough to do.
   if (shrunk || state().quiet) notePartSize(drawn, i, map);
   if (shrunk) return drawn.fitted(i, map.perX, map.perY);
-  const Texture::Level* fit = drawn.enlarged(i, map.perX, map.perY, static_cast<int>(p[2].x - p[0].x),
-                                             static_cast<int>(p[2].y - p[0].y));
+  const Texture::Level* fit = drawn.enlarged(i, map.perX, map.perY, Texture::enlargedSize(p[2].x - p[0].x),
+                                             Texture::enlargedSize(p[2].y - p[0].y));
   enlarged = fit != nullptr;
   return fit;
 }

@@ -416,7 +416,7 @@ void Texture::makeEnlarged(Part& part) {
                       held.y + scaled(part.area.y - part.held.y, perY), scaled(part.area.w, perX),
                       scaled(part.area.h, perY)};
   const auto across = [this](int size, float per) {
-    return std::max(1, static_cast<int>(static_cast<float>(size) * density_ * per + 1e-3f));
+    return enlargedSize(static_cast<float>(size) * density_ * per);
   };
   const bool solid = SDL_RectEquals(&part.opaque, &part.area);
   const detail::Surface pixels =

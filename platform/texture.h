@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -163,6 +164,11 @@ class Texture {
   // neither less than its pixels nor more than half as many again, and more than a rounding.
   static bool enlarges(float perX, float perY) {
     return std::max(perX, perY) > 1.001f && std::min(perX, perY) >= 0.999f && std::max(perX, perY) <= 1.5f;
+  }
+  // The pixels an enlarged version holds across a part drawn over this many device pixels:
+  // every pixel it may be copied onto, wherever it stands.
+  static int enlargedSize(float devicePixels) {
+    return std::max(1, static_cast<int>(std::ceil(devicePixels - 1e-3f)));
   }
   // Drawn at these device pixels per held pixel, a part is drawn a little smaller than it
   // holds: at half its pixels or more, and less than a rounding short of all of them.

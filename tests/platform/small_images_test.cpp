@@ -178,6 +178,24 @@ TEST_F(SmallImages, AnImageDrawnALittleSmallerIsCopiedFromAVersionFilteredOnce) 
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u) << "turned, it needs no other";
 }
 
+// Drawn a rounding larger, an image may cover a pixel more than it holds: its version holds
+// every pixel it may be copied onto, so that it is copied, wherever it stands.
+TEST_F(SmallImages, AnImageDrawnARoundingLargerIsCopiedOntoEveryPixelItCovers) {
+  writeSolid("plate.png", 100, 60, {200, 40, 90, 255});
+  auto plate = platform::newImageRect(nullptr, "plate.png", 100, 60);
+  plate->x = 240.6f;  // from 190.4 to 290.8: 101 pixels' centres
+  plate->y = 160;
+  plate->xScale = 1.004f;
+  const auto before = platform::Texture::liveBytes();
+  for (int i = 0; i < 3; ++i) velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 101u * 60u);
+  const auto& quads = platform::renderer().frame().quads;
+  ASSERT_EQ(quads.size(), 1u);
+  const auto copy = platform::detail::copyOf(quads.front());
+  ASSERT_TRUE(copy.has_value()) << "copied, not filtered";
+  EXPECT_EQ(copy->to, (platform::detail::Pixels{190, 130, 291, 190}));
+}
+
 // A change of scene draws two of them, each frame, and its last frame uploads what waited:
 // the version waits until a frame has drawn the scene alone.
 TEST_F(SmallImages, AnImageDrawnALittleLargerDuringAChangeOfSceneIsMadeOnceItIsOver) {
