@@ -50,23 +50,61 @@ Point snapped(Point p) {
 Pixels intersection(const Pixels& a, const Pixels& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
-Pixels copiedPixels(const Quad& q) {
+Pixels uprightPixels(const Quad& q) {
   const SDL_FPoint a = q.v[0].position, b = q.v[2].position;
   if (!(a.x < b.x && a.y < b.y && q.v[1].position.x == b.x && q.v[1].position.y == a.y &&
         q.v[3].position.x == a.x && q.v[3].position.y == b.y))
     return {};
-  const int tw = q.texelsWide, th = q.texelsHigh;
-  const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw));
-  const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th));
-  if (static_cast<int>(q.v[2].tex_coord.x * static_cast<float>(tw) - static_cast<float>(sx)) <= 0 ||
-      static_cast<int>(q.v[2].tex_coord.y * static_cast<float>(th) - static_cast<float>(sy)) <= 0)
-    return {};
-  const int x = static_cast<int>(a.x), y = static_cast<int>(a.y);
-  return {x, y, x + static_cast<int>(b.x - a.x), y + static_cast<int>(b.y - a.y)};
+  const auto first = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e8f, 1e8f) - 0.5f)); };
+  return {first(a.x), first(a.y), first(b.x), first(b.y)};
 }
 
-Pixels paintedPixels(const Quad& q, const Pixels& copied) {
-  if (!copied.empty()) return copied;
+std::optional<Copy> copyOf(const Quad& q) {
+  const Pixels to = uprightPixels(q);
+  if (to.empty()) return std::nullopt;
+  const SDL_FPoint t0 = q.v[0].tex_coord, t1 = q.v[1].tex_coord, t2 = q.v[2].tex_coord, t3 = q.v[3].tex_coord;
+  if (!(t1.x > t0.x && t1.y == t0.y && t3.x == t0.x && t3.y > t0.y && t2.x == t1.x && t2.y == t3.y))
+    return std::nullopt;
+  const SDL_FPoint a = q.v[0].position, b = q.v[2].position;
+  // Texels the quad spans against the pixels it spans; the texel under a pixel's centre, the
+  // one after where the centre falls between two, give or take a rounding.
+  const auto along = [](float p0, float p1, float u0, float u1, int size, int first, int count, int& texel) {
+    const double texels = (static_cast<double>(u1) - u0) * size, pixels = static_cast<double>(p1) - p0;
+    if (!(std::abs(texels - pixels) < 1) || count > size) return false;
+    const double centre = (static_cast<double>(u0) + (first + 0.5 - p0) / pixels * (u1 - u0)) * size;
+    texel = std::clamp(static_cast<int>(std::floor(centre + 1e-3)), 0, size - count);
+    return true;
+  };
+  Copy c{to};
+  if (!along(a.x, b.x, t0.x, t1.x, q.texelsWide, to.x0, to.x1 - to.x0, c.sx) ||
+      !along(a.y, b.y, t0.y, t3.y, q.texelsHigh, to.y0, to.y1 - to.y0, c.sy))
+    return std::nullopt;
+  return c;
+}
+
+void makeCopy(Quad& q, const Copy& c) {
+  const float in = q.wholeTexels ? 0.25f : 0.0f;
+  const auto tw = static_cast<float>(q.texelsWide), th = static_cast<float>(q.texelsHigh);
+  const int w = c.to.x1 - c.to.x0, h = c.to.y1 - c.to.y0;
+  const float u0 = (static_cast<float>(c.sx) + in) / tw, v0 = (static_cast<float>(c.sy) + in) / th;
+  const float u1 = c.sx + w == q.texelsWide ? 1.0f : (static_cast<float>(c.sx + w) + in) / tw;
+  const float v1 = c.sy + h == q.texelsHigh ? 1.0f : (static_cast<float>(c.sy + h) + in) / th;
+  const auto x0 = static_cast<float>(c.to.x0), y0 = static_cast<float>(c.to.y0);
+  const auto x1 = static_cast<float>(c.to.x1), y1 = static_cast<float>(c.to.y1);
+  q.v[0].position = {x0, y0}, q.v[0].tex_coord = {u0, v0};
+  q.v[1].position = {x1, y0}, q.v[1].tex_coord = {u1, v0};
+  q.v[2].position = {x1, y1}, q.v[2].tex_coord = {u1, v1};
+  q.v[3].position = {x0, y1}, q.v[3].tex_coord = {u0, v1};
+}
+
+void settleCopies(std::vector<Quad>& quads) {
+  for (Quad& q : quads) {
+    if (const auto c = copyOf(q)) makeCopy(q, *c);
+  }
+}
+
+Pixels paintedPixels(const Quad& q, const Pixels& upright) {
+  if (!upright.empty()) return upright;
   float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
   for (const auto& v : q.v) {
     x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
@@ -77,18 +115,18 @@ Pixels paintedPixels(const Quad& q, const Pixels& copied) {
           whole(std::ceil(y1)) + 2};
 }
 
-// The pixels a copied opaque quad surely paints fully opaque: all it paints when every texel
-// it draws from is opaque, else those well inside its cover (its corner, size and source are
-// each cut to whole pixels, so its texels may land up to a pixel and a texel off at each end).
-Pixels opaquePixels(const Quad& q, const Pixels& copied) {
-  if (copied.empty() || !q.occludes) return {};
-  if (q.opaqueSource) return copied;
+// The pixels an upright opaque quad surely paints fully opaque: all it paints when every texel
+// it draws from is opaque, else those well inside its cover (a copy's texels may land up to
+// half a pixel off, and filtering reaches a texel further).
+Pixels opaquePixels(const Quad& q, const Pixels& upright) {
+  if (upright.empty() || !q.occludes) return {};
+  if (q.opaqueSource) return upright;
   const float m = 2 * hideMargin + q.texel;
   const Pixels inside{static_cast<int>(std::ceil(q.cover[0].x + m - 0.5f)),
                       static_cast<int>(std::ceil(q.cover[0].y + m - 0.5f)),
                       static_cast<int>(std::floor(q.cover[2].x - m - 0.5f)) + 1,
                       static_cast<int>(std::floor(q.cover[2].y - m - 0.5f)) + 1};
-  return intersection(copied, inside);
+  return intersection(upright, inside);
 }
 
 std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& covers) {
@@ -118,34 +156,8 @@ std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& cov
   return left;
 }
 
-void trim(Quad& q, const Pixels& copied, const Pixels& seen) {
-  const int tw = q.texelsWide, th = q.texelsHigh;
-  const int sx = static_cast<int>(q.v[0].tex_coord.x * static_cast<float>(tw)) + seen.x0 - copied.x0;
-  const int sy = static_cast<int>(q.v[0].tex_coord.y * static_cast<float>(th)) + seen.y0 - copied.y0;
-  // Half a texel in, so that SDL's cut to whole texels lands on the very texel; at the
-  // texture's far edge, the edge itself.
-  const float u0 = (static_cast<float>(sx) + 0.5f) / static_cast<float>(tw);
-  const float v0 = (static_cast<float>(sy) + 0.5f) / static_cast<float>(th);
-  const float u1 =
-      std::min(1.0f, (static_cast<float>(sx + seen.x1 - seen.x0) + 0.5f) / static_cast<float>(tw));
-  const float v1 =
-      std::min(1.0f, (static_cast<float>(sy + seen.y1 - seen.y0) + 0.5f) / static_cast<float>(th));
-  const auto x0 = static_cast<float>(seen.x0), y0 = static_cast<float>(seen.y0);
-  const auto x1 = static_cast<float>(seen.x1), y1 = static_cast<float>(seen.y1);
-  q.v[0].position = {x0, y0}, q.v[0].tex_coord = {u0, v0};
-  q.v[1].position = {x1, y0}, q.v[1].tex_coord = {u1, v0};
-  q.v[2].position = {x1, y1}, q.v[2].tex_coord = {u1, v1};
-  q.v[3].position = {x0, y1}, q.v[3].tex_coord = {u0, v1};
-}
-
-bool copiedOneToOne(const Quad& q, const Pixels& copied) {
-  const int tw = q.texelsWide, th = q.texelsHigh;
-  const auto across = [](float u0, float u1, int size) {
-    const int s = static_cast<int>(u0 * static_cast<float>(size));
-    return static_cast<int>(u1 * static_cast<float>(size) - static_cast<float>(s));
-  };
-  return across(q.v[0].tex_coord.x, q.v[2].tex_coord.x, tw) == copied.x1 - copied.x0 &&
-         across(q.v[0].tex_coord.y, q.v[2].tex_coord.y, th) == copied.y1 - copied.y0;
+void trim(Quad& q, const Copy& c, const Pixels& seen) {
+  makeCopy(q, {seen, c.sx + seen.x0 - c.to.x0, c.sy + seen.y0 - c.to.y0});
 }
 
 // SDL's software renderer fades a texture with alpha texel by texel along a generic path,
@@ -166,12 +178,12 @@ void chooseBakedFades(std::vector<Quad>& quads, const Pixels& target) {
   for (const Quad& q : quads) {
     if (!q.baked) continue;
     const SDL_Color c = q.v[0].color;
-    const Pixels copied = copiedPixels(q);
+    const auto copy = copyOf(q);
     const bool fits = q.mode == SDL_BLENDMODE_BLEND && c.a > 0 && c.a < 255 && c.r == 255 && c.g == 255 &&
-                      c.b == 255 && !copied.empty() && copiedOneToOne(q, copied);
+                      c.b == 255 && copy;
     Use& use = uses.try_emplace(q.texture, Use{c.a}).first->second;
     use.bakes = use.bakes && fits && use.fade == c.a;
-    if (fits) use.drawn += intersection(copied, target).area();
+    if (fits) use.drawn += intersection(copy->to, target).area();
   }
   constexpr long long texelsPerPixelDrawn = 8;
   for (Quad& q : quads) {
@@ -188,7 +200,7 @@ namespace {
 struct Above {
   // The largest, each hiding what lies wholly inside it.
   std::vector<const Quad*> occluders;
-  // What copied opaque quads paint, which together hide what lies below all of them.
+  // What upright opaque quads paint, which together hide what lies below all of them.
   std::vector<Pixels> covers;
 
   bool hides(const Quad& q) const {
@@ -199,7 +211,7 @@ struct Above {
     });
   }
 
-  void add(const Quad& q, const Pixels& copied, const Pixels& target) {
+  void add(const Quad& q, const Pixels& upright, const Pixels& target) {
     const auto area = [](const Quad* e) {
       return std::abs((e->cover[2].x - e->cover[0].x) * (e->cover[3].y - e->cover[1].y) -
                       (e->cover[2].y - e->cover[0].y) * (e->cover[3].x - e->cover[1].x));
@@ -208,7 +220,7 @@ struct Above {
     std::sort(occluders.begin(), occluders.end(),
               [&](const Quad* l, const Quad* r) { return area(l) > area(r); });
     if (occluders.size() > maxOccluders) occluders.pop_back();
-    const Pixels opaque = intersection(opaquePixels(q, copied), target);
+    const Pixels opaque = intersection(opaquePixels(q, upright), target);
     if (opaque.empty()) return;
     const auto larger = [](const Pixels& l, const Pixels& r) { return l.area() > r.area(); };
     covers.insert(std::upper_bound(covers.begin(), covers.end(), opaque, larger), opaque);
@@ -246,14 +258,16 @@ Culled cull(std::vector<Quad>& quads, int targetWidth, int targetHeight, bool sk
     Quad& q = *it;
     q.hidden =
         offTarget(q, static_cast<float>(targetWidth), static_cast<float>(targetHeight)) || above.hides(q);
-    const Pixels copied = copiedPixels(q);
-    const Pixels shown = intersection(paintedPixels(q, copied), target);
+    const Pixels upright = uprightPixels(q);
+    const Pixels shown = intersection(paintedPixels(q, upright), target);
     std::vector<Pixels> seen;
     if (!q.hidden && !shown.empty()) seen = uncovered(shown, above.covers);
     q.hidden = (q.hidden || seen.empty()) && skipHidden;
     q.plain = !skipHidden;
-    if (!q.hidden && !q.plain && !copied.empty() && copiedOneToOne(q, copied)) {
-      if (const Pixels bounds = enclosing(seen); bounds.area() < shown.area()) trim(q, copied, bounds);
+    if (!q.hidden && !q.plain) {
+      if (const auto copy = copyOf(q)) {
+        if (const Pixels bounds = enclosing(seen); bounds.area() < shown.area()) trim(q, *copy, bounds);
+      }
     }
     if (q.hidden) {
       ++out.hidden;
@@ -262,7 +276,7 @@ Culled cull(std::vector<Quad>& quads, int targetWidth, int targetHeight, bool sk
     out.fingerprint = mix(out.fingerprint, &q.source, sizeof q.source);
     out.fingerprint = mix(out.fingerprint, &q.mode, sizeof q.mode);
     out.fingerprint = mix(out.fingerprint, q.v, sizeof q.v);
-    if (q.occludes) above.add(q, copied, target);
+    if (q.occludes) above.add(q, upright, target);
   }
   return out;
 }
@@ -320,12 +334,12 @@ bool fadedSolidsOnGround(const std::vector<Quad>& quads, const Pixels& area) {
   };
   for (const Quad& q : quads) {
     if (q.hidden) continue;
-    const Pixels copied = copiedPixels(q);
-    const Pixels painted = intersection(paintedPixels(q, copied), area);
+    const Pixels upright = uprightPixels(q);
+    const Pixels painted = intersection(paintedPixels(q, upright), area);
     if (q.solid && q.v[0].color.a < 255 && !painted.empty() &&
         std::none_of(ground.begin(), ground.end(), [&](const Pixels& g) { return within(painted, g); }))
       return false;
-    if (const Pixels opaque = intersection(opaquePixels(q, copied), area); !opaque.empty())
+    if (const Pixels opaque = intersection(opaquePixels(q, upright), area); !opaque.empty())
       ground.push_back(opaque);
   }
   return true;

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Quad {
   float texel = 0;            // device pixels a texel spans, at most
   bool hidden = false;
   bool plain = false;          // drawn as it came, even where a cheaper way gives the same pixels
+  bool wholeTexels = false;    // SDL cuts its texture coordinates to whole texels (software renderer)
   BakedFade* baked = nullptr;  // where its texture's alpha can carry a fade (software renderer)
   bool bakedFade = false;      // this frame it does: the quad is drawn unfaded
 };
@@ -55,26 +57,42 @@ bool insideBy(const Point (&q)[4], Point p, float margin);
 std::pair<int, int> rowInside(const Point (&q)[4], float margin, int y, int left, int right);
 
 // A corner a rounding error away from a whole pixel lies on it: an image placed pixel for
-// pixel (a composed group) is then drawn as a copy, not stretched by a pixel.
+// pixel (a composed group) then lands on the very pixels it was made of.
 Point snapped(Point p);
 
-// The pixels SDL's software renderer paints for a quad it draws as a copy rather than as two
-// triangles: an upright, unflipped rectangle drawing at least a texel each way, whose corner
-// and size are each cut to whole pixels. Empty for a quad it rasterizes.
-Pixels copiedPixels(const Quad& q);
-// The pixels a quad may paint: those it is copied onto, else every pixel near its corners'
-// bounds (rasterizing cuts each corner to whole pixels first).
-Pixels paintedPixels(const Quad& q, const Pixels& copied);
-// The pixels a copied opaque quad surely paints fully opaque.
-Pixels opaquePixels(const Quad& q, const Pixels& copied);
-// Whether a copied quad maps texels to pixels one to one, which SDL copies without scaling.
-bool copiedOneToOne(const Quad& q, const Pixels& copied);
+// The pixels an upright, unflipped quad lands on: those whose centres lie inside it, one on
+// its left or top edge taken and one on its right or bottom edge left out, so that a quad
+// beside it on a shared edge gets every pixel it leaves. Empty for a quad turned or mirrored.
+Pixels uprightPixels(const Quad& q);
+// The pixels a quad may paint: those of an upright quad, else every pixel near its corners'
+// bounds.
+Pixels paintedPixels(const Quad& q, const Pixels& upright);
+// The pixels an upright opaque quad surely paints fully opaque.
+Pixels opaquePixels(const Quad& q, const Pixels& upright);
+
+// A quad the software renderer copies texel for texel: the pixels it lands on, and the texel
+// the first of them takes.
+struct Copy {
+  Pixels to;
+  int sx = 0, sy = 0;
+  bool operator==(const Copy&) const = default;
+};
+// Whether the quad is drawn as a copy: upright and unflipped, its texels within a pixel of
+// its pixels each way. Each of its pixels takes the texel under its centre, kept within the
+// texture; none when the texture has too few texels for its pixels.
+std::optional<Copy> copyOf(const Quad& q);
+// The quad made that very copy: corners on whole pixels, texture coordinates on the texels'
+// edges, or a quarter of a texel in where SDL cuts them to whole texels (both its cut and
+// the first pixel's centre then land on the texel).
+void makeCopy(Quad& q, const Copy& c);
+// Each quad drawn as a copy made that very copy, before anything looks at what it paints.
+void settleCopies(std::vector<Quad>& quads);
+
 // What of the area the covers leave: no piece when they hold all of it; the whole area when
 // it would take too many pieces to say.
 std::vector<Pixels> uncovered(const Pixels& area, const std::vector<Pixels>& covers);
-// A quad copied texel for texel, cut down to the pixels it is seen on: its corner and size
-// whole pixels, and its source moved with them.
-void trim(Quad& q, const Pixels& copied, const Pixels& seen);
+// A copy cut down to the pixels it is seen on, its source moved with them.
+void trim(Quad& q, const Copy& c, const Pixels& seen);
 
 // Which quads of a frame on the software renderer have their fade baked into their texture's
 // alpha (see Quad::bakedFade): those whose texture every quad draws one to one at one fade,

@@ -5,17 +5,29 @@
 #include <memory>
 
 #include "platform/internal.h"
+#include "platform/sampling.h"
 
 namespace platform {
 
 namespace {
 
+using detail::Pixels;
 using detail::Quad;
+
+// Where a quad SDL's software renderer would scale or turn is drawn filtered, to be copied
+// one to one: one texture of each pixel format, grown as needed.
+struct Scratch {
+  SDL_Texture* texture = nullptr;
+  Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+  int w = 0, h = 0;
+};
 
 struct RenderState {
   SDL_Renderer* sdl = nullptr;
-  // SDL's software renderer: it has no subtract mode, and copies from whole texels.
+  // SDL's software renderer: it has no subtract mode, copies from whole texels, and neither
+  // scales nor turns with filtering.
   bool software = false;
+  std::vector<Scratch> scratch;
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
@@ -133,9 +145,10 @@ void notePartSize(Texture& drawn, std::size_t part, const Mapping& map) {
 }
 
 // Which version of a part to draw from. Drawn small: made to the size it is drawn at, else
-// from the nearest halving. Drawn a little larger, whole and upright, by the software
-// renderer: its area made to the pixels it is copied onto. Null: the part's own pixels,
-// halved `map.k` times.
+// from the nearest halving. Drawn upright by the software renderer a little smaller, or a
+// little larger and whole: made to the size it is drawn at (a little larger, its area to the
+// pixels it is copied onto), so that it is copied rather than filtered in every frame. Null:
+// the part's own pixels, halved `map.k` times.
 const Texture::Level* fittedLevel(Texture& drawn, std::size_t i, const Mapping& map, const Cut& cut,
                                   const Point (&p)[4], bool& enlarged) {
   enlarged = false;
@@ -149,12 +162,16 @@ const Texture::Level* fittedLevel(Texture& drawn, std::size_t i, const Mapping& 
                      cut.y1 == static_cast<float>(area.y + area.h);
   const bool upright = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x &&
                        p[1].x > p[0].x && p[3].y > p[0].y;
-  if (!state().software || !Texture::enlarges(map.perX, map.perY) || !whole || !upright) return nullptr;
-  // Made after a frame that drew one scene alone: it may read the image's file, and the
-  // frames of a change of scene, the last one too, have enough to do.
-  if (state().quiet) notePartSize(drawn, i, map);
-  const Texture::Level* fit = drawn.enlarged(i, map.perX, map.perY, static_cast<int>(p[2].x - p[0].x),
-                                             static_cast<int>(p[2].y - p[0].y));
+  const bool shrunk = Texture::shrinks(map.perX, map.perY);
+  if (!state().software || !upright || !(shrunk || (whole && Texture::enlarges(map.perX, map.perY))))
+    return nullptr;
+  // A little smaller, made from what it holds, for no more than filtering it once costs. A
+  // little larger, made after a frame that drew one scene alone: it may read the image's file,
+  // and the frames of a change of scene, the last one too, have enough to do.
+  if (shrunk || state().quiet) notePartSize(drawn, i, map);
+  if (shrunk) return drawn.fitted(i, map.perX, map.perY);
+  const Texture::Level* fit = drawn.enlarged(i, map.perX, map.perY, Texture::enlargedSize(p[2].x - p[0].x),
+                                             Texture::enlargedSize(p[2].y - p[0].y));
   enlarged = fit != nullptr;
   return fit;
 }
@@ -205,17 +222,12 @@ void addPart(Texture& drawn, std::size_t i, const Mapping& map, const Blend& ble
   const SDL_Rect& over = enlarged ? part.area : part.held;
   const float hx = static_cast<float>(over.x), hy = static_cast<float>(over.y);
   const float hw = static_cast<float>(over.w), hh = static_cast<float>(over.h);
-  // The software renderer copies from whole texels, cutting u * size down: a coordinate a
-  // rounding short of a texel's edge would take the texel before and stretch a copy meant
-  // one to one. A 256th of a texel on is no change to see anywhere else; beyond the
-  // texture's edge it would not draw as a copy.
-  const float du = state().software ? 1.0f / 256 / static_cast<float>(level.width) : 0;
-  const float dv = state().software ? 1.0f / 256 / static_cast<float>(level.height) : 0;
-  const float u0 = (cut.x0 - hx) / hw + du, v0 = (cut.y0 - hy) / hh + dv;
-  const float u1 = std::min(1.0f, (cut.x1 - hx) / hw + du), v1 = std::min(1.0f, (cut.y1 - hy) / hh + dv);
+  const float u0 = (cut.x0 - hx) / hw, v0 = (cut.y0 - hy) / hh;
+  const float u1 = std::min(1.0f, (cut.x1 - hx) / hw), v1 = std::min(1.0f, (cut.y1 - hy) / hh);
   Quad q;
   q.texture = level.sdl;
   q.texelsWide = level.width, q.texelsHigh = level.height;
+  q.wholeTexels = state().software;
   q.solid = level.solid;
   q.baked = level.baked.get();
   q.mode = blend.mode;
@@ -232,11 +244,84 @@ void addPart(Texture& drawn, std::size_t i, const Mapping& map, const Blend& ble
   state().collected.quads.push_back(q);
 }
 
+void drawQuad(SDL_Renderer* r, const Quad& q) {
+  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(r, q.texture, q.v, 4, indices, 6);
+}
+
+// The scratch texture of this format, at least w x h; null when SDL cannot make one.
+Scratch* scratchFor(SDL_Renderer* r, Uint32 format, int w, int h) {
+  auto& all = state().scratch;
+  auto it = std::find_if(all.begin(), all.end(), [&](const Scratch& s) { return s.format == format; });
+  if (it != all.end() && it->w >= w && it->h >= h) return &*it;
+  if (it == all.end()) it = all.insert(all.end(), Scratch{nullptr, format, 0, 0});
+  const int grownW = std::max(it->w, (w + 63) / 64 * 64), grownH = std::max(it->h, (h + 63) / 64 * 64);
+  SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_STREAMING, grownW, grownH);
+  if (!t) return nullptr;
+  if (it->texture) SDL_DestroyTexture(it->texture);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  *it = {t, format, grownW, grownH};
+  return &*it;
+}
+
+// A quad the software renderer would scale or turn, drawn as a window's renderer draws it:
+// filtered into a scratch texture, its tint and fade baked in, then copied one to one. False
+// when its texels cannot be read; SDL then draws it as it does.
+bool drawFiltered(SDL_Renderer* r, const Quad& q, SDL_BlendMode mode, const Pixels& target) {
+  const Pixels area = detail::sampledPixels(q.v, target);
+  if (area.empty()) return true;
+  Uint32 format = 0;
+  int access = 0;
+  if (SDL_QueryTexture(q.texture, &format, &access, nullptr, nullptr) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING)
+    return false;
+  const auto bytes = detail::bytesOf(format);
+  if (!bytes) return false;
+  // A texture without alpha is drawn into a scratch with alpha in the byte it leaves unused,
+  // transparent where the quad does not reach.
+  detail::Texels from{nullptr, q.texelsWide, q.texelsHigh, 0, bytes->noAlpha};
+  const SDL_Color c = q.v[0].color;
+  const Uint8 channels[4] = {c.r, c.g, c.b, c.a};
+  std::array<Uint8, 4> scale{};
+  for (std::size_t i = 0; i < 4; ++i) scale[static_cast<std::size_t>(bytes->of[i])] = channels[i];
+  const int w = area.x1 - area.x0, h = area.y1 - area.y0;
+  Scratch* scratch = scratchFor(r, bytes->withAlpha, w, h);
+  if (!scratch) return false;
+  void* texels = nullptr;
+  void* pixels = nullptr;
+  int texelPitch = 0, pixelPitch = 0;
+  if (SDL_LockTexture(q.texture, nullptr, &texels, &texelPitch) != 0) return false;
+  const SDL_Rect into{0, 0, w, h};
+  if (SDL_LockTexture(scratch->texture, &into, &pixels, &pixelPitch) != 0) {
+    SDL_UnlockTexture(q.texture);
+    return false;
+  }
+  from.pixels = static_cast<const std::uint32_t*>(texels);
+  from.pitch = texelPitch / 4;
+  detail::sample(q.v, from, scale, area, static_cast<std::uint32_t*>(pixels), pixelPitch / 4);
+  SDL_UnlockTexture(scratch->texture);
+  SDL_UnlockTexture(q.texture);
+  // Only an upright quad covers all of its area: a turned one blends into what lies around it.
+  SDL_SetTextureBlendMode(scratch->texture, mode == SDL_BLENDMODE_NONE && detail::uprightPixels(q).empty()
+                                                ? SDL_BLENDMODE_BLEND
+                                                : mode);
+  Quad copy;
+  copy.texture = scratch->texture;
+  copy.texelsWide = scratch->w, copy.texelsHigh = scratch->h;
+  copy.wholeTexels = true;
+  for (SDL_Vertex& corner : copy.v) corner.color = {255, 255, 255, 255};
+  detail::makeCopy(copy, {area, 0, 0});
+  drawQuad(r, copy);
+  return true;
+}
+
 }  // namespace
 
 void detail::setRenderer(SDL_Renderer* renderer) {
   auto& s = state();
   s.white.reset();
+  for (const Scratch& scratch : s.scratch) SDL_DestroyTexture(scratch.texture);
+  s.scratch.clear();
   s.collected = {};
   s.sdl = renderer;
   s.software = false;
@@ -249,14 +334,20 @@ void detail::setRenderer(SDL_Renderer* renderer) {
     // without alpha, and those with one as decoded, RGBA32 (SDL blends either order along its
     // fast path).
     if (s.software) target = {renderer, solidFormatFor(targetFormat(renderer)), SDL_PIXELFORMAT_RGBA32};
+    // A window's renderer filters every texture it scales or turns; on the software renderer
+    // the quads it would scale are drawn filtered here, and SDL only ever stretches a single
+    // texel, the same whichever way.
+    target.scale = s.software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
   }
   setTextureTarget(target);
   if (!renderer) return;
-  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+  // Streaming, as every texture the software renderer filters: its texels can be read.
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, 1, 1);
   if (t) {
     const Uint32 white = 0xffffffffu;
     SDL_UpdateTexture(t, nullptr, &white, 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, target.scale);
     s.white = std::make_unique<Texture>(t, 1, 1, "", true);
   }
 }
@@ -326,7 +417,10 @@ void Renderer::fillRect(const Affine& toDevice, Area to, const Paint& paint) {
 void Renderer::endFrame(int targetWidth, int targetHeight) {
   auto& s = state();
   auto& quads = s.collected.quads;
-  if (s.software) detail::chooseBakedFades(quads, {0, 0, targetWidth, targetHeight});
+  if (s.software) {
+    detail::settleCopies(quads);
+    detail::chooseBakedFades(quads, {0, 0, targetWidth, targetHeight});
+  }
   const detail::Culled culled = detail::cull(quads, targetWidth, targetHeight, s.skipHidden);
   s.collected.hidden = culled.hidden;
   s.collected.drawn = quads.size() - culled.hidden;
@@ -340,20 +434,33 @@ std::uint64_t Renderer::fingerprint() const {
 void Renderer::submit() {
   SDL_Renderer* r = state().sdl;
   if (!r) return;
-  static const int indices[6] = {0, 1, 2, 0, 2, 3};
+  Pixels target{};
+  SDL_GetRendererOutputSize(r, &target.x1, &target.y1);
   for (const Quad& q : state().collected.quads) {
     if (q.hidden) continue;
     // Blending a fully opaque texel over anything gives the texel. A texture without alpha
     // is copied so even when drawn plain: blending it unfaded is SDL's slowest path.
     const bool copy =
         (q.opaqueSource && !q.plain) || (q.solid && q.mode == SDL_BLENDMODE_BLEND && q.v[0].color.a == 255);
-    SDL_SetTextureBlendMode(q.texture, copy ? SDL_BLENDMODE_NONE : q.mode);
-    SDL_Vertex v[4] = {q.v[0], q.v[1], q.v[2], q.v[3]};
+    const SDL_BlendMode mode = copy ? SDL_BLENDMODE_NONE : q.mode;
+    Quad drawn = q;
     const Uint8 fade = q.bakedFade ? q.v[0].color.a : Uint8{255};
     if (q.baked && q.baked->to(fade, q.texture, q.texelsWide, q.texelsHigh) && q.bakedFade) {
-      for (SDL_Vertex& corner : v) corner.color.a = 255;
+      for (SDL_Vertex& corner : drawn.v) corner.color.a = 255;
     }
-    SDL_RenderGeometry(r, q.texture, v, 4, indices, 6);
+    if (state().software && !detail::copyOf(q)) {
+      const Pixels upright = detail::uprightPixels(q);
+      if (q.texelsWide == 1 && q.texelsHigh == 1 && !upright.empty()) {
+        // A single texel is the same stretched as filtered: SDL stretches it onto the pixels.
+        const SDL_FPoint corners[4] = {{0.25f, 0.25f}, {1, 0.25f}, {1, 1}, {0.25f, 1}};
+        detail::makeCopy(drawn, {upright, 0, 0});
+        for (int i = 0; i < 4; ++i) drawn.v[i].tex_coord = corners[i];
+      } else if (drawFiltered(r, drawn, mode, target)) {
+        continue;
+      }
+    }
+    SDL_SetTextureBlendMode(q.texture, mode);
+    drawQuad(r, drawn);
   }
 }
 

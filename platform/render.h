@@ -1,7 +1,10 @@
 #pragma once
 
 // The drawing backend over SDL's renderer: textured quads with full affine transforms,
-// alpha, tint and blend modes. Internal to the platform.
+// alpha, tint and blend modes, filtered as a window's renderer filters them. On SDL's
+// software renderer a quad meant one to one is copied texel for texel onto the pixels whose
+// centres it covers, and one it would scale or turn is filtered here. Internal to the
+// platform.
 //
 // Ownership: the one Renderer (renderer()) holds the quads of the frame being collected and
 // the white texture plain fills are drawn with; the SDL renderer belongs to init. A quad names

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/basics.h"
+#include "platform/sampling.h"
 
 namespace platform {
 
@@ -57,6 +58,7 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid, detail::ShowingRuns
       SDL_UnlockTexture(t);
       if (converted == 0) {
         if (!solid) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, target().scale);
         Texture::Level level{t, pixels->w, pixels->h, solid};
         if (!solid) {
           level.baked = std::make_unique<detail::BakedFade>();
@@ -70,11 +72,37 @@ Texture::Level upload(const SDL_Surface* pixels, bool solid, detail::ShowingRuns
   SDL_Texture* t = SDL_CreateTextureFromSurface(target().sdl, const_cast<SDL_Surface*>(pixels));
   if (!t) return {};
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, target().scale);
   return {t, pixels->w, pixels->h, false};
 }
 
 void destroy(const Texture::Level& level) {
   if (level.sdl) SDL_DestroyTexture(level.sdl);
+}
+
+// A level's own texels filtered to w x h pixels as the software renderer filters a quad: what
+// it would draw, made once. Null when its texels cannot be read.
+detail::Surface filtered(Texture::Level& level, int w, int h) {
+  Uint32 format = 0;
+  if (SDL_QueryTexture(level.sdl, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  const auto bytes = detail::bytesOf(format);
+  if (!bytes) return nullptr;
+  if (level.baked && !level.baked->to(255, level.sdl, level.width, level.height)) return nullptr;
+  // Without alpha, the byte its channels leave is drawn opaque, and held as alpha.
+  detail::Surface out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, bytes->withAlpha));
+  void* texels = nullptr;
+  int pitch = 0;
+  if (!out || SDL_LockTexture(level.sdl, nullptr, &texels, &pitch) != 0) return nullptr;
+  const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Vertex corners[4] = {
+      {{0, 0}, white, {0, 0}}, {{fw, 0}, white, {1, 0}}, {{fw, fh}, white, {1, 1}}, {{0, fh}, white, {0, 1}}};
+  detail::sample(
+      corners,
+      {static_cast<const std::uint32_t*>(texels), level.width, level.height, pitch / 4, bytes->noAlpha},
+      {255, 255, 255, 255}, {0, 0, w, h}, static_cast<std::uint32_t*>(out->pixels), out->pitch / 4);
+  SDL_UnlockTexture(level.sdl);
+  return out;
 }
 
 // Every pixel it holds is opaque (averaging those keeps them so).
@@ -343,12 +371,23 @@ void Texture::makeFitted(std::size_t index, std::uint64_t frame) {
     return;
   }
   if (fitted(index, part.askedX, part.askedY)) return;
-  SDL_Rect rect{};
-  std::shared_ptr<SDL_Surface> read;
-  const SDL_Surface* from = sharpestPixels(part, rect, read);
-  if (!from) return;
-  const detail::Surface pixels =
-      detail::fittedPixels(*from, rect, part.pixels.width, part.pixels.height, part.askedX, part.askedY);
+  detail::Surface pixels;
+  if (shrinks(part.askedX, part.askedY)) {
+    // Filtered from what it holds, as drawing it would be: no file to read.
+    const auto across = [](int size, float per) {
+      return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * per)));
+    };
+    pixels = filtered(part.pixels, across(part.pixels.width, part.askedX),
+                      across(part.pixels.height, part.askedY));
+  } else {
+    SDL_Rect rect{};
+    std::shared_ptr<SDL_Surface> read;
+    const SDL_Surface* from = sharpestPixels(part, rect, read);
+    if (!from) return;
+    pixels =
+        detail::fittedPixels(*from, rect, part.pixels.width, part.pixels.height, part.askedX, part.askedY);
+  }
+  if (!pixels) return;
   Level made = upload(pixels.get(), heldSolid(part));
   if (!made.sdl) return;
   destroy(part.fitted);
@@ -377,7 +416,7 @@ void Texture::makeEnlarged(Part& part) {
                       held.y + scaled(part.area.y - part.held.y, perY), scaled(part.area.w, perX),
                       scaled(part.area.h, perY)};
   const auto across = [this](int size, float per) {
-    return std::max(1, static_cast<int>(static_cast<float>(size) * density_ * per + 1e-3f));
+    return enlargedSize(static_cast<float>(size) * density_ * per);
   };
   const bool solid = SDL_RectEquals(&part.opaque, &part.area);
   const detail::Surface pixels =

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,10 +54,12 @@ class TextureSource {
 // The renderer textures are made on, and the formats they are held in there: on the software
 // renderer, images without a transparent pixel in `solid` (the target's channels without
 // alpha) and those with one in `fade` (RGBA32); unknown formats leave the choice to SDL.
+// Every texture is given the scale mode, whatever hint SDL was given or not.
 struct TextureTarget {
   SDL_Renderer* sdl = nullptr;
   Uint32 solid = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 fade = SDL_PIXELFORMAT_UNKNOWN;
+  SDL_ScaleMode scale = SDL_ScaleModeLinear;
 };
 // Textures are made on this target from now on; a null renderer first releases every
 // texture alive (it is going away).
@@ -87,7 +90,9 @@ class Texture {
     Level pixels;                // the SDL texture
     std::vector<Level> smaller;  // halved once, twice, ... (made when first needed)
     // Made to the very size it is drawn at, between frames, after a frame that drew it at
-    // one small size only; so no frame changes how it is drawn while it is drawn.
+    // one small size only; so no frame changes how it is drawn while it is drawn. Drawn at
+    // less than half its pixels, it is averaged; a little smaller, upright, by the software
+    // renderer, it is filtered as the renderer would filter it, and then copied.
     Level fitted;
     float fittedX = 0, fittedY = 0, askedX = 0, askedY = 0;
     std::uint64_t askedFrame = 0;
@@ -159,6 +164,16 @@ class Texture {
   // neither less than its pixels nor more than half as many again, and more than a rounding.
   static bool enlarges(float perX, float perY) {
     return std::max(perX, perY) > 1.001f && std::min(perX, perY) >= 0.999f && std::max(perX, perY) <= 1.5f;
+  }
+  // The pixels an enlarged version holds across a part drawn over this many device pixels:
+  // every pixel it may be copied onto, wherever it stands.
+  static int enlargedSize(float devicePixels) {
+    return std::max(1, static_cast<int>(std::ceil(devicePixels - 1e-3f)));
+  }
+  // Drawn at these device pixels per held pixel, a part is drawn a little smaller than it
+  // holds: at half its pixels or more, and less than a rounding short of all of them.
+  static bool shrinks(float perX, float perY) {
+    return std::min(perX, perY) >= 0.5f && std::max(perX, perY) < 0.999f;
   }
   // The part is drawn at this size in this frame; makeFitted, between frames, makes its
   // version of that size (small or enlarged) when the frame drew it at no other.

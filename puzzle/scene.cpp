@@ -229,8 +229,10 @@ void celebrationStart(SceneState& s) {
     p.image->isVisible = false;
     p.image->unload();
   }
-  // What the backdrop hides needs no pixels.
+  // What the backdrop hides needs no pixels. It is a unit narrower than the background on
+  // either side, so the background comes back for the rim beside it, under the frame's edge.
   dropBoard(s);
+  s.background->isVisible = true;
   // The frame raised over the decor is the celebration's: the same, but for the empty tray. The
   // play frame is kept, out of sight, so that the title still has it for the next puzzle.
   auto frame =

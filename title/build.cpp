@@ -40,7 +40,8 @@ struct LabelPlace {
 // panel's captions and the parents hint under them are a little smaller there, as far as they
 // need to keep apart; the parents hint is smaller in Arabic too, whose tall letters came within
 // a unit of the thumbnails above it. Each panel value stands where it reads with its own
-// caption, nearer to it than to the next caption by a word space.
+// caption, nearer to it than to the next caption by a word space; "På" stands half a unit
+// lower, so that its ring keeps clear of the tile above it.
 struct Layout {
   bool parentsPicture;
   float parentsSize;
@@ -48,6 +49,7 @@ struct Layout {
   float settingsSize, settingsDy;        // the settings label's lines; its y below the button
   float saveSize;
   LabelPlace count, pieces, backgroundLabel, backgroundValue, outlineLabel, outlineValue;
+  float valuesDy = 0;  // the values' y below the captions'
 };
 
 const Layout& layoutFor(const std::string& language) {
@@ -64,8 +66,10 @@ const Layout& layoutFor(const std::string& language) {
       {"zh-Hans",
        {false, 30, 2, 11, 11, 27, 12, {38, 22}, {68, 20}, {224, 20}, {278, 20}, {376, 20}, {450, 20}}},
       {"de", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {302, 22}, {376, 22}, {450, 22}}},
-      {"sv", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {292, 22}, {376, 22}, {450, 22}}},
-      {"nb", {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}}},
+      {"sv",
+       {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {292, 22}, {376, 22}, {450, 22}, 0.5f}},
+      {"nb",
+       {false, 30, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {286, 22}, {376, 22}, {425, 22}, 0.5f}},
       {"fi", {false, 20, 2, 12, 12, 27, 12, {38, 20}, {68, 20}, {190, 20}, {261, 20}, {358, 20}, {433, 20}}},
       {"da", {false, 28, 2, 12, 12, 27, 12, {38, 22}, {68, 22}, {224, 22}, {299, 22}, {376, 22}, {450, 22}}},
       {"pt", {false, 30, -5, 12, 12, 27, 12, {38, 20}, {68, 20}, {200, 20}, {267, 20}, {361, 20}, {440, 20}}},
@@ -76,10 +80,11 @@ const Layout& layoutFor(const std::string& language) {
   return found != layouts.end() ? found->second : layouts.at("en");
 }
 
-std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlace place, bool leftAligned) {
+std::shared_ptr<platform::Text> panelLabel(const std::string& content, LabelPlace place, bool leftAligned,
+                                           float dy = 0) {
   return velmora::placeText(nullptr, content, {"CoolveticaRg-Regular", place.size, cream},
                             {.x = place.x,
-                             .y = panelLabelY,
+                             .y = panelLabelY + dy,
                              .anchorX = leftAligned ? std::optional<float>(0) : std::nullopt,
                              .alpha = 0});
 }
@@ -191,9 +196,9 @@ void buildPanel(TitleScene& scene, const velmora::ArtTable<Picture>& images) {
   scene.countText = panelLabel(std::to_string(scene.pieceCount), layout.count, true);
   scene.piecesLabel = panelLabel(text::tr("Pieces"), layout.pieces, true);
   scene.backgroundLabel = panelLabel(text::tr("Background:"), layout.backgroundLabel, false);
-  scene.backgroundValue = panelLabel(onOff(scene.backhelp), layout.backgroundValue, false);
+  scene.backgroundValue = panelLabel(onOff(scene.backhelp), layout.backgroundValue, false, layout.valuesDy);
   scene.outlineLabel = panelLabel(text::tr("Outline:"), layout.outlineLabel, false);
-  scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false);
+  scene.outlineValue = panelLabel(onOff(scene.outline), layout.outlineValue, false, layout.valuesDy);
 }
 
 velmora::ArtTable<Picture> art() {

@@ -4,6 +4,7 @@
 // decor is layered among, a frame tick that calls the decor where the scene's does, and a
 // scripted random source.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,8 +94,12 @@ class DecorTest : public ::testing::Test {
   velmora::testing::ScratchDir prefs_{"decor"};
 
  protected:
+  // The window the game runs in, in device pixels (its tier).
+  virtual SDL_Point window() const { return {960, 640}; }
+
   void SetUp() override {
-    velmora::testing::startGame(velmora::testing::gameOptions(prefs_.path()));
+    const SDL_Point size = window();
+    velmora::testing::startGame(velmora::testing::gameOptions(prefs_.path(), size.x, size.y));
     platform::random::setSource([this] {
       if (script_.empty()) return 0.99;  // no roll ever comes up
       const double u = script_.front();

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sampling.h"
 #include "platform/texture.h"
 
 namespace {
@@ -50,11 +52,13 @@ Quad turned(Quad q) {
   return q;
 }
 
-TEST(QuadPixels, CopiedOnlyWhenUprightAndAtLeastATexel) {
+TEST(QuadPixels, UprightQuadsLandOnThePixelsTheirCentresCoverAndCopyWhenOneToOne) {
+  using platform::detail::Copy;
   struct Case {
     const char* what;
     Quad quad;
-    Pixels copied;
+    Pixels upright;
+    std::optional<Copy> copy;
   };
   Quad flipped = rectangle(2, 3, 10, 10);
   std::swap(flipped.v[0].tex_coord, flipped.v[1].tex_coord);
@@ -62,25 +66,59 @@ TEST(QuadPixels, CopiedOnlyWhenUprightAndAtLeastATexel) {
   Quad mirrored = rectangle(12, 3, -10, 10);
   Quad sliver = rectangle(2, 3, 10, 10);
   sliver.v[1].tex_coord.x = sliver.v[2].tex_coord.x = 0.05f;  // half a texel across
+  Quad part = rectangle(0, 0, 7, 10);                         // texels 3 to 10 of 10
+  part.v[0].tex_coord.x = part.v[3].tex_coord.x = 0.3f;
+  // 0.4953 of 428 texels is 211.99 of them: a rounding short of the 212 pixels it is meant for.
+  Quad short212 = rectangle(0, 0, 212, 10);
+  short212.texelsWide = 428;
+  short212.v[1].tex_coord.x = short212.v[2].tex_coord.x = 0.4953f;
+  Quad short209 = rectangle(0, 0, 210, 10);  // 209 texels stretched over 210 pixels
+  short209.texelsWide = 209;
   const Case cases[] = {
-      {"on whole pixels", rectangle(2, 3, 10, 10), {2, 3, 12, 13}},
-      {"corner and size each cut down", rectangle(2.7f, 3.2f, 10.6f, 9.9f), {2, 3, 12, 12}},
-      {"stretched", rectangle(0, 0, 40, 20, 10), {0, 0, 40, 20}},
-      {"turned", turned(rectangle(2, 3, 10, 10)), {}},
-      {"drawn right to left", mirrored, {}},
-      {"source less than a texel", sliver, {}},
+      {"on whole pixels", rectangle(2, 3, 10, 10), {2, 3, 12, 13}, Copy{{2, 3, 12, 13}, 0, 0}},
+      {"between pixels", rectangle(2.7f, 3.2f, 10.6f, 9.9f), {3, 3, 13, 13}, Copy{{3, 3, 13, 13}, 0, 0}},
+      {"centres on its edges: the left and top ones in, the right and bottom ones out",
+       rectangle(2.5f, 3.5f, 10, 10),
+       {2, 3, 12, 13},
+       Copy{{2, 3, 12, 13}, 0, 0}},
+      {"part of its texture", part, {0, 0, 7, 10}, Copy{{0, 0, 7, 10}, 3, 0}},
+      {"a rounding short of whole texels", short212, {0, 0, 212, 10}, Copy{{0, 0, 212, 10}, 0, 0}},
+      {"a texel short of its pixels", short209, {0, 0, 210, 10}, std::nullopt},
+      {"one pixel more than its texture has", rectangle(0.4f, 0, 10.2f, 10), {0, 0, 11, 10}, std::nullopt},
+      {"stretched", rectangle(0, 0, 40, 20, 10), {0, 0, 40, 20}, std::nullopt},
+      {"its texture mirrored", flipped, {2, 3, 12, 13}, std::nullopt},
+      {"source less than a texel", sliver, {2, 3, 12, 13}, std::nullopt},
+      {"turned", turned(rectangle(2, 3, 10, 10)), {}, std::nullopt},
+      {"drawn right to left", mirrored, {}, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::detail::copiedPixels(c.quad), c.copied) << c.what;
-    // Whatever it copies onto it may paint; a quad it rasterizes may paint around its bounds.
-    const Pixels painted = platform::detail::paintedPixels(c.quad, c.copied);
-    if (!c.copied.empty()) {
-      EXPECT_EQ(painted, c.copied) << c.what;
+    EXPECT_EQ(platform::detail::uprightPixels(c.quad), c.upright) << c.what;
+    EXPECT_EQ(platform::detail::copyOf(c.quad), c.copy) << c.what;
+    // What the software renderer fills it with lands where the quad is said to.
+    const Pixels painted = platform::detail::paintedPixels(c.quad, c.upright);
+    const Pixels sampled = platform::detail::sampledPixels(c.quad.v, {-1000, -1000, 1000, 1000});
+    if (!c.upright.empty()) {
+      EXPECT_EQ(painted, c.upright) << c.what;
+      EXPECT_EQ(sampled, c.upright) << c.what;
     }
-    EXPECT_LE(painted.x0, static_cast<int>(c.quad.v[0].position.x)) << c.what;
+    EXPECT_EQ(platform::detail::intersection(painted, sampled), sampled) << c.what;
+    if (!c.copy) continue;
+    // Made that very copy, it stays that copy, and SDL's cut of its texture coordinates to
+    // whole texels lands on the copy's texels.
+    for (const bool wholeTexels : {false, true}) {
+      Quad made = c.quad;
+      made.wholeTexels = wholeTexels;
+      platform::detail::makeCopy(made, *c.copy);
+      EXPECT_EQ(platform::detail::copyOf(made), c.copy) << c.what << (wholeTexels ? ", cut" : "");
+      if (!wholeTexels) continue;
+      const float tw = static_cast<float>(made.texelsWide);
+      const int sx = static_cast<int>(made.v[0].tex_coord.x * tw);
+      EXPECT_EQ(sx, c.copy->sx) << c.what;
+      EXPECT_EQ(static_cast<int>(made.v[2].tex_coord.x * tw - static_cast<float>(sx)),
+                c.copy->to.x1 - c.copy->to.x0)
+          << c.what;
+    }
   }
-  EXPECT_TRUE(platform::detail::copiedOneToOne(rectangle(2, 3, 10, 10), {2, 3, 12, 13}));
-  EXPECT_FALSE(platform::detail::copiedOneToOne(rectangle(0, 0, 40, 20), {0, 0, 40, 20}));
 }
 
 TEST(QuadPixels, UncoveredPiecesAreWhatTheCoversLeave) {
@@ -204,11 +242,11 @@ TEST(QuadCulling, CutsACopyDownToWhatShows) {
   const Frame frame = culled({rectangle(10, 10, 20, 20, 20), rectangle(0, 0, 20, 40, 20, true)});
   const Quad& q = frame.quads[0];
   ASSERT_FALSE(q.hidden);
-  EXPECT_EQ(platform::detail::copiedPixels(q), (Pixels{20, 10, 30, 30}));
-  EXPECT_TRUE(platform::detail::copiedOneToOne(q, {20, 10, 30, 30}));
-  // Half a texel in from the texel it starts on, so that SDL's cut lands on it.
-  EXPECT_FLOAT_EQ(q.v[0].tex_coord.x, 10.5f / 20);
-  EXPECT_FLOAT_EQ(q.v[2].tex_coord.x, 1.0f) << "at the texture's far edge, the edge";
+  EXPECT_EQ(platform::detail::uprightPixels(q), (Pixels{20, 10, 30, 30}));
+  EXPECT_EQ(platform::detail::copyOf(q), (platform::detail::Copy{{20, 10, 30, 30}, 10, 0}));
+  // On the edge of the texel it starts on; at the texture's far edge, the edge.
+  EXPECT_FLOAT_EQ(q.v[0].tex_coord.x, 10.0f / 20);
+  EXPECT_FLOAT_EQ(q.v[2].tex_coord.x, 1.0f);
 }
 
 TEST(QuadCulling, FingerprintFollowsWhatShowsAlone) {

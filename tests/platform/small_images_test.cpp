@@ -1,10 +1,12 @@
 // An image drawn at less than half its pixels is drawn from a smaller version made by
 // averaging: fine detail turns to its average colour instead of whichever pixel the sampling
-// happens to land on. One drawn a little larger is copied from a version made once to the
-// pixels it covers, which the software renderer would otherwise scale it to in every frame.
+// happens to land on. Nearer its own size it is filtered from its own pixels, as a window's
+// renderer filters it. One drawn a little larger is copied from a version made once to the
+// pixels it covers, which the software renderer would otherwise filter in every frame.
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/render.h"
@@ -25,12 +27,13 @@ TEST_F(SmallImages, FineDetailDrawnSmallIsItsAverage) {
   writeImage("stripes.png", 256, 256, [](int x, int) {
     return x % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};
   });
+  enum class Drawn { copied, filtered, averaged };
   struct Case {
     float side;  // units, one device pixel each
-    bool averaged;
+    Drawn drawn;
   };
-  for (const Case& c :
-       {Case{256, false}, Case{160, false}, Case{100, true}, Case{64, true}, Case{20, true}, Case{3, true}}) {
+  for (const Case& c : {Case{256, Drawn::copied}, Case{160, Drawn::filtered}, Case{100, Drawn::averaged},
+                        Case{64, Drawn::averaged}, Case{20, Drawn::averaged}, Case{3, Drawn::averaged}}) {
     SCOPED_TRACE(c.side);
     platform::stage().removeAll();
     auto image = platform::newImageRect(nullptr, "stripes.png", c.side, c.side);
@@ -42,10 +45,14 @@ TEST_F(SmallImages, FineDetailDrawnSmallIsItsAverage) {
       light += std::abs(p.r - 128) < 40 && p.b == 255;
       ++pixels;
     }
-    if (c.averaged) {
-      EXPECT_EQ(light, pixels) << "drawn small, the stripes should blend";
-    } else {
-      EXPECT_EQ(light, 0) << "drawn near full size, each stripe shows";
+    switch (c.drawn) {
+      case Drawn::averaged: EXPECT_EQ(light, pixels) << "drawn small, the stripes should blend"; break;
+      case Drawn::copied: EXPECT_EQ(light, 0) << "drawn at full size, each stripe shows"; break;
+      case Drawn::filtered:
+        // A pixel whose centre falls between two stripes holds both; most fall nearer one.
+        EXPECT_GT(light, 0) << "drawn near full size, the stripes should be filtered";
+        EXPECT_LE(light, pixels / 4) << "drawn near full size, most stripes show";
+        break;
     }
   }
 }
@@ -88,29 +95,105 @@ TEST_F(SmallImages, AnImageDrawnALittleLargerIsCopiedFromAVersionOfThePixelsItCo
   plate->xScale = 1.07f;
   plate->yScale = 1.1f;
   const auto before = platform::Texture::liveBytes();
-  const auto scaled = velmora::testing::drawnFrame();  // scaled by SDL; the size is noted
+  const auto scaled = velmora::testing::drawnFrame();  // filtered; the size is noted
   const auto copied = velmora::testing::drawnFrame();  // from the version made in between
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u) << "the plate at the pixels it covers";
-  // Only a pixel that straddles two squares may differ: averaged, it holds some of each. So
-  // a row differs at one pixel a column of squares at most, but for the few rows that
-  // straddle two rows of squares; and so down the columns.
-  const auto differing = [&](int x0, int y0, int dx, int dy) {
-    int count = 0;
-    for (int x = x0, y = y0; x < 480 && y < 320; x += dx, y += dy)
-      count += std::memcmp(scaled.at(x, y), copied.at(x, y), 3) != 0;
-    return count;
+  // Filtered where it is, or copied onto the whole pixels nearest, the plate stands within
+  // half a pixel of one place and a pixel of one size, and the edges between its squares
+  // stand where they did from the plate's own edge, to a fraction of a pixel. Only a line
+  // that straddles two rows of squares (or the plate's edge) may differ.
+  using Share = double (*)(const unsigned char*);
+  const Share onPlate = [](const unsigned char* p) {
+    return std::clamp((p[0] + p[1] + p[2] - 60) / 270.0, 0.0, 1.0);  // the ground is 60 in all
   };
-  int straddlingRows = 0, straddlingColumns = 0;
-  for (int y = 0; y < 320; ++y) straddlingRows += differing(0, y, 1, 0) > 10;
-  for (int x = 0; x < 480; ++x) straddlingColumns += differing(x, 0, 0, 1) > 6;
-  EXPECT_LE(straddlingRows, 5) << "the plate moved or changed size down the window";
-  EXPECT_LE(straddlingColumns, 9) << "the plate moved or changed size across the window";
+  const Share blue = [](const unsigned char* p) { return std::clamp((p[1] - 40) / 120.0, 0.0, 1.0); };
+  // Where along a row or a column the share turns past a half, to a fraction of a pixel.
+  const auto turns = [](const velmora::testing::Frame& f, bool rows, int line, Share share) {
+    std::vector<double> found;
+    double last = share(rows ? f.at(0, line) : f.at(line, 0));
+    for (int i = 1; i < (rows ? 480 : 320); ++i) {
+      const double now = share(rows ? f.at(i, line) : f.at(line, i));
+      if ((last < 0.5) != (now < 0.5)) found.push_back(i - 0.5 + (0.5 - last) / (now - last));
+      last = now;
+    }
+    return found;
+  };
+  // The edges between squares, from the plate's first edge.
+  const auto inside = [](const std::vector<double>& squares, const std::vector<double>& edges) {
+    std::vector<double> found;
+    for (const double at : squares) {
+      if (at > edges.front() + 1.5 && at < edges.back() - 1.5) found.push_back(at - edges.front());
+    }
+    return found;
+  };
+  for (const bool rows : {true, false}) {
+    int apart = 0;
+    for (int line = 0; line < (rows ? 320 : 480); ++line) {
+      const auto edges = turns(scaled, rows, line, onPlate), copiedEdges = turns(copied, rows, line, onPlate);
+      if (edges.empty() && copiedEdges.empty()) continue;
+      if (edges.size() != 2 || copiedEdges.size() != 2 || std::abs(edges[0] - copiedEdges[0]) > 0.5 ||
+          std::abs(edges[1] - copiedEdges[1]) > 1) {
+        ++apart;
+        continue;
+      }
+      const auto squares = inside(turns(scaled, rows, line, blue), edges);
+      const auto copiedSquares = inside(turns(copied, rows, line, blue), copiedEdges);
+      bool same = squares.size() == copiedSquares.size();
+      for (std::size_t i = 0; same && i < squares.size(); ++i)
+        same = std::abs(squares[i] - copiedSquares[i]) <= 0.5;
+      apart += !same;
+    }
+    EXPECT_LE(apart, rows ? 5 : 9) << "the plate moved or changed size " << (rows ? "down" : "across")
+                                   << " the window";
+  }
   // Growing, it is not made again at every step.
   for (int step = 1; step <= 5; ++step) {
     plate->yScale = 1.1f + 0.02f * static_cast<float>(step);
     velmora::testing::drawnFrame();
   }
   EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 107u * 66u);
+}
+
+// Drawn a little smaller, upright, an image is filtered in its first frame and copied from
+// a version filtered once at that size in the frames after: the same pixels, made once. A
+// turned one is filtered in every frame, and gets no version.
+TEST_F(SmallImages, AnImageDrawnALittleSmallerIsCopiedFromAVersionFilteredOnce) {
+  writeImage("plate.png", 100, 60, [](int x, int y) {
+    return ((x / 7 + y / 5) % 2) ? Rgba{200, 40, 90, 255} : Rgba{30, 160, 220, 255};
+  });
+  auto plate = platform::newImageRect(nullptr, "plate.png", 100, 60);
+  plate->x = 240;  // its corners on whole pixels
+  plate->y = 160;
+  plate->xScale = plate->yScale = 0.8f;
+  const auto before = platform::Texture::liveBytes();
+  const auto filtered = velmora::testing::drawnFrame();
+  const auto copied = velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u)
+      << "a version of the size it is drawn at";
+  EXPECT_TRUE(filtered.rgba == copied.rgba) << "the version draws what filtering drew";
+  velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u) << "made once";
+  plate->rotation = 10;
+  for (int i = 0; i < 3; ++i) velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 80u * 48u) << "turned, it needs no other";
+}
+
+// Drawn a rounding larger, an image may cover a pixel more than it holds: its version holds
+// every pixel it may be copied onto, so that it is copied, wherever it stands.
+TEST_F(SmallImages, AnImageDrawnARoundingLargerIsCopiedOntoEveryPixelItCovers) {
+  writeSolid("plate.png", 100, 60, {200, 40, 90, 255});
+  auto plate = platform::newImageRect(nullptr, "plate.png", 100, 60);
+  plate->x = 240.6f;  // from 190.4 to 290.8: 101 pixels' centres
+  plate->y = 160;
+  plate->xScale = 1.004f;
+  const auto before = platform::Texture::liveBytes();
+  for (int i = 0; i < 3; ++i) velmora::testing::drawnFrame();
+  EXPECT_EQ((platform::Texture::liveBytes() - before) / 4, 101u * 60u);
+  const auto& quads = platform::renderer().frame().quads;
+  ASSERT_EQ(quads.size(), 1u);
+  const auto copy = platform::detail::copyOf(quads.front());
+  ASSERT_TRUE(copy.has_value()) << "copied, not filtered";
+  EXPECT_EQ(copy->to, (platform::detail::Pixels{190, 130, 291, 190}));
 }
 
 // A change of scene draws two of them, each frame, and its last frame uploads what waited:
@@ -154,8 +237,8 @@ TEST_F(SmallImages, FineDetailDrawnALittleLargerIsAveragedOverThePixelsItCovers)
     for (int x = 180; x < 300; ++x) count += std::abs(frame.at(x, 160)[0] - 128) < 100;
     return count;
   };
-  EXPECT_EQ(mixed(), 0) << "its first frame copies texels as they are";
-  EXPECT_GT(mixed(), 20) << "a pixel that covers parts of two stripes holds some of each";
+  EXPECT_GT(mixed(), 20) << "its first frame is filtered: a pixel between two stripes holds some of each";
+  EXPECT_GT(mixed(), 20) << "averaged: a pixel that covers parts of two stripes holds some of each";
 }
 
 }  // namespace
