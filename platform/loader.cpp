@@ -6,6 +6,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/imagecache.h"
 #include "platform/mask.h"
 #include "platform/pixels.h"
 #include "platform/texture.h"
@@ -34,7 +35,7 @@ class FileSource final : public detail::TextureSource {
     if (auto prepared = detail::preparedFor(texture)) return prepared;
     if (!assetExists(texture.file())) return std::nullopt;
     detail::noteReadWhileDrawing(texture.file());
-    return detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    return detail::prepareFileKept(assetPath(texture.file()).string(), texture.density());
   }
   std::shared_ptr<SDL_Surface> pixels(const Texture& texture) const override {
     if (auto decoded = detail::decodedPixels(texture.file())) return decoded;

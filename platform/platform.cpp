@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/content.h"
+#include "platform/imagecache.h"
 #include "platform/internal.h"
 #include "platform/loader.h"
 #include "platform/render.h"
@@ -163,6 +164,7 @@ void init(const Options& options) {
     throw std::runtime_error("no display can be opened, so the game cannot be seen: start it on a desktop");
   }
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+  detail::setImageCacheFolder(detail::imageCacheFolderFor(o));
   if (!o.firstImages.empty()) {
     // The window's size as asked picks the files; the workers decode them meanwhile.
     ps().options.assetDir = o.assetDir;

@@ -20,6 +20,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/imagecache.h"
 #include "platform/mask.h"
 #include "platform/texture.h"
 
@@ -102,7 +103,7 @@ void work(Batch& batch, Job& job) {
   switch (job.kind) {
     case Kind::image: {
       SharedSurface decoded;
-      job.prepared = detail::prepareFile(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
+      job.prepared = detail::prepareFileKept(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
       job.decoded = std::move(decoded);
       break;
     }
