@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,7 @@ platform::Options windowedGame(bool dense, bool onDisplay, bool software,
   options.windowHeight = windowHeight(dense);
   options.assetDir = VELMORA_ASSET_DIR;
   options.prefsDir = prefs;
+  options.cacheDir = cacheDir();
   options.firstImages = velmora::splash::firstImages();
   return options;
 }
@@ -204,7 +206,8 @@ Visit visitOnce(bool dense, bool window, bool software) {
     drive::startGame({.windowWidth = windowWidth(dense),
                       .windowHeight = windowHeight(dense),
                       .assetDir = VELMORA_ASSET_DIR,
-                      .prefsDir = prefs.path()});
+                      .prefsDir = prefs.path(),
+                      .cacheDir = cacheDir()});
   }
   fixRandom();
   auto box = velmora::settings::open();  // the largest puzzle there is
@@ -253,6 +256,13 @@ Visit visitOnce(bool dense, bool window, bool software) {
   return visit;
 }
 
+// A window's first start resamples its images and keeps them; every later start, which is what
+// is measured, reads them back. The first visit at a density in this process makes them.
+void keepImages(bool dense) {
+  static std::set<bool> kept;
+  if (kept.insert(dense).second) visitOnce(dense, false, true);
+}
+
 // What no frame of a change may take: two display frames on two cores and on a window's default
 // renderer, one and a half with more cores on SDL's software renderer.
 double frameBoundMs(int cores, bool defaultRenderer) {
@@ -268,6 +278,7 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
     state.SkipWithError(noDisplay);
     return;
   }
+  keepImages(dense);
   const CorePin pin(cores);
   if (cores > 0 && pin.count() != cores) {
     state.SkipWithError(("the process has fewer than " + std::to_string(cores) + " cores").c_str());
@@ -380,6 +391,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     state.SkipWithError(noDisplay);
     return;
   }
+  keepImages(dense);
   constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
   std::vector<double> cpu, fps, steps, gaps;
   double textures = 0;
