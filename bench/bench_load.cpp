@@ -46,7 +46,8 @@ void decodeAhead(benchmark::State& state, const std::string& scene, bool kept) {
   }
   platform::shutdown();
   state.SetLabel(pin.describe());
-  state.counters["ms"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["ms"] =
+      total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void BM_Load_TitleImagesAhead(benchmark::State& state) {
@@ -55,7 +56,11 @@ void BM_Load_TitleImagesAhead(benchmark::State& state) {
 void BM_Load_Puzzle24ImagesAhead(benchmark::State& state) {
   decodeAhead(state, velmora::scenenames::puzzle(3), state.range(0) != 0);
 }
-BENCHMARK(BM_Load_TitleImagesAhead)->ArgName("kept")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Load_Puzzle24ImagesAhead)->ArgName("kept")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// From the files, and from what a first start kept.
+void keptOrNot(benchmark::internal::Benchmark* b) {
+  b->ArgName("kept")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+BENCHMARK(BM_Load_TitleImagesAhead)->Apply(keptOrNot);
+BENCHMARK(BM_Load_Puzzle24ImagesAhead)->Apply(keptOrNot);
 
 }  // namespace

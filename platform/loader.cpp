@@ -111,6 +111,20 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
   return texture;
 }
 
+std::shared_ptr<Texture> loadTextureWhenWanted(const std::string& file, FileChoice choice) {
+  const std::string resolved = detail::resolveImage(file, choice);
+  // Made already, or on its way: as any load takes it.
+  if (detail::cachedTexture(resolved) || detail::hasPreloaded(resolved)) return loadTexture(file, choice);
+  if (!detail::hasTextureTarget())
+    throw LoadError("cannot load " + resolved + ": the platform is not running");
+  const auto size = assetExists(resolved) ? detail::declaredSize(assetPath(resolved).string()) : std::nullopt;
+  if (!size) throw LoadError("cannot read image " + resolved + ": no image of a known size");
+  auto texture =
+      std::make_shared<Texture>(size->x, size->y, resolved, fileSource(), detail::densityOnWindow(resolved));
+  remember(resolved, texture);
+  return texture;
+}
+
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);

@@ -451,7 +451,8 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
         !(prepared && prepared->width == job->width && prepared->height == job->height))
       return nullptr;
   }
-  auto texture = std::make_shared<Texture>(job->width, job->height, resolved, std::move(source));
+  auto texture =
+      std::make_shared<Texture>(job->width, job->height, resolved, std::move(source), job->density);
   job->pending = texture;
   job->taken = true;
   return texture;
@@ -477,6 +478,10 @@ std::shared_ptr<Texture> takeTexture(const std::string& resolved) {
   if (!job || !job->texture) return nullptr;
   job->taken = true;
   return std::move(job->texture);
+}
+
+bool hasPreloaded(const std::string& resolved) {
+  return pending(Kind::image, resolved);
 }
 
 std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved) {

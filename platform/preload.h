@@ -116,6 +116,8 @@ std::optional<PreparedImage> takePrepared(const std::string& resolved);
 std::shared_ptr<Texture> takeTexture(const std::string& resolved);
 std::shared_ptr<const Mask> takeMask(const std::string& file);
 std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved);
+// Whether some batch has the image file in hand and no load has taken it yet.
+bool hasPreloaded(const std::string& resolved);
 // A file's decoded pixels, shared and left in place; null when no batch kept them.
 std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved);
 // A texture that waits, at its size, for an image asked for later whose decoding is not done

@@ -214,8 +214,9 @@ velmora::ArtTable<Picture> art() {
   table.add(Picture::saveArrow, {"arrowwhite.png", {63, 64}});
   table.add(Picture::countTile, {"puz2set.jpg", {162, 132}});
   table.add(Picture::blankTile, {"blankpuz.jpg", {162, 132}});
+  // Large, and seen only once the panel opens: read when a press on the settings button begins.
   for (int count : pieces::counts)
-    table.add(Picture::countOverlay, {std::to_string(count) + "outline.png", {388, 320}});
+    table.add(Picture::countOverlay, {std::to_string(count) + "outline.png", {388, 320}, true});
   return table;
 }
 

@@ -213,8 +213,15 @@ void toggleOutline(TitleScene& scene) {
   settings::storeOutline(scene.box, scene.outline);
 }
 
+// The panel's images that wait (its count overlays, the outline tile's picture among them)
+// decoded for the panel about to open, unless they are ready or on their way.
+void decodePanelArt(TitleScene& scene) {
+  if (!scene.panelArt.active()) scene.panelArt = platform::startPreloading({.images = art().waitingFiles()});
+}
+
 void openPanel(TitleScene& scene) {
   scene.panelOpen = true;
+  decodePanelArt(scene);
   scene.settingsButton.element->alpha = 1;
   for (const auto& element : stripElements(scene)) scene.fade(element, 0, velmora::fadeMs);
   for (const auto& element : panelElements(scene)) scene.fade(element, 1, velmora::fadeMs);
@@ -439,7 +446,11 @@ bool touch(const Weak& weak, Control control, int index, const TouchEvent& event
   const bool tile =
       control == Control::countTile || control == Control::backgroundTile || control == Control::outlineTile;
   return press.touch(tile ? velmora::presses::panelTile : velmora::presses::panelButton, scene->click, event,
-                     {.finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
+                     {.began =
+                          [&](const TouchEvent&) {
+                            if (control == Control::settingsButton) decodePanelArt(*scene);
+                          },
+                      .finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
                       .act = [&](const TouchEvent&) { act(*scene, weak, control, index); },
                       .show = [&](float alpha) { scene->setAlpha(press.element, alpha); }});
 }
