@@ -213,8 +213,8 @@ void toggleOutline(TitleScene& scene) {
   settings::storeOutline(scene.box, scene.outline);
 }
 
-// The panel's images that wait (its count overlays, the outline tile's picture among them)
-// decoded for the panel about to open, unless they are ready or on their way.
+// The panel's images, which wait, decoded for the panel about to open, unless they are ready or
+// on their way.
 void decodePanelArt(TitleScene& scene) {
   if (!scene.panelArt.active()) scene.panelArt = platform::startPreloading({.images = art().waitingFiles()});
 }
