@@ -51,7 +51,7 @@ const std::shared_ptr<const detail::TextureSource>& fileSource() {
 
 // The requests with every name resolved as its load will resolve it.
 ImageRequests resolved(ImageRequests requests) {
-  for (auto* files : {&requests.images, &requests.later, &requests.forNext}) {
+  for (auto* files : {&requests.images, &requests.later, &requests.untilLoaded, &requests.forNext}) {
     for (ImageFile& file : *files) file = {detail::resolveImage(file.name, file.choice), FileChoice::exact};
   }
   for (MaskedImageRequest& piece : requests.masked) {

@@ -45,6 +45,7 @@ struct Job {
   float density = 1;
   bool keepDecoded = false;  // asked for by masked images, or perhaps loaded as a Mask
   bool later = false;        // its load may take a pending texture of this size
+  bool untilLoaded = false;  // later, and uploaded only once its load has taken it
   bool last = false;         // decoded after the rest, for a scene to come
   int width = 0, height = 0;
   MaskedImageRequest piece;
@@ -232,8 +233,10 @@ struct Plan {
         if (j->kind == kind && j->name == name) return j.get();
       }
     }
-    // Another batch has it in hand; one it has not started yet is done here instead.
-    if (pending(kind, name) && !takeOverQueued(kind, name)) return nullptr;
+    // Another batch has it in hand; one it has not started yet is done here instead. A mask is
+    // shared, so that this batch's pieces are cut with it.
+    if (pending(kind, name) && !takeOverQueued(kind, name))
+      return kind == Kind::mask ? shared(name) : nullptr;
     std::shared_ptr<Texture> waiting;
     if (kind == Kind::image) {
       waiting = alive(name);
@@ -261,6 +264,24 @@ struct Plan {
     return jobs.back().get();
   }
 
+  // The mask another batch reads, once it is read, as a job of this one.
+  Job* shared(const std::string& name) {
+    auto [batch, other] = findJob(Kind::mask, name);
+    if (!other) return nullptr;
+    awaitJob(*batch, *other);
+    auto job = std::make_unique<Job>();
+    {
+      std::lock_guard hold(batch->lock);
+      job->mask = other->mask;
+    }
+    if (!job->mask) return nullptr;  // its own load reports it
+    job->kind = Kind::mask;
+    job->name = name;
+    job->stage = Stage::done;
+    jobs.push_back(std::move(job));
+    return jobs.back().get();
+  }
+
   // A texture some load is to take from this batch as it is.
   void hold(const std::string& name, std::shared_ptr<Texture> texture) {
     if (!seen.insert({Kind::image, name}).second || pending(Kind::image, name)) return;
@@ -280,14 +301,17 @@ std::vector<std::unique_ptr<Job>> planned(const ImageRequests& requests, const d
     const std::string& resolved = image.name;
     if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = keepDecoded;
   }
-  for (const ImageFile& image : requests.later) {
-    const std::string& resolved = image.name;
-    Job* job = plan.add(Kind::image, resolved, resolved);
-    if (!job || job->keepDecoded || job->later) continue;
-    if (const auto size = detail::declaredSize(job->path)) {
-      job->later = true;
-      job->width = size->x;
-      job->height = size->y;
+  for (const auto* files : {&requests.later, &requests.untilLoaded}) {
+    for (const ImageFile& image : *files) {
+      const std::string& resolved = image.name;
+      Job* job = plan.add(Kind::image, resolved, resolved);
+      if (!job || job->keepDecoded || job->later) continue;
+      if (const auto size = detail::declaredSize(job->path)) {
+        job->later = true;
+        job->untilLoaded = files == &requests.untilLoaded;
+        job->width = size->x;
+        job->height = size->y;
+      }
     }
   }
   for (const ImageFile& image : requests.forNext) {
@@ -411,8 +435,8 @@ bool PreloadedImages::uploaded() const {
   std::lock_guard hold(b->lock);
   if (b->remaining != 0) return false;
   return std::none_of(b->jobs.begin(), b->jobs.end(), [](const auto& job) {
-    return (!job->taken || !job->pending.expired()) && job->kind != Kind::mask && job->prepared &&
-           !job->prepared->parts.empty();
+    return (job->taken ? !job->pending.expired() : !job->untilLoaded) && job->kind != Kind::mask &&
+           job->prepared && !job->prepared->parts.empty();
   });
 }
 
@@ -531,6 +555,7 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
       if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
+      if (job->untilLoaded && !pending) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;

@@ -77,6 +77,9 @@ struct ImageRequests {
   // for it nor uploads it. Its texture stands in at its size and gets its pixels between
   // frames, or at the latest when it is first drawn.
   ImageFiles later;
+  // The same, its pixels held until its load rather than uploaded between frames: the frame it
+  // is loaded in, or the next, uploads it (an image shown only from some moment on).
+  ImageFiles untilLoaded;
   // What a scene opened from this one loads: decoded after all the rest, and kept, alive
   // textures too, for its build while the handle lasts. Its loads wait for what is not ready.
   ImageFiles forNext;

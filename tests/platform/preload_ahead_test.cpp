@@ -332,6 +332,61 @@ TEST_F(PreloadAhead, AnImageWhosePixelsWaitDrawsAsLoadedOnceTheyAreWanted) {
         << file;
 }
 
+// Masks read ahead by one batch serve another's pieces: its batch composes them ahead with
+// them, and nothing is read where they are first drawn.
+TEST_F(PreloadAhead, AMaskReadByOneBatchCutsAnothersPieces) {
+  writePicture("picture.png", 240, 160);
+  writeMask("mask.png", 110, 90);
+  const auto drawn = [&] {
+    auto image = placePiece();
+    return frame();
+  };
+  std::vector<unsigned char> reference;
+  {
+    auto alone = platform::preloadImages({"picture.png", "mask.png"}, FileChoice::exact);
+    reference = drawn();
+  }
+  start(480, 320);
+  auto first = platform::startPreloading({.masks = {"mask.png"}});
+  first.wait();
+  std::filesystem::remove(assets_ / "mask.png");  // only the first batch can give it
+  auto second = platform::startPreloading({.masked = {piece()}});
+  second.wait();
+  platform::detail::readWhileDrawing().clear();
+  EXPECT_TRUE(drawn() == reference);
+  std::string files;
+  for (const auto& file : platform::detail::readWhileDrawing()) files += " " + file;
+  EXPECT_TRUE(platform::detail::readWhileDrawing().empty()) << "read where it drew:" << files;
+}
+
+// An image held until its load is decoded ahead but not uploaded by the frames: it costs no
+// texture memory until its load, then stands in and draws as the image loaded the ordinary way.
+TEST_F(PreloadAhead, AnImageHeldUntilItsLoadIsUploadedOnlyOnceLoaded) {
+  writePicture("frame.png", 200, 120);
+  auto batch = platform::startPreloading({.untilLoaded = {{"frame.png", FileChoice::exact}}});
+  uploadAll(batch);
+  const auto bytes = Texture::liveBytes();
+  EXPECT_EQ(preloadedCount(), 1u);
+  EXPECT_TRUE(platform::detail::cachedTexture("frame.png") == nullptr) << "a frame uploaded it";
+  std::filesystem::remove(assets_ / "frame.png");  // only what was decoded can serve it
+  auto held = platform::newImageRect(nullptr, "frame.png", 200, 120);
+  EXPECT_TRUE(held->texture()->pending());
+  EXPECT_EQ(Texture::liveBytes(), bytes);
+  held->x = 150;
+  held->y = 100;
+  const auto drawn = frame();
+  EXPECT_FALSE(held->texture()->pending());
+
+  held->removeSelf();
+  held.reset();
+  batch = {};
+  writePicture("frame.png", 200, 120);
+  auto plain = platform::newImageRect(nullptr, "frame.png", 200, 120);
+  plain->x = 150;
+  plain->y = 100;
+  EXPECT_TRUE(frame() == drawn) << "the image held until its load drew otherwise";
+}
+
 struct DeclaredCase {
   const char* what;
   std::vector<unsigned char> head;
