@@ -113,6 +113,16 @@ struct Decoding {
 PreloadedImages startDecoding(ImageRequests resolved, const AliveTexture& alive,
                               std::shared_ptr<const TextureSource> source, Decoding how);
 
+// An image alive, held less sharp than the window now wants: a texture of a file, or a masked
+// image with what it was made of.
+struct Remake {
+  std::shared_ptr<Texture> texture;
+  std::optional<MaskedImageRequest> masked;  // names resolved
+};
+// Makes them again on worker threads, at the window's density, and returns at once; what is
+// made is uploaded into the same textures between frames (uploadDecoded), within its budget.
+PreloadedImages startRemaking(const std::vector<Remake>& stale, std::shared_ptr<const TextureSource> source);
+
 // What a batch made, for the load that asks. Each is taken once; a job not yet done is done
 // first (here when no worker has started it, else waited for).
 std::optional<PreparedImage> takePrepared(const std::string& resolved);
@@ -131,8 +141,13 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
 // batch has them at its size.
 std::optional<PreparedImage> preparedFor(const Texture& waiting);
 // Uploads what the workers have made, for about this long (at least one image): the textures
-// it made of image files, for the loader to know them.
-std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs);
+// it made of image files, for the loader to know them, and why each texture that a load took
+// as it waited got nothing (its file could not be read), naming the file.
+struct Uploaded {
+  std::vector<std::shared_ptr<Texture>> made;
+  std::vector<std::string> unshown;
+};
+Uploaded uploadDecoded(double budgetMs);
 // Frees every batch (the renderer is going away).
 void dropDecoded();
 // What batches made and no load has taken yet (tests).

@@ -132,10 +132,12 @@ struct SceneState : velmora::Visit {
   // Board furniture.
   std::shared_ptr<platform::Image> background, frameOverlay, backhelpPicture, outlinePicture, backdrop;
   // The background, faint picture and outline drawn once into one image while the scene is
-  // shown alone (null before, and once the backdrop hides it or the scene leaves), and the
-  // decoding that gives the layers back their pixels for a fade.
+  // shown alone (null before, and once the backdrop hides it or the scene leaves), the window
+  // it was drawn for, and the decoding that gives the layers back their pixels for a fade or
+  // for a window of another size.
   std::shared_ptr<platform::Image> board;
   bool boardComposed = false;
+  int boardWindowWidth = 0, boardWindowHeight = 0;
   platform::PreloadedImages boardLayersBack;
   velmora::Press randomize, back;
   platform::DisplayObjectPtr sparkle, starBurst;  // display objects of the sparkle and star-burst emitters
