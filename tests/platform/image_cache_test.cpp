@@ -16,6 +16,7 @@
 #include "platform/assets.h"
 #include "platform/display.h"
 #include "platform/imagecache.h"
+#include "platform/internal.h"
 #include "platform/loader.h"
 #include "tests/support/frame.h"
 #include "tests/support/platform.h"
@@ -248,6 +249,37 @@ TEST_F(ImageCacheTest, EveryRunDrawsTheSameFrame) {
   start(1440, 960);
   platform::detail::setImageCacheFolder({});
   EXPECT_EQ(draw(), first);
+}
+
+// A window that grows makes its images again at its new density, and asks what an earlier run
+// kept first: with the file spoilt since (its size and time kept), only the kept entry can give
+// the image, which then shows, as sharp as the window wants.
+TEST_F(ImageCacheTest, AnImageMadeAgainForAGrownWindowReadsWhatWasKept) {
+  ASSERT_TRUE(kept());  // kept at three quarters by a run in a 1440 x 960 window
+  platform::shutdown();
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  auto o = options();
+  o.headless = false;
+  o.windowWidth = 960;
+  o.windowHeight = 640;
+  start(o);
+  auto batch = platform::preloadImages({"frame@4x.png"}, platform::FileChoice::exact);
+  auto image = platform::newImageRect(nullptr, "frame@4x.png", 60, 50);
+  ASSERT_EQ(image->texture()->density(), 0.5f);
+  batch = {};
+  const auto when = fs::last_write_time(path("frame@4x.png"));
+  writeBytes(path("frame@4x.png"), std::vector<char>(fs::file_size(path("frame@4x.png")), 'x'));
+  fs::last_write_time(path("frame@4x.png"), when);
+  platform::stepFrame();  // the window as it was, looked at
+
+  SDL_SetWindowSize(platform::detail::window(), 1440, 960);
+  platform::detail::windowSizeChanged();
+  platform::stepFrame();
+  platform::detail::remaking().wait();
+  platform::stepFrame();
+  EXPECT_EQ(image->texture()->density(), density);
+  EXPECT_FALSE(image->texture()->parts().empty()) << "the image was made again from its spoilt file";
 }
 
 // Where a run keeps them: the folder asked for, else the user's cache folder on the desktop.
