@@ -258,6 +258,7 @@ TEST_F(ImageCacheTest, AnImageMadeAgainForAGrownWindowReadsWhatWasKept) {
   ASSERT_TRUE(kept());  // kept at three quarters by a run in a 1440 x 960 window
   platform::shutdown();
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // no GL behind the window's surface
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   auto o = options();
   o.headless = false;
