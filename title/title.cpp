@@ -231,8 +231,27 @@ void openPanel(TitleScene& scene) {
   scene.settingsButton.element->clearTouchHandler();
 }
 
+// The panel's pictures let go once it has faded out, until a press on its button reads them
+// again: the title after a look at the panel holds no more than one whose panel never opened.
+void unloadPanelArt(TitleScene& scene) {
+  for (const auto& element : {scene.saveArrow.element, scene.countTile.element, scene.backgroundTile.element,
+                              scene.outlineTile.element}) {
+    if (auto* image = dynamic_cast<platform::Image*>(element.get())) image->unload();
+  }
+  for (const auto& overlay : scene.countOverlays) overlay->unload();
+  scene.backgroundTilePicture->unload();
+  scene.outlineTilePicture->unload();
+  scene.panelArt = {};
+}
+
 void closePanel(TitleScene& scene, const Weak& weak) {
   scene.panelOpen = false;
+  const int closing = ++scene.panelCloses;
+  // A frame after the fade has ended, unless the panel has opened again meanwhile.
+  platform::timer::performWithDelay(velmora::fadeMs + 100, [weak, closing] {
+    const auto s = velmora::live(weak);
+    if (s && !s->panelOpen && s->panelCloses == closing) unloadPanelArt(*s);
+  });
   scene.box.save();
   scene.saveArrow.element->alpha = 1;
   for (const auto& element : stripElements(scene)) scene.fade(element, 1, velmora::fadeMs);

@@ -370,6 +370,37 @@ TEST_F(TitleScreen, ThePanelsOutlinesAreReadWhenAPressOnItsButtonBegins) {
   EXPECT_TRUE(firstPanelFrame(false) == held);
 }
 
+// Closed, the panel lets go of its pictures once it has faded out, and opened again it has
+// those it shows on its first frame.
+TEST_F(TitleScreen, AClosedPanelLetsGoOfItsPicturesUntilItOpensAgain) {
+  const auto pictures = [this](std::vector<const char*> files) {
+    std::vector<platform::Image*> found;
+    for (const char* file : files) found.push_back(dynamic_cast<platform::Image*>(&element(file)));
+    return found;
+  };
+  const std::vector<const char*> shown = {"9outline.png", "arrowwhite.png", "puz2set.jpg", "blankpuz.jpg"};
+  auto all = shown;
+  all.push_back("24outline.png");
+  enter();
+  driver::stepFrames(30);  // the banner has faded in
+  driver::tap(35, 270);    // settings button
+  driver::stepFrames(30);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown)) EXPECT_FALSE(picture->texture()->pending()) << picture->file();
+  driver::tap(34, 269);  // save arrow
+  driver::stepFrames(10);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown))
+    EXPECT_FALSE(picture->texture()->pending()) << "gone while fading out";
+  driver::stepFrames(20);
+  velmora::testing::drawnFrame();  // drawn faded out, they stay so
+  for (auto* picture : pictures(all)) EXPECT_TRUE(picture->texture()->pending()) << picture->file();
+  driver::tap(35, 270);
+  driver::stepFrames(1);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown)) EXPECT_FALSE(picture->texture()->pending()) << picture->file();
+}
+
 TEST_F(TitleScreen, ACancelledThumbnailPressReturnsToRest) {
   enter();
   driver::touch(TouchPhase::began, 100, 161);
