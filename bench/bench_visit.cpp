@@ -383,7 +383,8 @@ double cpuMs() {
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
 // offscreen or of the display: frames presented per second once the title has been shown a
 // second, the CPU time the whole process takes in one idle second (and of it, what the frames'
-// steps take alone), and the textures the title holds (with the next puzzle's board).
+// steps take alone), and the textures the title holds (with the next puzzle's board), then with
+// its settings panel open, and closed again.
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   const bool dense = state.range(0) != 0, onDisplay = state.range(1) != 0;
@@ -394,7 +395,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   keepImages(dense);
   constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
   std::vector<double> cpu, fps, steps, gaps;
-  double textures = 0;
+  double textures = 0, panelOpen = 0, panelClosed = 0;
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
@@ -449,6 +450,17 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         platform::stepFrame();
       }
       steps.push_back((cpuMs() - stepsCpu0) / (msSince(steps0) / 1000));
+      // The settings panel opened, then closed again, each given time to fade.
+      const auto panelFor = [&] {
+        driver::tap(35, 270);
+        for (int i = 0; i < 40; ++i) {
+          pacer.awaitFrame();
+          platform::stepFrame();
+        }
+        return mibOf(platform::Texture::liveBytes());
+      };
+      panelOpen = panelFor();
+      panelClosed = panelFor();
     }
     platform::shutdown();
     if (!opened) {
@@ -464,6 +476,8 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   state.counters["steps_ms_per_s"] = median(steps);
   state.counters["frame_gap_max_ms"] = most(gaps);
   state.counters["textures_MiB"] = textures;
+  state.counters["panel_open_MiB"] = panelOpen;
+  state.counters["panel_closed_MiB"] = panelClosed;
 }
 BENCHMARK(BM_Game_IdleTitleScreen)
     ->ArgNames({"4x", "display"})
