@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,7 @@ platform::Options windowedGame(bool dense, bool onDisplay, bool software,
   options.windowHeight = windowHeight(dense);
   options.assetDir = VELMORA_ASSET_DIR;
   options.prefsDir = prefs;
+  options.cacheDir = cacheDir();
   options.firstImages = velmora::splash::firstImages();
   return options;
 }
@@ -204,7 +206,8 @@ Visit visitOnce(bool dense, bool window, bool software) {
     drive::startGame({.windowWidth = windowWidth(dense),
                       .windowHeight = windowHeight(dense),
                       .assetDir = VELMORA_ASSET_DIR,
-                      .prefsDir = prefs.path()});
+                      .prefsDir = prefs.path(),
+                      .cacheDir = cacheDir()});
   }
   fixRandom();
   auto box = velmora::settings::open();  // the largest puzzle there is
@@ -253,6 +256,13 @@ Visit visitOnce(bool dense, bool window, bool software) {
   return visit;
 }
 
+// A window's first start resamples its images and keeps them; every later start, which is what
+// is measured, reads them back. The first visit at a density in this process makes them.
+void keepImages(bool dense) {
+  static std::set<bool> kept;
+  if (kept.insert(dense).second) visitOnce(dense, false, true);
+}
+
 // What no frame of a change may take: two display frames on two cores and on a window's default
 // renderer, one and a half with more cores on SDL's software renderer.
 double frameBoundMs(int cores, bool defaultRenderer) {
@@ -268,6 +278,7 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
     state.SkipWithError(noDisplay);
     return;
   }
+  keepImages(dense);
   const CorePin pin(cores);
   if (cores > 0 && pin.count() != cores) {
     state.SkipWithError(("the process has fewer than " + std::to_string(cores) + " cores").c_str());
@@ -372,7 +383,8 @@ double cpuMs() {
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
 // offscreen or of the display: frames presented per second once the title has been shown a
 // second, the CPU time the whole process takes in one idle second (and of it, what the frames'
-// steps take alone), and the textures the title holds (with the next puzzle's board).
+// steps take alone), and the textures the title holds (with the next puzzle's board), then with
+// its settings panel open, and closed again.
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   const bool dense = state.range(0) != 0, onDisplay = state.range(1) != 0;
@@ -380,9 +392,10 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     state.SkipWithError(noDisplay);
     return;
   }
+  keepImages(dense);
   constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
   std::vector<double> cpu, fps, steps, gaps;
-  double textures = 0;
+  double textures = 0, panelOpen = 0, panelClosed = 0;
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
@@ -437,6 +450,17 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         platform::stepFrame();
       }
       steps.push_back((cpuMs() - stepsCpu0) / (msSince(steps0) / 1000));
+      // The settings panel opened, then closed again, each given time to fade.
+      const auto panelFor = [&] {
+        driver::tap(35, 270);
+        for (int i = 0; i < 40; ++i) {
+          pacer.awaitFrame();
+          platform::stepFrame();
+        }
+        return mibOf(platform::Texture::liveBytes());
+      };
+      panelOpen = panelFor();
+      panelClosed = panelFor();
     }
     platform::shutdown();
     if (!opened) {
@@ -452,6 +476,8 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   state.counters["steps_ms_per_s"] = median(steps);
   state.counters["frame_gap_max_ms"] = most(gaps);
   state.counters["textures_MiB"] = textures;
+  state.counters["panel_open_MiB"] = panelOpen;
+  state.counters["panel_closed_MiB"] = panelClosed;
 }
 BENCHMARK(BM_Game_IdleTitleScreen)
     ->ArgNames({"4x", "display"})

@@ -64,6 +64,17 @@ inline std::filesystem::path prefsDir() {
   return dir;
 }
 
+// Where the runs of this process keep resampled images: the first run of a window makes them,
+// as a player's first start does, and every later one reads them back.
+inline std::filesystem::path cacheDir() {
+  static const auto dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("velmora-bench-cache-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
 // 1440 x 960 is 3 device pixels a unit: the 4x tier; 960 x 640 the 2x tier.
 inline int windowWidth(bool dense) {
   return dense ? 1440 : 960;

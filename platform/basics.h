@@ -34,6 +34,10 @@ enum class FileChoice {
   byDensity,  // "@4x" from 3 device pixels per unit, "@2x" from 1.5, falling back to the plain file
 };
 
+// When an image's pixels are read: as it is made, or only once they are wanted (a decoding
+// ahead of its file, or its first draw); until then it stands in at its size.
+enum class PixelsRead { atLoad, whenWanted };
+
 // An image file a screen will load, named as its load names it.
 struct ImageFile {
   ImageFile(std::string file, FileChoice how = FileChoice::exact) : name(std::move(file)), choice(how) {}

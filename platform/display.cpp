@@ -264,8 +264,10 @@ void Image::render(Renderer& r, const Affine& toDevice, float inheritedAlpha) co
                 {tint, a, blendMode});
 }
 
-std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, float width, float height) {
-  auto texture = loadTexture(file, FileChoice::byDensity);
+std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, float width, float height,
+                                    PixelsRead pixels) {
+  auto texture = pixels == PixelsRead::whenWanted ? loadTextureWhenWanted(file, FileChoice::byDensity)
+                                                  : loadTexture(file, FileChoice::byDensity);
   const auto tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
   auto image = std::make_shared<Image>(std::move(texture), 0.0f, 0.0f, tw, th, width, height);
   (parent ? *parent : stage()).insert(image);

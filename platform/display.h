@@ -178,8 +178,10 @@ class Image : public DisplayObject {
   mutable float maskedX_ = 0, maskedY_ = 0;
 };
 
-// An image file drawn at a content size; the file is picked by density. Throws LoadError.
-std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, float width, float height);
+// An image file drawn at a content size; the file is picked by density, and its pixels are read
+// as it is made or once they are wanted. Throws LoadError.
+std::shared_ptr<Image> newImageRect(Group* parent, const std::string& file, float width, float height,
+                                    PixelsRead pixels = PixelsRead::atLoad);
 
 // --- Image sheets and sprites -----------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/imagecache.h"
 #include "platform/mask.h"
 #include "platform/pixels.h"
 #include "platform/texture.h"
@@ -34,7 +35,7 @@ class FileSource final : public detail::TextureSource {
   std::optional<detail::PreparedImage> fill(const Texture& texture) const override {
     if (auto prepared = detail::preparedFor(texture)) return prepared;
     detail::noteReadWhileDrawing(texture.file());
-    auto prepared = detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    auto prepared = detail::prepareFileKept(assetPath(texture.file()).string(), texture.density());
     if (!prepared) unshown(texture);
     return prepared;
   }
@@ -116,7 +117,7 @@ void remakeWhenDenser() {
 
 // The requests with every name resolved as its load will resolve it.
 ImageRequests resolved(ImageRequests requests) {
-  for (auto* files : {&requests.images, &requests.later, &requests.forNext}) {
+  for (auto* files : {&requests.images, &requests.later, &requests.untilLoaded, &requests.forNext}) {
     for (ImageFile& file : *files) file = {detail::resolveImage(file.name, file.choice), FileChoice::exact};
   }
   for (MaskedImageRequest& piece : requests.masked) {
@@ -172,6 +173,20 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
   }
   if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError(), true);
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false, fileSource());
+  remember(resolved, texture);
+  return texture;
+}
+
+std::shared_ptr<Texture> loadTextureWhenWanted(const std::string& file, FileChoice choice) {
+  const std::string resolved = detail::resolveImage(file, choice);
+  // Made already, or on its way: as any load takes it.
+  if (detail::cachedTexture(resolved) || detail::hasPreloaded(resolved)) return loadTexture(file, choice);
+  if (!detail::hasTextureTarget())
+    throw LoadError("cannot load " + resolved + ": the platform is not running");
+  const auto size = assetExists(resolved) ? detail::declaredSize(assetPath(resolved).string()) : std::nullopt;
+  if (!size) throw LoadError("cannot read image " + resolved + ": no image of a known size");
+  auto texture =
+      std::make_shared<Texture>(size->x, size->y, resolved, fileSource(), detail::densityOnWindow(resolved));
   remember(resolved, texture);
   return texture;
 }

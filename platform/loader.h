@@ -23,6 +23,10 @@ class Texture;
 
 // An asset image, cached by resolved file name. Throws LoadError.
 std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice);
+// The same, its pixels read only once they are wanted: it stands in at the size its file
+// declares until a decoding ahead of the file, or its first draw, gives them. Throws LoadError
+// when the file is missing or declares no size.
+std::shared_ptr<Texture> loadTextureWhenWanted(const std::string& file, FileChoice choice);
 // The picture's rectangle shown through the mask, as an Image with that mask draws it: made
 // ahead from the decoded picture, else here from its pixels; null when it has none.
 std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& area, const Mask& mask);

@@ -11,6 +11,7 @@
 
 #include "platform/content.h"
 #include "platform/damage.h"
+#include "platform/imagecache.h"
 #include "platform/internal.h"
 #include "platform/loader.h"
 #include "platform/render.h"
@@ -171,6 +172,7 @@ void init(const Options& options) {
   }
   detail::forgetUnreadable();
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+  detail::setImageCacheFolder(detail::imageCacheFolderFor(o));
   if (!o.firstImages.empty()) {
     // The window's size as asked picks the files; the workers decode them meanwhile.
     ps().options.assetDir = o.assetDir;

@@ -39,6 +39,9 @@ struct Options {
                                    // or prefix/share/<installName>/assets for an installed game
   std::filesystem::path prefsDir;  // settings and documents; default: SDL's preferences folder
                                    // of maker and app
+  std::filesystem::path cacheDir;  // images resampled for the window, kept between runs; default:
+                                   // the user's cache folder of maker and app on the desktop,
+                                   // none headless
   bool audio = true;               // false: no audio device is opened (every sound call is a no-op)
   std::string title;               // of the window
   std::string maker, app;

@@ -20,6 +20,7 @@
 
 #include "platform/assets.h"
 #include "platform/content.h"
+#include "platform/imagecache.h"
 #include "platform/mask.h"
 #include "platform/texture.h"
 
@@ -44,6 +45,7 @@ struct Job {
   float density = 1;
   bool keepDecoded = false;  // asked for by masked images, or perhaps loaded as a Mask
   bool later = false;        // its load may take a pending texture of this size
+  bool untilLoaded = false;  // later, and uploaded only once its load has taken it
   bool last = false;         // decoded after the rest, for a scene to come
   int width = 0, height = 0;
   MaskedImageRequest piece;
@@ -104,7 +106,7 @@ void work(Batch& batch, Job& job) {
   switch (job.kind) {
     case Kind::image: {
       SharedSurface decoded;
-      job.prepared = detail::prepareFile(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
+      job.prepared = detail::prepareFileKept(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
       job.decoded = std::move(decoded);
       if (!job.prepared) job.failure = SDL_GetError();
       break;
@@ -254,8 +256,10 @@ struct Plan {
         if (j->kind == kind && j->name == name) return j.get();
       }
     }
-    // Another batch has it in hand; one it has not started yet is done here instead.
-    if (pending(kind, name) && !takeOverQueued(kind, name)) return nullptr;
+    // Another batch has it in hand; one it has not started yet is done here instead. A mask is
+    // shared, so that this batch's pieces are cut with it.
+    if (pending(kind, name) && !takeOverQueued(kind, name))
+      return kind == Kind::mask ? shared(name) : nullptr;
     std::shared_ptr<Texture> waiting;
     if (kind == Kind::image) {
       waiting = alive(name);
@@ -271,6 +275,24 @@ struct Plan {
       // Never less sharp than it was, and as sharp as the window now wants.
       job->density = std::max(job->density, waiting->density());
     }
+    jobs.push_back(std::move(job));
+    return jobs.back().get();
+  }
+
+  // The mask another batch reads, once it is read, as a job of this one.
+  Job* shared(const std::string& name) {
+    auto [batch, other] = findJob(Kind::mask, name);
+    if (!other) return nullptr;
+    awaitJob(*batch, *other);
+    auto job = std::make_unique<Job>();
+    {
+      std::lock_guard hold(batch->lock);
+      job->mask = other->mask;
+    }
+    if (!job->mask) return nullptr;  // its own load reports it
+    job->kind = Kind::mask;
+    job->name = name;
+    job->stage = Stage::done;
     jobs.push_back(std::move(job));
     return jobs.back().get();
   }
@@ -294,14 +316,17 @@ std::vector<std::unique_ptr<Job>> planned(const ImageRequests& requests, const d
     const std::string& resolved = image.name;
     if (Job* job = plan.add(Kind::image, resolved, resolved)) job->keepDecoded = keepDecoded;
   }
-  for (const ImageFile& image : requests.later) {
-    const std::string& resolved = image.name;
-    Job* job = plan.add(Kind::image, resolved, resolved);
-    if (!job || job->keepDecoded || job->later) continue;
-    if (const auto size = detail::declaredSize(job->path)) {
-      job->later = true;
-      job->width = size->x;
-      job->height = size->y;
+  for (const auto* files : {&requests.later, &requests.untilLoaded}) {
+    for (const ImageFile& image : *files) {
+      const std::string& resolved = image.name;
+      Job* job = plan.add(Kind::image, resolved, resolved);
+      if (!job || job->keepDecoded || job->later) continue;
+      if (const auto size = detail::declaredSize(job->path)) {
+        job->later = true;
+        job->untilLoaded = files == &requests.untilLoaded;
+        job->width = size->x;
+        job->height = size->y;
+      }
     }
   }
   for (const ImageFile& image : requests.forNext) {
@@ -381,8 +406,8 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
 
 // Made again for the window's new density: each file decoded once, resampled to it, and each
 // masked image composed anew from its picture at the picture's new density. This is where an
-// image file is made at a density for an image alive already; a store of images made at a
-// density, kept between runs, would be asked here first.
+// image file is made at a density for an image alive already; its job reads what an earlier run
+// kept of it at that density first.
 PreloadedImages detail::startRemaking(const std::vector<Remake>& stale,
                                       std::shared_ptr<const TextureSource> source) {
   if (!hasTextureTarget() || stale.empty()) return {};
@@ -469,8 +494,8 @@ bool PreloadedImages::uploaded() const {
   std::lock_guard hold(b->lock);
   if (b->remaining != 0) return false;
   return std::none_of(b->jobs.begin(), b->jobs.end(), [](const auto& job) {
-    return (!job->taken || !job->pending.expired() || !job->remade.expired()) && job->kind != Kind::mask &&
-           job->prepared && !job->prepared->parts.empty();
+    return (!job->pending.expired() || !job->remade.expired() || (!job->taken && !job->untilLoaded)) &&
+           job->kind != Kind::mask && job->prepared && !job->prepared->parts.empty();
   });
 }
 
@@ -509,7 +534,8 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
         !(prepared && prepared->width == job->width && prepared->height == job->height))
       return nullptr;
   }
-  auto texture = std::make_shared<Texture>(job->width, job->height, resolved, std::move(source));
+  auto texture =
+      std::make_shared<Texture>(job->width, job->height, resolved, std::move(source), job->density);
   job->pending = texture;
   job->taken = true;
   return texture;
@@ -535,6 +561,10 @@ std::shared_ptr<Texture> takeTexture(const std::string& resolved) {
   if (!job || !job->texture) return nullptr;
   job->taken = true;
   return std::move(job->texture);
+}
+
+bool hasPreloaded(const std::string& resolved) {
+  return pending(Kind::image, resolved);
 }
 
 std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved) {
@@ -586,6 +616,7 @@ Uploaded uploadDecoded(double budgetMs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
       const std::shared_ptr<Texture> remade = job->remade.lock();
       if ((job->taken && !pending && !remade) || job->texture || job->kind == Kind::mask) continue;
+      if (job->untilLoaded && !pending && !remade) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;

@@ -77,6 +77,9 @@ struct ImageRequests {
   // for it nor uploads it. Its texture stands in at its size and gets its pixels between
   // frames, or at the latest when it is first drawn.
   ImageFiles later;
+  // The same, its pixels held until its load rather than uploaded between frames: the frame it
+  // is loaded in, or the next, uploads it (an image shown only from some moment on).
+  ImageFiles untilLoaded;
   // What a scene opened from this one loads: decoded after all the rest, and kept, alive
   // textures too, for its build while the handle lasts. Its loads wait for what is not ready.
   ImageFiles forNext;
@@ -126,6 +129,8 @@ std::optional<PreparedImage> takePrepared(const std::string& resolved);
 std::shared_ptr<Texture> takeTexture(const std::string& resolved);
 std::shared_ptr<const Mask> takeMask(const std::string& file);
 std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved);
+// Whether some batch has the image file in hand and no load has taken it yet.
+bool hasPreloaded(const std::string& resolved);
 // A file's decoded pixels, shared and left in place; null when no batch kept them.
 std::shared_ptr<SDL_Surface> decodedPixels(const std::string& resolved);
 // A texture that waits, at its size, for an image asked for later whose decoding is not done

@@ -183,9 +183,11 @@ Texture::Texture(detail::PreparedImage image, std::string file, bool keepPixels,
   }
 }
 
-Texture::Texture(int width, int height, std::string file, std::shared_ptr<const detail::TextureSource> source)
+Texture::Texture(int width, int height, std::string file, std::shared_ptr<const detail::TextureSource> source,
+                 float density)
     : width_(width),
       height_(height),
+      density_(density),
       file_(std::move(file)),
       id_(++lastTextureId()),
       source_(std::move(source)) {

@@ -113,8 +113,10 @@ class Texture {
   Texture(detail::PreparedImage image, std::string file, bool keepPixels,
           std::shared_ptr<const detail::TextureSource> source = nullptr);
   // An image still being decoded: it has its size and holds nothing until fill() gives it its
-  // parts, between frames from its preload or, at the latest, when it is first drawn.
-  Texture(int width, int height, std::string file, std::shared_ptr<const detail::TextureSource> source);
+  // parts, between frames from its preload or, at the latest, when it is first drawn, at the
+  // density it will be held at.
+  Texture(int width, int height, std::string file, std::shared_ptr<const detail::TextureSource> source,
+          float density = 1);
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;

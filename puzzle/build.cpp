@@ -106,6 +106,15 @@ void addPieces(platform::ImageRequests& r, const std::string& picture, int n, co
 
 }  // namespace
 
+platform::ImageRequests forEveryPuzzle() {
+  platform::ImageRequests r{.images = boardArt().files()};
+  const int n = readSettings(velmora::settings::open()).n;
+  const Tier tier = tierFor(platform::content::scaleX());
+  for (std::size_t i = 0; i < pieces::table(n).size(); ++i)
+    r.masks.push_back(tier.mask(n, static_cast<int>(i) + 1));
+  return r;
+}
+
 platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, const Settings& settings,
                                       const Tier& tier) {
   using platform::FileChoice;
@@ -119,7 +128,8 @@ platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, const 
   r.later = Decor::imageFiles(record);
   r.later.push_back({record.backdropImage, FileChoice::byDensity});
   r.later.push_back({starFile, FileChoice::byDensity});
-  r.later.push_back({celebrationFrameFile, FileChoice::byDensity});
+  // Large, and the play frame stands in its place until the very end: uploaded only then.
+  r.untilLoaded.push_back({celebrationFrameFile, FileChoice::byDensity});
   for (const auto& type : {bigSplat(), flameParticles(record), smokeParticles(record)}) {
     if (type.image) r.later.push_back({*type.image, FileChoice::byDensity});
   }

@@ -554,7 +554,7 @@ platform::GroupPtr new_(const puzzles::PuzzleDecor& record) {
 
 void registerPuzzleScenes() {
   // The title decodes them while it waits for a tap, so that a tap decodes only its puzzle.
-  velmora::ahead::registerFollowing(velmora::scenenames::title, boardArt().files());
+  velmora::ahead::registerFollowing(velmora::scenenames::title, forEveryPuzzle);
   for (int number = 1; number <= puzzles::puzzleCount; ++number) {
     const std::string name = velmora::scenenames::puzzle(number);
     velmora::ahead::registerImages(name,

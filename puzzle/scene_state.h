@@ -176,6 +176,9 @@ void layer(const SceneState& s, platform::Group& group);
 // The board's four images, which every puzzle shows, and the aids the settings switch on.
 velmora::ArtTable<Furniture> boardArt();
 velmora::ArtTable<Furniture> aidArt(const puzzles::PuzzleDecor& record, const Settings& settings);
+// What the title decodes for whichever puzzle it opens: the board, and the masks of the piece
+// count set now, at the window's tier (all twelve puzzles share them).
+platform::ImageRequests forEveryPuzzle();
 // What a visit decodes ahead: every image, mask and masked piece its build loads, and, after
 // them, what only the celebration shows.
 platform::ImageRequests imageRequests(const puzzles::PuzzleDecor& record, const Settings& settings,

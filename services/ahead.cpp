@@ -17,8 +17,8 @@ std::map<std::string, Requests>& registered() {
   return all;
 }
 
-std::map<std::string, platform::ImageFiles>& following() {
-  static std::map<std::string, platform::ImageFiles> all;
+std::map<std::string, Requests>& following() {
+  static std::map<std::string, Requests> all;
   return all;
 }
 
@@ -32,8 +32,11 @@ platform::PreloadedImages startFor(const std::string& scene) {
   const auto it = registered().find(scene);
   if (it == registered().end()) return {};
   platform::ImageRequests requests = it->second();
-  if (const auto next = following().find(scene); next != following().end())
-    requests.forNext.insert(requests.forNext.end(), next->second.begin(), next->second.end());
+  if (const auto next = following().find(scene); next != following().end()) {
+    platform::ImageRequests more = next->second();
+    for (auto& image : more.images) requests.forNext.push_back(std::move(image));
+    for (auto& mask : more.masks) requests.masks.push_back(std::move(mask));
+  }
   return platform::startPreloading(std::move(requests));
 }
 
@@ -43,8 +46,8 @@ void registerImages(const std::string& scene, Requests requests) {
   registered()[scene] = std::move(requests);
 }
 
-void registerFollowing(const std::string& scene, platform::ImageFiles images) {
-  following()[scene] = std::move(images);
+void registerFollowing(const std::string& scene, Requests following) {
+  ahead::following()[scene] = std::move(following);
 }
 
 void start(const std::string& scene) {

@@ -18,10 +18,10 @@ using Requests = std::function<platform::ImageRequests()>;
 
 void registerImages(const std::string& scene, Requests requests);
 
-// Images that whichever scene opens from this one loads (the board every puzzle shows): the
-// scene's own batch decodes them after its images, or keeps them when they are alive, for a
-// build that comes while it lasts.
-void registerFollowing(const std::string& scene, platform::ImageFiles images);
+// What whichever scene opens from this one loads (the board and the piece masks every puzzle
+// shares), asked when the scene's own batch starts: its images are decoded after the scene's,
+// or kept when they are alive, and its masks decoded, for a build that comes while it lasts.
+void registerFollowing(const std::string& scene, Requests following);
 
 // Starts decoding the scene's images, unless that is already under way.
 void start(const std::string& scene);

@@ -11,7 +11,11 @@ std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const std::
 
 std::shared_ptr<platform::Image> placeImage(platform::Group* parent, const Art& art,
                                             const Placement& placement) {
-  return placeImage(parent, art.file, art.size, placement);
+  auto image =
+      platform::newImageRect(parent, art.file, art.size.width, art.size.height,
+                             art.waits ? platform::PixelsRead::whenWanted : platform::PixelsRead::atLoad);
+  place(*image, placement);
+  return image;
 }
 
 std::shared_ptr<platform::Text> placeText(platform::Group* parent, const std::string& content,

@@ -20,10 +20,12 @@ struct Size {
   float width, height;
 };
 
-// An image file with the size it is created at: a row of a screen's table of images.
+// An image file with the size it is created at: a row of a screen's table of images. One that
+// waits is made without its pixels, which are read once they are wanted (see ArtTable).
 struct Art {
   std::string file;
   Size size;
+  bool waits = false;
 };
 
 struct Placement {
@@ -57,8 +59,9 @@ void place(platform::DisplayObject& element, const Placement& placement);
 platform::ImageFiles byDensity(const std::vector<Art>& images);
 
 // A screen's images by what shows them, each file named once with its size as created: its
-// builder takes them from here, and the list decoded ahead of a visit is every row, so that
-// the two cannot differ. A key can have many rows (the thumbnails of a strip).
+// builder takes them from here, and the list decoded ahead of a visit is every row that does
+// not wait, so that the two cannot differ; the rows that wait are decoded ahead when the
+// screen is about to show them. A key can have many rows (the thumbnails of a strip).
 template <typename Key>
 struct ArtTable {
   std::vector<std::pair<Key, Art>> rows;
@@ -74,9 +77,15 @@ struct ArtTable {
     }
     throw std::out_of_range("no such image on this screen");
   }
-  platform::ImageFiles files() const {
+  platform::ImageFiles files() const { return filesThat(false); }
+  platform::ImageFiles waitingFiles() const { return filesThat(true); }
+
+ private:
+  platform::ImageFiles filesThat(bool wait) const {
     std::vector<Art> images;
-    for (const auto& row : rows) images.push_back(row.second);
+    for (const auto& row : rows) {
+      if (row.second.waits == wait) images.push_back(row.second);
+    }
     return byDensity(images);
   }
 };

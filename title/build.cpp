@@ -216,11 +216,13 @@ velmora::ArtTable<Picture> art() {
     table.add(Picture::thumbnail, {"puz" + std::to_string(i) + ".jpg", {182, 138}});
   table.add(Picture::background, {"titlepage.jpg", {693, 360}});
   table.add(Picture::settingsButton, {"settingsbutton.png", {57, 58}});
-  table.add(Picture::saveArrow, {"arrowwhite.png", {63, 64}});
-  table.add(Picture::countTile, {"puz2set.jpg", {162, 132}});
-  table.add(Picture::blankTile, {"blankpuz.jpg", {162, 132}});
+  // Seen only once the panel opens (the outlines large): read when a press on the settings
+  // button begins.
+  table.add(Picture::saveArrow, {"arrowwhite.png", {63, 64}, true});
+  table.add(Picture::countTile, {"puz2set.jpg", {162, 132}, true});
+  table.add(Picture::blankTile, {"blankpuz.jpg", {162, 132}, true});
   for (int count : pieces::counts)
-    table.add(Picture::countOverlay, {std::to_string(count) + "outline.png", {388, 320}});
+    table.add(Picture::countOverlay, {std::to_string(count) + "outline.png", {388, 320}, true});
   return table;
 }
 

@@ -85,6 +85,8 @@ struct TitleScene : velmora::Visit {
 
   // The puzzle settings panel.
   bool panelOpen = false;
+  platform::PreloadedImages panelArt;  // its images that wait, decoded once a press on it begins
+  int panelCloses = 0;
   int pieceCount = 9;
   bool backhelp = true;
   bool outline = true;

@@ -213,8 +213,15 @@ void toggleOutline(TitleScene& scene) {
   settings::storeOutline(scene.box, scene.outline);
 }
 
+// The panel's images, which wait, decoded for the panel about to open, unless they are ready or
+// on their way.
+void decodePanelArt(TitleScene& scene) {
+  if (!scene.panelArt.active()) scene.panelArt = platform::startPreloading({.images = art().waitingFiles()});
+}
+
 void openPanel(TitleScene& scene) {
   scene.panelOpen = true;
+  decodePanelArt(scene);
   scene.settingsButton.element->alpha = 1;
   for (const auto& element : stripElements(scene)) scene.fade(element, 0, velmora::fadeMs);
   for (const auto& element : panelElements(scene)) scene.fade(element, 1, velmora::fadeMs);
@@ -224,8 +231,27 @@ void openPanel(TitleScene& scene) {
   scene.settingsButton.element->clearTouchHandler();
 }
 
+// The panel's pictures let go once it has faded out, until a press on its button reads them
+// again: the title after a look at the panel holds no more than one whose panel never opened.
+void unloadPanelArt(TitleScene& scene) {
+  for (const auto& element : {scene.saveArrow.element, scene.countTile.element, scene.backgroundTile.element,
+                              scene.outlineTile.element}) {
+    if (auto* image = dynamic_cast<platform::Image*>(element.get())) image->unload();
+  }
+  for (const auto& overlay : scene.countOverlays) overlay->unload();
+  scene.backgroundTilePicture->unload();
+  scene.outlineTilePicture->unload();
+  scene.panelArt = {};
+}
+
 void closePanel(TitleScene& scene, const Weak& weak) {
   scene.panelOpen = false;
+  const int closing = ++scene.panelCloses;
+  // A frame after the fade has ended, unless the panel has opened again meanwhile.
+  platform::timer::performWithDelay(velmora::fadeMs + 100, [weak, closing] {
+    const auto s = velmora::live(weak);
+    if (s && !s->panelOpen && s->panelCloses == closing) unloadPanelArt(*s);
+  });
   scene.box.save();
   scene.saveArrow.element->alpha = 1;
   for (const auto& element : stripElements(scene)) scene.fade(element, 1, velmora::fadeMs);
@@ -439,7 +465,11 @@ bool touch(const Weak& weak, Control control, int index, const TouchEvent& event
   const bool tile =
       control == Control::countTile || control == Control::backgroundTile || control == Control::outlineTile;
   return press.touch(tile ? velmora::presses::panelTile : velmora::presses::panelButton, scene->click, event,
-                     {.finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
+                     {.began =
+                          [&](const TouchEvent&) {
+                            if (control == Control::settingsButton) decodePanelArt(*scene);
+                          },
+                      .finished = [&] { scene->dragging = false; },  // the touch is over, wherever it went
                       .act = [&](const TouchEvent&) { act(*scene, weak, control, index); },
                       .show = [&](float alpha) { scene->setAlpha(press.element, alpha); }});
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "credits/credits.h"
+#include "pieces/pieces.h"
 #include "platform/input.h"
 #include "platform/loader.h"
 #include "platform/render.h"
@@ -87,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(Visits, DecodedAhead,
                                            AheadCase{{11, 9, false}, true, false},
                                            AheadCase{{6, 20, false}, false, false}),
                          aheadCaseName);
+
+// The piece masks every puzzle of the count set now shares are read while the title idles,
+// at the window's tier, so that a tap finds them ready.
+TEST_F(GameFrames, TheTitleReadsTheMasksOfTheCountSetNow) {
+  for (const Visit& v : {Visit{1, 24, true}, Visit{1, 12, false}}) {
+    SCOPED_TRACE(v.pieces);
+    velmora::drive::ScratchDir prefs("masks-ahead");
+    startAtTitle(v, prefs.path());
+    for (int n = 1; n <= v.pieces; ++n) {
+      const std::string mask = pieces::maskStem(v.pieces, n) + (v.dense ? "@4x" : "@2x") + ".png";
+      EXPECT_NE(platform::detail::takeMask(mask), nullptr) << mask << " was not read ahead";
+    }
+  }
+}
 
 // One screen built on its own, in a language, on a store target.
 struct ScreenCase {

@@ -68,6 +68,7 @@ class WindowGrowth : public ::testing::TestWithParam<Shrink> {
     velmora::testing::ScratchDir prefs{"growth"};
     auto options = drive::headless(velmora::platformOptions(), prefs.path(), VELMORA_ASSET_DIR, 960, 640);
     options.headless = false;
+    options.cacheDir = prefs.path() / "cache";  // not the user's
     platform::init(options);
     velmora::switchscene = false;
     velmora::registerScenes();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,111 @@ TEST_F(PreloadAhead, WhatASceneToComeLoadsIsKeptForIt) {
   const auto textures = Texture::liveCount();
   again = {};
   EXPECT_EQ(Texture::liveCount(), textures - 1) << "what no load took stays after its batch";
+}
+
+// An image whose pixels wait costs no texture memory until they are wanted, and then draws as
+// the same image loaded the ordinary way: filled between frames by a decoding ahead of its file,
+// or where it is first drawn with none; held at the window's density either way. A file that is
+// missing or no image still fails at the load.
+TEST_F(PreloadAhead, AnImageWhosePixelsWaitDrawsAsLoadedOnceTheyAreWanted) {
+  struct Case {
+    const char* what;
+    bool decodedAhead;
+  };
+  for (const Case& c : {Case{"decoded ahead", true}, Case{"first drawn", false}}) {
+    SCOPED_TRACE(c.what);
+    start(1440, 960);
+    writePicture("waits@4x.png", 360, 240);
+    const auto bytes = Texture::liveBytes();
+    auto waiting = platform::newImageRect(nullptr, "waits.png", 90, 60, platform::PixelsRead::whenWanted);
+    EXPECT_EQ(waiting->texture()->width(), 360);
+    EXPECT_TRUE(waiting->texture()->pending());
+    waiting->alpha = 0;  // made, not shown: nothing is read
+    platform::stepFrame();
+    EXPECT_TRUE(waiting->texture()->pending());
+    EXPECT_EQ(Texture::liveBytes(), bytes);
+    platform::PreloadedImages batch;
+    if (c.decodedAhead) {
+      batch = platform::startPreloading({.images = {{"waits.png", FileChoice::byDensity}}});
+      uploadAll(batch);
+      EXPECT_FALSE(waiting->texture()->pending()) << "no frame gave it its pixels";
+    }
+    waiting->alpha = 1;
+    waiting->x = 120;
+    waiting->y = 80;
+    const auto drawn = frame();
+    EXPECT_FALSE(waiting->texture()->pending());
+    EXPECT_EQ(waiting->texture()->density(), 0.75f);
+
+    waiting->removeSelf();
+    waiting.reset();
+    batch = {};
+    auto ahead = platform::preloadImages({"waits.png"}, FileChoice::byDensity);
+    auto plain = platform::newImageRect(nullptr, "waits.png", 90, 60);
+    plain->x = 120;
+    plain->y = 80;
+    EXPECT_TRUE(frame() == drawn) << "the image that waited drew otherwise than the image itself";
+  }
+  std::ofstream(assets_ / "garbage.png") << "not an image";
+  for (const char* file : {"gone.png", "garbage.png"})
+    EXPECT_THROW(platform::newImageRect(nullptr, file, 10, 10, platform::PixelsRead::whenWanted),
+                 platform::LoadError)
+        << file;
+}
+
+// Masks read ahead by one batch serve another's pieces: its batch composes them ahead with
+// them, and nothing is read where they are first drawn.
+TEST_F(PreloadAhead, AMaskReadByOneBatchCutsAnothersPieces) {
+  writePicture("picture.png", 240, 160);
+  writeMask("mask.png", 110, 90);
+  const auto drawn = [&] {
+    auto image = placePiece();
+    return frame();
+  };
+  std::vector<unsigned char> reference;
+  {
+    auto alone = platform::preloadImages({"picture.png", "mask.png"}, FileChoice::exact);
+    reference = drawn();
+  }
+  start(480, 320);
+  auto first = platform::startPreloading({.masks = {"mask.png"}});
+  first.wait();
+  std::filesystem::remove(assets_ / "mask.png");  // only the first batch can give it
+  auto second = platform::startPreloading({.masked = {piece()}});
+  second.wait();
+  platform::detail::readWhileDrawing().clear();
+  EXPECT_TRUE(drawn() == reference);
+  std::string files;
+  for (const auto& file : platform::detail::readWhileDrawing()) files += " " + file;
+  EXPECT_TRUE(platform::detail::readWhileDrawing().empty()) << "read where it drew:" << files;
+}
+
+// An image held until its load is decoded ahead but not uploaded by the frames: it costs no
+// texture memory until its load, then stands in and draws as the image loaded the ordinary way.
+TEST_F(PreloadAhead, AnImageHeldUntilItsLoadIsUploadedOnlyOnceLoaded) {
+  writePicture("frame.png", 200, 120);
+  auto batch = platform::startPreloading({.untilLoaded = {{"frame.png", FileChoice::exact}}});
+  uploadAll(batch);
+  const auto bytes = Texture::liveBytes();
+  EXPECT_EQ(preloadedCount(), 1u);
+  EXPECT_TRUE(platform::detail::cachedTexture("frame.png") == nullptr) << "a frame uploaded it";
+  std::filesystem::remove(assets_ / "frame.png");  // only what was decoded can serve it
+  auto held = platform::newImageRect(nullptr, "frame.png", 200, 120);
+  EXPECT_TRUE(held->texture()->pending());
+  EXPECT_EQ(Texture::liveBytes(), bytes);
+  held->x = 150;
+  held->y = 100;
+  const auto drawn = frame();
+  EXPECT_FALSE(held->texture()->pending());
+
+  held->removeSelf();
+  held.reset();
+  batch = {};
+  writePicture("frame.png", 200, 120);
+  auto plain = platform::newImageRect(nullptr, "frame.png", 200, 120);
+  plain->x = 150;
+  plain->y = 100;
+  EXPECT_TRUE(frame() == drawn) << "the image held until its load drew otherwise";
 }
 
 struct DeclaredCase {

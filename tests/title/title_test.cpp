@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display.h"
@@ -19,6 +22,7 @@
 #include "services/globals.h"
 #include "services/links.h"
 #include "services/settings.h"
+#include "tests/support/frame.h"
 #include "tests/support/game.h"
 #include "tests/support/tree.h"
 #include "text/language.h"
@@ -326,6 +330,75 @@ TEST_F(TitleScreen, ThePanelCyclesThePieceCountAndWritesOnlyOnSave) {
   driver::stepFrames(10);
   ASSERT_EQ(opened_, std::vector<std::string>{"puzzle1"});
   EXPECT_DOUBLE_EQ(piecesRead_, 12);
+}
+
+// The panel's outline pictures are read only once a press on the settings button begins: the
+// idle title holds none of their pixels, and the panel's first frame shows them as it does
+// when they had long been ready, even after a tap within one frame.
+TEST_F(TitleScreen, ThePanelsOutlinesAreReadWhenAPressOnItsButtonBegins) {
+  const auto outlines = [this] {
+    std::vector<platform::Image*> found;
+    for (int count : {9, 12, 16, 20, 24})
+      found.push_back(dynamic_cast<platform::Image*>(&element(std::to_string(count) + "outline.png")));
+    return found;
+  };
+  const auto firstPanelFrame = [&](bool heldFirst) {
+    enter();
+    driver::stepFrames(30);  // the banner has faded in
+    if (heldFirst) {
+      for (auto* outline : outlines()) EXPECT_TRUE(outline->texture()->pending()) << outline->file();
+      driver::touch(TouchPhase::began, 35, 270);
+      // Frames give them their pixels as the workers finish: real time, not the game's.
+      const auto ready = [&] {
+        const auto all = outlines();
+        return std::none_of(all.begin(), all.end(), [](auto* o) { return o->texture()->pending(); });
+      };
+      for (int i = 0; i < 400 && !ready(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        driver::stepFrames(1);
+      }
+      EXPECT_TRUE(ready()) << "the press decoded nothing";
+      driver::touch(TouchPhase::ended, 35, 270);
+    } else {
+      driver::tap(35, 270);
+    }
+    driver::stepFrames(1);
+    return velmora::testing::drawnFrame().rgba;
+  };
+  const auto held = firstPanelFrame(true);
+  relaunch();
+  EXPECT_TRUE(firstPanelFrame(false) == held);
+}
+
+// Closed, the panel lets go of its pictures once it has faded out, and opened again it has
+// those it shows on its first frame.
+TEST_F(TitleScreen, AClosedPanelLetsGoOfItsPicturesUntilItOpensAgain) {
+  const auto pictures = [this](std::vector<const char*> files) {
+    std::vector<platform::Image*> found;
+    for (const char* file : files) found.push_back(dynamic_cast<platform::Image*>(&element(file)));
+    return found;
+  };
+  const std::vector<const char*> shown = {"9outline.png", "arrowwhite.png", "puz2set.jpg", "blankpuz.jpg"};
+  auto all = shown;
+  all.push_back("24outline.png");
+  enter();
+  driver::stepFrames(30);  // the banner has faded in
+  driver::tap(35, 270);    // settings button
+  driver::stepFrames(30);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown)) EXPECT_FALSE(picture->texture()->pending()) << picture->file();
+  driver::tap(34, 269);  // save arrow
+  driver::stepFrames(10);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown))
+    EXPECT_FALSE(picture->texture()->pending()) << "gone while fading out";
+  driver::stepFrames(20);
+  velmora::testing::drawnFrame();  // drawn faded out, they stay so
+  for (auto* picture : pictures(all)) EXPECT_TRUE(picture->texture()->pending()) << picture->file();
+  driver::tap(35, 270);
+  driver::stepFrames(1);
+  velmora::testing::drawnFrame();
+  for (auto* picture : pictures(shown)) EXPECT_FALSE(picture->texture()->pending()) << picture->file();
 }
 
 TEST_F(TitleScreen, ACancelledThumbnailPressReturnsToRest) {

@@ -29,10 +29,12 @@ namespace driver = platform::driver;
 using platform::TouchPhase;
 
 // Starts the platform and the game as the desktop does, minus the window: the game's options
-// with the run's window, folders and audio.
+// with the run's window, folders (the cache's too) and audio.
 inline void startGame(const platform::Options& run) {
-  platform::init(
-      headless(platformOptions(), run.prefsDir, run.assetDir, run.windowWidth, run.windowHeight, run.audio));
+  platform::Options options =
+      headless(platformOptions(), run.prefsDir, run.assetDir, run.windowWidth, run.windowHeight, run.audio);
+  options.cacheDir = run.cacheDir;
+  platform::init(options);
   switchscene = false;
   registerScenes();
   launch();

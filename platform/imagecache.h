@@ -1,0 +1,41 @@
+#pragma once
+
+// Images resampled for the window's density, kept between runs: an image file prepared at a
+// density below its own is written once into the cache folder, and read back on later runs
+// instead of being decoded and resampled again. An entry is keyed by the file (its path, size
+// and modification time), the density and the pixel code that made it; one that is damaged,
+// stale or another file's is never used: it is thrown away and made again from the file, so
+// that what shows is what resampling at load shows. Internal to the platform.
+//
+// Ownership: what it returns is the caller's. Any thread may prepare through it at once; the
+// folder is set by init, before any of them runs.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/pixels.h"
+
+namespace platform {
+struct Options;
+}
+
+namespace platform::detail {
+
+// Where a run keeps them: the options' folder, else on the desktop the user's cache folder
+// for the maker and app (XDG_CACHE_HOME, else ~/.cache), else none.
+std::filesystem::path imageCacheFolderFor(const Options& options);
+// None (empty) keeps nothing.
+void setImageCacheFolder(std::filesystem::path folder);
+std::filesystem::path imageCacheFolder();
+
+// As prepareFile, through the cache when the density resamples. decoded, when given, still
+// receives the file's decoded pixels (read from the file).
+std::optional<PreparedImage> prepareFileKept(const std::string& path, float density,
+                                             std::shared_ptr<SDL_Surface>* decoded = nullptr);
+
+// The cache entry that holds a file at a density, whether or not there is one.
+std::filesystem::path imageCacheEntry(const std::string& path, float density);
+
+}  // namespace platform::detail
