@@ -13,6 +13,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,9 @@ struct ImageRecord {
 
 std::mutex folderLock;
 std::filesystem::path folder_;
+// What the folder may hold: every image of the game at one density takes about 70 MiB, and a
+// window resized through many sizes makes entries for each; those read longest ago go first.
+std::atomic<std::uintmax_t> budget_{256ull << 20};
 
 // A 64-bit digest, four lanes of eight bytes a step, chained from a seed: a flipped bit or a
 // moved byte anywhere changes it.
@@ -166,6 +170,35 @@ std::size_t pixelBytes(const SDL_Surface& s) {
   return static_cast<std::size_t>(s.w) * 4 * static_cast<std::size_t>(s.h);
 }
 
+// Entries beyond the budget go, those read or made longest ago first. Workers may trim at
+// once: an entry one removes that another is reading is still read whole, and one not found is
+// made again.
+void keepWithinBudget(const std::filesystem::path& folder) {
+  struct Entry {
+    std::filesystem::file_time_type used;
+    std::uintmax_t bytes;
+    std::filesystem::path path;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().extension() != ".pixels") continue;
+    std::error_code unread;
+    Entry e{it->last_write_time(unread), it->file_size(unread), it->path()};
+    if (unread) continue;
+    total += e.bytes;
+    entries.push_back(std::move(e));
+  }
+  if (total <= budget_) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const Entry& e : entries) {
+    if (total <= budget_) break;
+    std::filesystem::remove(e.path, error);
+    total -= e.bytes;
+  }
+}
+
 // Failing to keep an image costs the next run its time, nothing else: nothing is said.
 void writeEntry(const std::filesystem::path& entry, const std::string& key, const PreparedImage& image) {
   for (const PreparedPart& part : image.parts) {
@@ -215,7 +248,11 @@ void writeEntry(const std::filesystem::path& entry, const std::string& key, cons
   bool ok = put(&header, sizeof header) && put(key.data(), key.size()) && put(meta.data(), meta.size());
   for (const auto& packed : stored) ok = ok && put(packed.data(), packed.size());
   ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), entry.c_str()) != 0) ::unlink(temporary.c_str());
+  if (!ok || std::rename(temporary.c_str(), entry.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return;
+  }
+  keepWithinBudget(entry.parent_path());
 }
 
 bool within(const std::int32_t (&r)[4], const ImageRecord& image, bool mayBeEmpty) {
@@ -325,6 +362,10 @@ std::filesystem::path imageCacheFolder() {
   return folder_;
 }
 
+void setImageCacheBudget(std::uintmax_t bytes) {
+  budget_ = bytes;
+}
+
 std::filesystem::path imageCacheEntry(const std::string& path, float density) {
   std::error_code error;
   const std::string file = std::filesystem::absolute(path, error).lexically_normal().string();
@@ -344,6 +385,9 @@ std::optional<PreparedImage> prepareFileKept(const std::string& path, float dens
   if (!key) return prepareFile(path, density, decoded);
   const std::filesystem::path entry = imageCacheEntry(path, density);
   if (auto kept = readEntry(entry, *key, density)) {
+    // Read now: the last of the folder to go when it is trimmed.
+    std::error_code untouched;
+    std::filesystem::last_write_time(entry, std::filesystem::file_time_type::clock::now(), untouched);
     if (!decoded) return kept;
     // Its pixels as the file has them are wanted too: it must still be readable.
     Surface pixels = decodeFile(path);

@@ -10,6 +10,7 @@
 // Ownership: what it returns is the caller's. Any thread may prepare through it at once; the
 // folder is set by init, before any of them runs.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ std::filesystem::path imageCacheFolderFor(const Options& options);
 // None (empty) keeps nothing.
 void setImageCacheFolder(std::filesystem::path folder);
 std::filesystem::path imageCacheFolder();
+// How many bytes of entries the folder keeps at most (256 MiB; tests ask for less).
+void setImageCacheBudget(std::uintmax_t bytes);
 
 // As prepareFile, through the cache when the density resamples. decoded, when given, still
 // receives the file's decoded pixels (read from the file).

@@ -121,6 +121,32 @@ TEST_F(ImageCacheTest, AnImageIsKeptOnceAndReadBackTheSame) {
   expectSame(kept(), original);
 }
 
+// The folder keeps within its budget, as a window resized through many sizes would outgrow
+// it: the entries read longest ago go first, and what went is made again the same.
+TEST_F(ImageCacheTest, AFullFolderLetsGoOfWhatWasReadLongestAgo) {
+  writeImage("third@4x.png", 160, 90, [](int x, int y) { return Rgba{90, x % 256, y % 256, 255}; });
+  const std::string files[] = {"frame@4x.png", "other@4x.png", "third@4x.png"};
+  std::uintmax_t all = 0;
+  for (const auto& file : files) {
+    ASSERT_TRUE(kept(file));
+    all += fs::file_size(entry(file));
+  }
+  fs::remove(entry("third@4x.png"));
+  struct Budget {
+    explicit Budget(std::uintmax_t bytes) { platform::detail::setImageCacheBudget(bytes); }
+    ~Budget() { platform::detail::setImageCacheBudget(256ull << 20); }
+  } budget(all - 1);  // one entry too many
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(entry("frame@4x.png"), hourAgo - std::chrono::minutes(1));
+  fs::last_write_time(entry("other@4x.png"), hourAgo);
+  ASSERT_TRUE(kept("frame@4x.png"));  // read again: now the last to go
+  ASSERT_TRUE(kept("third@4x.png"));
+  EXPECT_TRUE(fs::exists(entry("frame@4x.png")));
+  EXPECT_FALSE(fs::exists(entry("other@4x.png")));
+  EXPECT_TRUE(fs::exists(entry("third@4x.png")));
+  expectSame(kept("other@4x.png"), fresh("other@4x.png"));
+}
+
 TEST_F(ImageCacheTest, NothingIsKeptWhereNothingIsResampled) {
   // The file's own pixels (at 1), no folder, or an unreadable file: prepared as without a cache.
   expectSame(kept("frame@4x.png", 1), fresh("frame@4x.png", 1));
