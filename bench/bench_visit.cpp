@@ -2,7 +2,10 @@
 // five visits (headless and in a real window, on every core and pinned to four and to two, as
 // on a tablet or an old laptop) with the textures held through them, what an idle title screen
 // costs on the desktop loop, and start-up from process start against a bare SDL program, each
-// as a ratio or against its bound.
+// as a ratio or against its bound. In a window each visit is a process of its own from its
+// start (velmora_visit), on the game's own desktop loop: its pacing, its presents, the window
+// system's events. The pin holds the game alone; to hold the display server to the same cores,
+// as a tablet's compositor is, start the benchmark itself under taskset -c 0-1.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -17,17 +20,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/cores.h"
 #include "bench/game.h"
+#include "bench/renderer_name.h"
 #include "platform/runtime.h"
 #include "startup/launch.h"
 #include "startup/splash.h"
 
 extern char** environ;
+
+#ifndef VELMORA_VISIT
+#define VELMORA_VISIT "velmora_visit"
+#endif
 
 // Every presented frame passes here on its way to SDL: the idle benchmark counts them.
 namespace {
@@ -55,16 +65,11 @@ bool haveDisplay() {
   return display && *display;
 }
 
-// The game's own options over this build's assets, in a window: of the display or offscreen,
-// on the default renderer (as a player's desktop gives it) or SDL's software one. SDL forgets
-// hints when it quits, so each start asks again.
-platform::Options windowedGame(bool dense, bool onDisplay, bool software,
-                               const std::filesystem::path& prefs) {
+// The game's own options over this build's assets, in a window of the display or offscreen, on
+// the default renderer, as a player's desktop gives it. SDL forgets hints when it quits, so
+// each start asks again.
+platform::Options windowedGame(bool dense, bool onDisplay, const std::filesystem::path& prefs) {
   if (onDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  if (software) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
   platform::Options options = velmora::platformOptions();
   options.windowWidth = windowWidth(dense);
   options.windowHeight = windowHeight(dense);
@@ -72,22 +77,6 @@ platform::Options windowedGame(bool dense, bool onDisplay, bool software,
   options.prefsDir = prefs;
   options.firstImages = velmora::splash::firstImages();
   return options;
-}
-
-// The renderer SDL chose, and on OpenGL the driver that draws for it (llvmpipe without a GPU).
-std::string rendererName() {
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(platform::renderer().sdl(), &info);
-  std::string name = info.name ? info.name : "";
-  if (name.starts_with("opengl")) {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned glRenderer = 0x1F01;
-    if (const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
-      if (const unsigned char* driver = get(glRenderer))
-        name += std::string(", ") + reinterpret_cast<const char*>(driver);
-    }
-  }
-  return name;
 }
 
 double median(std::vector<double> values) {
@@ -138,25 +127,13 @@ struct Visit {
   std::string renderer;
 };
 
-// Frames paced as the desktop loop paces them and drawn as it draws them: headless, a frame
-// that looks as the last one drawn costing its step alone; in a window, by the step itself,
-// which draws and presents what changed.
+// Frames paced as the desktop loop paces them and drawn as it draws them, headless: a frame
+// that looks as the last one drawn costs its step alone.
 class VisitFrames {
  public:
-  explicit VisitFrames(bool window) : window_(window) {}
-
   FrameCost frame() {
     pacer_.awaitFrame();
-    FrameCost f;
-    if (window_) {
-      SDL_PumpEvents();  // what the window system says, outside the frame as in the loop
-      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-      const auto t0 = Clock::now();
-      platform::stepFrame();
-      f.step = msSince(t0);
-    } else {
-      f = loopFrameCost();
-    }
+    const FrameCost f = loopFrameCost();
     peakMiB = std::max(peakMiB, mibOf(platform::Texture::liveBytes()));
     return f;
   }
@@ -186,33 +163,34 @@ class VisitFrames {
   double peakMiB = 0;
 
  private:
-  bool window_;
   Pacer pacer_;
 };
 
-// In a window of the display, on its default renderer or SDL's software one; else headless, on
-// SDL's software renderer.
-Visit visitOnce(bool dense, bool window, bool software) {
+// Names the first change of the visit that did not end.
+void noteFailed(Visit& visit) {
+  for (std::size_t i = 0; i < visit.changes.size(); ++i) {
+    if (!visit.changes[i].ended) {
+      visit.failed = changeNames[i];
+      return;
+    }
+  }
+}
+
+// Headless, on SDL's software renderer, in this process.
+Visit visitHeadless(bool dense) {
   // A first launch each time: a later one may ask for a rating over the title.
   const drive::ScratchDir prefs("bench-visit");
-  if (window) {
-    platform::init(windowedGame(dense, true, software, prefs.path()));
-    velmora::switchscene = false;
-    velmora::registerScenes();
-    velmora::launch();
-  } else {
-    drive::startGame({.windowWidth = windowWidth(dense),
-                      .windowHeight = windowHeight(dense),
-                      .assetDir = VELMORA_ASSET_DIR,
-                      .prefsDir = prefs.path()});
-  }
+  drive::startGame({.windowWidth = windowWidth(dense),
+                    .windowHeight = windowHeight(dense),
+                    .assetDir = VELMORA_ASSET_DIR,
+                    .prefsDir = prefs.path()});
   fixRandom();
   auto box = velmora::settings::open();  // the largest puzzle there is
   velmora::settings::storeNumberofpieces(box, 24);
   box.save();
   Visit visit;
-  visit.renderer = rendererName();
-  VisitFrames frames(window);
+  visit.renderer = "software";
+  VisitFrames frames;
   auto& got = visit.changes;
   got[0] = frames.until([] { return drive::settledOn(velmora::scenenames::title); }, 400);
   // The thumbnail of the first puzzle, which stands on screen when the title opens.
@@ -244,12 +222,69 @@ Visit visitOnce(bool dense, bool window, bool software) {
   platform::shutdown();
   platform::random::setSource(nullptr);
   visit.texturePeakMiB = frames.peakMiB;
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (!got[i].ended) {
-      visit.failed = changeNames[i];
-      break;
+  noteFailed(visit);
+  return visit;
+}
+
+// What a program wrote on its standard output before it ended; nullopt when it could not be
+// started or did not end well.
+std::optional<std::string> outputOf(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> argCopy = argv;
+  std::vector<char*> args;
+  for (auto& a : argCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  if (spawned == 0) {
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return out;
+}
+
+// In a real window of the display, at 4x, on its default renderer or SDL's software one: a
+// process of its own from its start, on the cores this one is held to, the game's desktop loop
+// pacing and presenting every frame.
+Visit visitInAWindow(bool software) {
+  Visit visit;
+  std::vector<std::string> argv = {VELMORA_VISIT};
+  if (software) argv.push_back("--software");
+  argv.push_back(VELMORA_ASSET_DIR);
+  const auto out = outputOf(argv);
+  if (!out) {
+    visit.failed = "the visit's process";
+    return visit;
+  }
+  std::istringstream lines(*out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    const auto named = std::find(changeNames.begin(), changeNames.end(), what);
+    if (named != changeNames.end()) {
+      ChangeCost& c = visit.changes[static_cast<std::size_t>(named - changeNames.begin())];
+      c.ended = static_cast<bool>(words >> c.longest.step >> c.buildStep >> c.buildAndFirst);
+    } else if (what == "textures") {
+      words >> visit.texturePeakMiB >> visit.puzzleMiB;
+    } else if (what == "renderer") {
+      std::getline(words >> std::ws, visit.renderer);
     }
   }
+  noteFailed(visit);
   return visit;
 }
 
@@ -275,7 +310,7 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   }
   std::vector<Visit> visits;
   for (auto _ : state) {
-    Visit v = visitOnce(dense, window, software);
+    Visit v = window ? visitInAWindow(software) : visitHeadless(dense);
     if (!v.failed.empty()) {
       state.SkipWithError(("the change did not end: " + v.failed).c_str());
       return;
@@ -386,7 +421,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
-    platform::init(windowedGame(dense, onDisplay, false, prefs.path()));
+    platform::init(windowedGame(dense, onDisplay, prefs.path()));
     renderer = rendererName();
     velmora::switchscene = false;
     velmora::registerScenes();

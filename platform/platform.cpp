@@ -34,6 +34,7 @@ struct PlatformState {
   bool mustPresent = true;
   std::uint64_t presented = 0;
   PreloadedImages firstImages;  // until the first frame is presented
+  std::function<void(const LoopFrame&)> loopObserver;
 };
 
 PlatformState& ps() {
@@ -220,6 +221,7 @@ void init(const Options& options) {
 void shutdown() {
   if (!ps().up) return;
   ps().firstImages = {};
+  ps().loopObserver = {};
   // Scenes and overlays first: their groups and callbacks may hold sounds and textures.
   detail::scenesShutdown();
   detail::alertsShutdown();
@@ -396,18 +398,24 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
 
 }  // namespace
 
+void observeLoop(std::function<void(const LoopFrame&)> observer) {
+  ps().loopObserver = std::move(observer);
+}
+
 int run() {
   if (!ps().up) return 1;
   Pointer pointer;
   bool quit = false;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  double next = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+  const auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  double next = now();
   const double step = content::frameMs / 1000.0;
   while (!quit) {
+    const double began = now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e, pointer, quit);
     if (quit) break;
-    const double t = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+    const double t = now();
     if (t < next) {
       // Asleep until the frame is due: an idle screen costs next to nothing, and what comes
       // meanwhile waits in the queue for the frame it can change. (SDL's wait for an event
@@ -415,7 +423,10 @@ int run() {
       std::this_thread::sleep_for(std::chrono::duration<double>(next - t));
       continue;
     }
+    const std::uint64_t presented = ps().presented;
     stepFrame();
+    if (ps().loopObserver)
+      ps().loopObserver({next * 1000, began * 1000, now() * 1000, ps().presented != presented});
     next += step;
     // After a stall (a dragged window, a debugger) the clock resumes rather than racing.
     if (t - next > 5 * step) next = t + step;
