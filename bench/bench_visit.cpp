@@ -123,6 +123,7 @@ struct Visit {
   std::array<ChangeCost, changeNames.size()> changes;
   double texturePeakMiB = 0;  // after any frame of the visit
   double puzzleMiB = 0;       // once the puzzle shows alone, its board composed
+  double boardMs = 0;         // the longest frame of the puzzle shown alone, until then
   std::string failed;         // the change that did not end
   std::string renderer;
 };
@@ -196,12 +197,18 @@ Visit visitHeadless(bool dense) {
   // The thumbnail of the first puzzle, which stands on screen when the title opens.
   const auto x = drive::thumbnailX(1);
   if (x) driver::tap(*x, 161);
-  // Until the board is composed, in the first frame the puzzle shows alone.
-  const auto arrived = [] {
-    const auto puzzle = puzzle::access::current();
-    return drive::settledOn(velmora::scenenames::puzzle(1)) && puzzle && puzzle->boardComposed;
-  };
-  got[1] = x ? frames.until(arrived, 120) : ChangeCost{};
+  // Until the board is composed, once the puzzle shows alone.
+  got[1] =
+      x ? frames.until([] { return drive::settledOn(velmora::scenenames::puzzle(1)); }, 120) : ChangeCost{};
+  const ChangeCost board = frames.until(
+      [] {
+        const auto puzzle = puzzle::access::current();
+        return puzzle && puzzle->boardComposed;
+      },
+      30);
+  visit.boardMs = board.longest.total();
+  if (board.longest.total() > got[1].longest.total()) got[1].longest = board.longest;
+  got[1].ended = got[1].ended && board.ended;
   visit.puzzleMiB = mibOf(platform::Texture::liveBytes());
   frames.frames(10);  // the back button is armed after 300 ms
   driver::tap(443, 295);
@@ -278,6 +285,8 @@ Visit visitInAWindow(bool software) {
     if (named != changeNames.end()) {
       ChangeCost& c = visit.changes[static_cast<std::size_t>(named - changeNames.begin())];
       c.ended = static_cast<bool>(words >> c.longest.step >> c.buildStep >> c.buildAndFirst);
+    } else if (what == "board") {
+      words >> visit.boardMs;
     } else if (what == "textures") {
       words >> visit.texturePeakMiB >> visit.puzzleMiB;
     } else if (what == "renderer") {
@@ -326,10 +335,11 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   std::fprintf(stderr, "scene changes at %s, %zu runs: longest frame, median / max, runs over %.1f ms\n",
                setup.c_str(), visits.size(), bound);
   double worst = 0;
-  std::vector<double> peaks, puzzles;
+  std::vector<double> peaks, puzzles, boards;
   for (const Visit& v : visits) {
     peaks.push_back(v.texturePeakMiB);
     puzzles.push_back(v.puzzleMiB);
+    boards.push_back(v.boardMs);
   }
   for (std::size_t i = 0; i < changeNames.size(); ++i) {
     std::vector<double> longest;
@@ -359,6 +369,8 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
     std::fprintf(stderr, "  %-17s %6.1f / %6.1f ms  %d of %zu over\n", changeTitles[i], med, max, over,
                  visits.size());
   }
+  std::fprintf(stderr, "  %-17s %6.1f / %6.1f ms  (the puzzle alone until its board is composed)\n", "board",
+               median(boards), most(boards));
   std::fprintf(stderr, "  textures: %.1f MiB at most after a frame, %.1f MiB with the puzzle of 24 shown\n",
                most(peaks), most(puzzles));
   state.SetLabel(setup);
@@ -367,6 +379,8 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   state.counters["of_frame"] = worst / frameMs;
   state.counters["texture_peak_MiB"] = most(peaks);
   state.counters["puzzle24_MiB"] = most(puzzles);
+  state.counters["board_ms"] = most(boards);
+  state.counters["board_median_ms"] = median(boards);
 }
 
 // Headless, on SDL's software renderer: at 2x, and at 4x with every core and pinned to four

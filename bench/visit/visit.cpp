@@ -3,8 +3,9 @@
 // touches and keys reach it as the window system's events. The benchmark starts it once a run,
 // on the cores it is held to, and reads what it prints: for each change of screen its longest
 // frame (from the loop taking it up to its end), the step of the frame that built the new
-// screen and that step with the frame after it (the new screen's first frame), then the
-// textures held at most after a frame and with the puzzle shown, and the renderer's name.
+// screen and that step with the frame after it (the new screen's first frame); the longest
+// frame of the puzzle shown alone until its board is composed; then the textures held at most
+// after a frame and with the puzzle shown, and the renderer's name.
 //
 //   velmora_visit [--software] ASSET_DIR
 
@@ -104,6 +105,7 @@ class Visitor {
         c.buildStep = ms;
       }
       if (sinceBuild_ >= 0 && sinceBuild_++ < 2) c.buildAndFirst += ms;
+      if (step_ == 1 && drive::settledOn(names::puzzle(1))) board_ = std::max(board_, ms);
     }
     if (++frames_ > maxFrames) {
       platform::system::exitApp();
@@ -115,6 +117,7 @@ class Visitor {
   bool ended() const { return step_ == changes_.size(); }
   const std::array<Change, 5>& changes() const { return changes_; }
   double peakMiB() const { return peak_; }
+  double boardMs() const { return board_; }
   double puzzleMiB() const { return puzzle_; }
 
  private:
@@ -177,7 +180,7 @@ class Visitor {
   bool released_ = false;
   std::string from_;
   int sinceBuild_ = -1;
-  double peak_ = 0, puzzle_ = 0;
+  double peak_ = 0, puzzle_ = 0, board_ = 0;
   int frames_ = 0, waited_ = 0;
 };
 
@@ -237,6 +240,7 @@ int main(int argc, char** argv) {
     const Change& c = visitor.changes()[i];
     std::printf("%s %.3f %.3f %.3f\n", changeNames[i], c.longest, c.buildStep, c.buildAndFirst);
   }
+  std::printf("board %.3f\n", visitor.boardMs());
   std::printf("textures %.3f %.3f\n", visitor.peakMiB(), visitor.puzzleMiB());
   std::printf("renderer %s\n", renderer.c_str());
   return 0;
