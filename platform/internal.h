@@ -71,5 +71,7 @@ SDL_Surface* headlessTarget();
 SDL_Window* window();
 // Core (display.cpp): frees the stage and everything on it.
 void resetStage();
+// Core (compose.cpp): waits for every image still being composed that nobody wants any more.
+void composingShutdown();
 
 }  // namespace platform::detail

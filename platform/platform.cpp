@@ -233,6 +233,7 @@ void shutdown() {
   detail::textShutdown();
   detail::systemShutdown();
   detail::audioShutdown();
+  detail::composingShutdown();
 
   detail::dropLoaded();
   detail::setRenderer(nullptr);

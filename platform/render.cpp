@@ -338,10 +338,12 @@ std::uint64_t Renderer::fingerprint() const {
 }
 
 void Renderer::submit() {
-  SDL_Renderer* r = state().sdl;
-  if (!r) return;
+  if (state().sdl) detail::submitQuads(state().sdl, state().collected.quads);
+}
+
+void detail::submitQuads(SDL_Renderer* r, const std::vector<Quad>& quads) {
   static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  for (const Quad& q : state().collected.quads) {
+  for (const Quad& q : quads) {
     if (q.hidden) continue;
     // Blending a fully opaque texel over anything gives the texel. A texture without alpha
     // is copied so even when drawn plain: blending it unfaded is SDL's slowest path.

@@ -68,6 +68,10 @@ class Renderer {
 Renderer& renderer();
 
 namespace detail {
+// Draws the quads that show onto the renderer's current target, as a frame's are drawn. Any
+// renderer, on the thread that made it and the quads' textures (composing draws on a worker's
+// own, with copies of the textures).
+void submitQuads(SDL_Renderer* renderer, const std::vector<Quad>& quads);
 // Whether hidden quads are left out and the rest drawn the cheapest way that gives the same
 // pixels (on unless a test compares with drawing every quad as it came).
 void setHiddenQuadsSkipped(bool skipped);
