@@ -38,21 +38,25 @@ constexpr platform::Color brick{0.741f, 0.251f, 0.22f};
 constexpr platform::Color white{1, 1, 1};
 constexpr int bannerCount = 6;
 
-// Font sizes of the more-apps label, the more-art label, the rate control, the website label and
-// the three credit lines, which stand 15 apart: Korean and Chinese characters, as tall as their
-// em, need a smaller size there.
+// Font sizes of the more-apps label, the more-art label, the rate control, the website label,
+// the first two credit lines and the full-credits line. The credit lines stand 15 apart: Korean
+// and Chinese characters, as tall as their em, need a smaller size there. The Simplified Chinese
+// address is a size smaller again, where the Latin letters of its face keep every stem at 1x.
 struct Sizes {
-  float moreApps, moreArt, rate, website, credits;
+  float moreApps, moreArt, rate, website, credits, fullCredits;
 };
 
 Sizes sizesFor(const std::string& language) {
   static const std::map<std::string, Sizes> sizes = {
-      {"en", {22, 22, 0, 22, 16}},  {"es", {19, 22, 26, 22, 16}},      {"fr", {19, 22, 26, 22, 16}},
-      {"it", {22, 22, 24, 22, 16}}, {"ru", {16, 18, 18, 13, 16}},      {"ja", {18, 22, 24, 15, 16}},
-      {"ko", {22, 22, 26, 18, 13}}, {"zh-Hant", {19, 22, 32, 22, 13}}, {"zh-Hans", {19, 22, 32, 22, 14}},
-      {"de", {22, 22, 26, 19, 16}}, {"sv", {22, 22, 26, 22, 16}},      {"nb", {22, 22, 26, 22, 16}},
-      {"fi", {20, 22, 32, 18, 16}}, {"da", {22, 22, 32, 22, 16}},      {"pt", {20, 22, 26, 22, 16}},
-      {"ar", {22, 22, 32, 22, 16}}, {"nl", {22, 22, 26, 22, 16}},
+      {"en", {22, 22, 0, 22, 16, 16}},       {"es", {19, 22, 26, 22, 16, 16}},
+      {"fr", {19, 22, 26, 22, 16, 16}},      {"it", {22, 22, 24, 22, 16, 16}},
+      {"ru", {16, 18, 18, 13, 16, 16}},      {"ja", {18, 22, 24, 15, 16, 16}},
+      {"ko", {22, 22, 26, 18, 13, 13}},      {"zh-Hant", {19, 22, 32, 22, 13, 13}},
+      {"zh-Hans", {19, 22, 32, 22, 14, 13}}, {"de", {22, 22, 26, 19, 16, 16}},
+      {"sv", {22, 22, 26, 22, 16, 16}},      {"nb", {22, 22, 26, 22, 16, 16}},
+      {"fi", {20, 22, 32, 18, 16, 16}},      {"da", {22, 22, 32, 22, 16, 16}},
+      {"pt", {20, 22, 26, 22, 16, 16}},      {"ar", {22, 22, 32, 22, 16, 16}},
+      {"nl", {22, 22, 26, 22, 16, 16}},
   };
   auto found = sizes.find(language);
   return found != sizes.end() ? found->second : sizes.at("en");
@@ -217,7 +221,7 @@ void build(CreditsScene& scene, platform::Group& group) {
       label("Visit our website for support or suggestions", "PrintBold", sizes.website, 243, 220, paper);
   auto firstCredit = label("Produced by Halvenor", "PrintBold", sizes.credits, 240, 255, paper);
   auto secondCredit = label("Illustrated by Sorelind", "PrintBold", sizes.credits, 240, 270, paper);
-  auto fullCredits = label(text::fullCreditsKey(), "PrintBold", sizes.credits, 240, 285, paper);
+  auto fullCredits = label(text::fullCreditsKey(), "PrintBold", sizes.fullCredits, 240, 285, paper);
   for (std::size_t i = 0; i < bannerPlaces.size(); ++i) {
     const auto& place = bannerPlaces[i];
     scene.banners[i].element = placeImage(nullptr, images(Picture::banner, i),

@@ -259,12 +259,16 @@ float widthFactor(const std::string& font) {
   return alias != aliases.end() ? alias->second.widthFactor : 1.0f;
 }
 
+// The file of the named font itself, whatever the text.
+const FontFile* namedFile(const Family& family) {
+  return &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name, family.weight, "");
+}
+
 const FontFile* chooseFile(const std::string& font, const std::string& text) {
   const Script script = scriptOf(text);
   const Family family = familyOf(font);
   const auto codepoints = decode(text);
-  const FontFile* chosen =
-      &lookup("f:" + family.name + ":" + std::to_string(family.weight), family.name, family.weight, "");
+  const FontFile* chosen = namedFile(family);
   if (covers(*chosen, codepoints)) return chosen;
   // The named font lacks the text's script: a font made for that script, then any that covers it.
   const ScriptFace face = scriptFace(script.lang);
@@ -301,7 +305,8 @@ TTF_Font* fontFor(const std::string& font, const std::string& text, int pixels) 
   const Script script = scriptOf(text);
   const FontFile* chosen = chooseFile(font, text);
   if (chosen->path.empty()) return nullptr;
-  const float width = widthFactor(font);
+  // The width factor is about the stand-in's own letters: a face of another script keeps its width.
+  const float width = chosen == namedFile(familyOf(font)) ? widthFactor(font) : 1.0f;
 
   const auto key = std::make_tuple(chosen->path, chosen->index, pixels, width);
   TTF_Font* face = nullptr;

@@ -97,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(Languages, HanLanguageTest,
                                            HanLanguageCase{"zh_Hant_TW", "ja", "ja_JP"},
                                            HanLanguageCase{"en_US", "ko", "ko_KR"}));
 
+// A stand-in is drawn narrower than itself, to the width of the font it stands in for; a face
+// drawn for a script the stand-in lacks keeps its own width (a line of two scripts is drawn in
+// runs, each by this rule). Measured against the same stand-in under a name that keeps its width.
+class StandInWidthTest : public TextTest,
+                         public ::testing::WithParamInterface<std::pair<const char*, float>> {
+ protected:
+  platform::Options options() override {
+    auto o = TextTest::options();
+    o.fontAliases["Quicksand at its width"] = {.family = "Quicksand", .bold = true};
+    return o;
+  }
+};
+
+TEST_P(StandInWidthTest, OnlyTheStandInItselfIsNarrowed) {
+  const auto [text, narrowing] = GetParam();
+  auto narrow = platform::newText(nullptr, text, 0, 0, "CoolveticaRg-Regular", 24);
+  auto wide = platform::newText(nullptr, text, 0, 0, "Quicksand at its width", 24);
+  ASSERT_GT(wide->width(), 0);
+  EXPECT_NEAR(narrow->width() / wide->width(), narrowing, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StandInWidthTest,
+                         ::testing::Values(std::pair{"Settings", 0.84f}, std::pair{"設定", 1.0f},
+                                           std::pair{"퍼즐", 1.0f}, std::pair{"パズル", 1.0f},
+                                           std::pair{"الإعدادات", 1.0f}, std::pair{"Настройки", 1.0f}),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
 TEST_F(TextTest, SizesAreInContentUnitsAtEveryDensity) {
   auto text = platform::newText(nullptr, "Remind Me Later", 240, 160, "CoolveticaRg-Regular", 16);
   const float width2x = text->width(), height2x = text->height();
