@@ -23,6 +23,10 @@ namespace platform::detail {
 // Services (audio.cpp, store.cpp, system.cpp, scenes.cpp, text.cpp).
 void audioInit(bool openDevice);
 void audioShutdown();
+// Once a frame: the device pauses once no channel plays.
+void audioFrame();
+// Whether the device is paused now (tests); false without one.
+bool audioDevicePaused();
 void filesInit(const Options& options);
 void systemInit(bool opensURLs);  // false: addresses are recorded, not opened (headless)
 void systemShutdown();

@@ -270,6 +270,7 @@ void stepFrame() {
   detail::stepTransitions();
   detail::stepSprites();
   detail::runFrameListeners();
+  detail::audioFrame();
   const FramePolicy policy = policyNow();
   if (policy.uploadMs > 0) detail::uploadAhead(policy.uploadMs);
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
