@@ -46,12 +46,15 @@ class Composing : public PlatformTest {
   platform::GroupPtr board(bool withFill, float scale = 1) {
     constexpr int w = 120 * 2, h = 90 * 2;
     writeImage("back@2x.png", w, h, [](int x, int y) { return Rgba{20 + x / 2, 30 + y / 2, 90, 255}; });
-    writeImage("faint@2x.png", w, h, [](int x, int y) { return Rgba{(x * 9) % 256, (y * 13) % 256, 40, 255}; });
+    writeImage("faint@2x.png", w, h, [](int x, int y) {
+      return Rgba{(x * 9) % 256, (y * 13) % 256, 40, 255};
+    });
     writeImage("lines@2x.png", w, h, [](int x, int y) {
       return x % 10 == 0 || y % 11 == 0 ? Rgba{240, 240, 240, 200} : Rgba{0, 0, 0, 0};
     });
     auto group = platform::newGroup(nullptr);
-    for (const auto& [file, alpha] : {std::pair{"back.png", 1.0f}, {"faint.png", 0.3f}, {"lines.png", 0.6f}}) {
+    for (const auto& [file, alpha] :
+         {std::pair{"back.png", 1.0f}, {"faint.png", 0.3f}, {"lines.png", 0.6f}}) {
       auto image = platform::newImageRect(group.get(), file, 120 * scale, 90 * scale);
       image->x = 240;
       image->y = 160;
