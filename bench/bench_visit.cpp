@@ -412,10 +412,14 @@ BENCHMARK(BM_Game_SceneChangeLongestFrameInAWindow)
 
 // --- An idle title screen -----------------------------------------------------------------------
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  ::clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double threadCpuMs() {
+  return cpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
@@ -509,6 +513,41 @@ BENCHMARK(BM_Game_IdleTitleScreen)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// One frame of the idle 4x title as the desktop loop steps it, in a window offscreen or of the
+// display, on its default renderer: what the frame's steps cost when nothing changes, each
+// iteration one frame, and as CPU ms a second at 30 frames a second.
+void BM_Game_IdleTitleFrame(benchmark::State& state) {
+  benchmark::DoNotOptimize(headlessVideo);
+  const bool onDisplay = state.range(0) != 0;
+  if (onDisplay && !haveDisplay()) {
+    state.SkipWithError(noDisplay);
+    return;
+  }
+  const drive::ScratchDir prefs("bench-idle-frame");
+  platform::init(windowedGame(true, onDisplay, prefs.path()));
+  velmora::switchscene = false;
+  velmora::registerScenes();
+  velmora::launch();
+  const bool opened = drive::stepUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400);
+  driver::stepFrames(90);  // what the title decodes ahead and uploads is done
+  const std::uint64_t presented0 = platform::framesPresented();
+  const double cpu0 = threadCpuMs();
+  for (auto _ : state) platform::stepFrame();
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  const double perFrame = (threadCpuMs() - cpu0) / frames;
+  const double presentedFrames = static_cast<double>(platform::framesPresented() - presented0);
+  state.SetLabel(rendererName());
+  platform::shutdown();
+  if (!opened) {
+    state.SkipWithError("the title did not open");
+    return;
+  }
+  state.counters["presented"] = presentedFrames;
+  state.counters["cpu_us_per_frame"] = perFrame * 1000;
+  state.counters["cpu_ms_per_s"] = perFrame * 30;
+}
+BENCHMARK(BM_Game_IdleTitleFrame)->ArgNames({"display"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // --- Start-up from process start ------------------------------------------------------------------
 

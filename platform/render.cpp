@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/internal.h"
@@ -308,7 +309,7 @@ void Renderer::drawTexture(Texture& texture, Area source, const Affine& toDevice
   const float a = paint.alpha * paint.tint.a;
   // Blending nothing in leaves every pixel as it was: not even a stand-in's pixels are needed.
   if (a <= 0 || (channel(a) == 0 && paint.blend != BlendMode::subtract)) return;
-  texture.fill();
+  if (texture.pending()) texture.fill();
   if (!state().sdl || !texture.alive() || source.w <= 0 || source.h <= 0 || to.w == 0 || to.h == 0) return;
   const Blend blend = blendFor(texture, paint, a);
   const bool opaqueDraw =
@@ -321,6 +322,35 @@ void Renderer::drawTexture(Texture& texture, Area source, const Affine& toDevice
 void Renderer::fillRect(const Affine& toDevice, Area to, const Paint& paint) {
   if (!state().white) return;
   drawTexture(*state().white, {0, 0, 1, 1}, toDevice, to, paint);
+}
+
+std::uint64_t Renderer::collectedFingerprint(int targetWidth, int targetHeight) const {
+  const auto& s = state();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  const auto mixWords = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + i, std::min<std::size_t>(8, size - i));
+      h = (h ^ word) * 0xff51afd7ed558ccdull;
+      h ^= h >> 32;
+    }
+  };
+  const int setup[4] = {targetWidth, targetHeight, s.skipHidden, s.software};
+  mixWords(setup, sizeof setup);
+  for (const Quad& q : s.collected.quads) {
+    const std::uintptr_t refs[2] = {reinterpret_cast<std::uintptr_t>(q.texture),
+                                    reinterpret_cast<std::uintptr_t>(q.baked)};
+    const int sizes[4] = {q.texelsWide, q.texelsHigh, static_cast<int>(q.mode),
+                          q.occludes | q.opaqueSource << 1 | q.solid << 2};
+    mixWords(&q.source, sizeof q.source);
+    mixWords(refs, sizeof refs);
+    mixWords(sizes, sizeof sizes);
+    mixWords(q.v, sizeof q.v);
+    mixWords(q.cover, sizeof q.cover);
+    mixWords(&q.texel, sizeof q.texel);
+  }
+  return h;
 }
 
 void Renderer::endFrame(int targetWidth, int targetHeight) {

@@ -49,6 +49,10 @@ class Renderer {
   // pixels it waits for, and versions of the sizes it is drawn at.
   void drawTexture(Texture& texture, Area source, const Affine& toDevice, Area to, const Paint& paint);
   void fillRect(const Affine& toDevice, Area to, const Paint& paint);
+  // Of the quads collected so far, before they are culled, on a target of this size: the
+  // same for two frames only when culling would find the same in both, so that a frame like
+  // the last need not be culled to be known unchanged.
+  std::uint64_t collectedFingerprint(int targetWidth, int targetHeight) const;
   // Ends collecting: finds the quads that show on a target of this size, and a fingerprint
   // of them that changes whenever what they draw does.
   void endFrame(int targetWidth, int targetHeight);
