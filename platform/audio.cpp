@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/assets.h"
+#include "platform/damage.h"
 #include "platform/internal.h"
 
 namespace platform::audio {
@@ -79,18 +80,36 @@ struct SoundData {
   }
 };
 
+namespace {
+
+// The sound of a file read whole; null, and the file named once on stderr, when it cannot be:
+// it then plays as silence.
+Mix_Chunk* decodeWhole(const std::string& path) {
+  std::string bytes, why;
+  if (detail::readWhole(path, bytes, why)) why = detail::damageOf(path, bytes);
+  if (why.empty()) {
+    SDL_RWops* from = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (Mix_Chunk* chunk = from ? Mix_LoadWAV_RW(from, 1) : nullptr) return chunk;
+    why = Mix_GetError();
+  }
+  detail::sayUnreadable(path, why);
+  return nullptr;
+}
+
+}  // namespace
+
 Sound loadSound(const std::string& file) {
   auto sound = std::make_shared<SoundData>(file);
   if (deviceOpen_) {
     const std::string path = platform::assetPath(file).string();
     try {
       sound->decoding = std::async(std::launch::async, [path] {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        Mix_Chunk* chunk = decodeWhole(path);
         SDL_TLSCleanup();  // SDL keeps an error message per thread; it goes with the thread
         return chunk;
       });
     } catch (const std::system_error&) {
-      sound->chunk = Mix_LoadWAV(path.c_str());  // no thread to be had: read here
+      sound->chunk = decodeWhole(path);  // no thread to be had: read here
     }
   }
   return sound;
@@ -177,6 +196,8 @@ void audioInit(bool openDevice) {
     return;
   }
   Mix_AllocateChannels(channelCount);
+  // Sounds are read on workers: what the processor can do is read here first (preload.cpp).
+  SDL_HasSSE2();
   deviceOpen_ = true;
   device_ = mixerDevice();
   devicePaused_ = false;

@@ -14,7 +14,13 @@ namespace platform {
 // Thrown by every loader when a file the game asks for cannot be read.
 class LoadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit LoadError(const std::string& what, bool named = false) : std::runtime_error(what), named_(named) {}
+  // Whether the file it is about has already been named on stderr, as every file that cannot be
+  // read is, once.
+  bool named() const { return named_; }
+
+ private:
+  bool named_;
 };
 
 struct Color {

@@ -34,6 +34,9 @@ void textInit();
 void textShutdown();
 void scenesInit();      // creates the view and registers nothing
 void scenesShutdown();  // drops every scene and its group
+// Between frames: an image the shown scene could not be given after its build (loader.h)
+// ends it as a build that failed would, with the alert that says why.
+void scenesSayUnshown();
 
 // The alert overlay, drawn above the stage, first to see touches and the back key.
 void alertsRender(Renderer& renderer, const Affine& toDevice);
@@ -73,6 +76,8 @@ void drawFrame();
 bool drawChangedFrame();
 SDL_Surface* headlessTarget();
 SDL_Window* window();
+// The window changed size (SDL's event on the desktop): the figures it is drawn by follow it.
+void windowSizeChanged();
 // Core (display.cpp): frees the stage and everything on it.
 void resetStage();
 // Core (compose.cpp): waits for every image still being composed that nobody wants any more.

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/assets.h"
 #include "platform/content.h"
@@ -32,20 +33,85 @@ class FileSource final : public detail::TextureSource {
  public:
   std::optional<detail::PreparedImage> fill(const Texture& texture) const override {
     if (auto prepared = detail::preparedFor(texture)) return prepared;
-    if (!assetExists(texture.file())) return std::nullopt;
     detail::noteReadWhileDrawing(texture.file());
-    return detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    auto prepared = detail::prepareFile(assetPath(texture.file()).string(), texture.density());
+    if (!prepared) unshown(texture);
+    return prepared;
   }
   std::shared_ptr<SDL_Surface> pixels(const Texture& texture) const override {
     if (auto decoded = detail::decodedPixels(texture.file())) return decoded;
-    if (!assetExists(texture.file())) return nullptr;
-    return {detail::decodeFile(assetPath(texture.file()).string()).release(), SDL_FreeSurface};
+    std::shared_ptr<SDL_Surface> read(detail::decodeFile(assetPath(texture.file()).string()).release(),
+                                      SDL_FreeSurface);
+    if (!read) unshown(texture);
+    return read;
+  }
+
+ private:
+  // Its load went well, so a scene shows it: the scene cannot be shown as it was built.
+  static void unshown(const Texture& texture) {
+    detail::noteUnshown("cannot read image " + texture.file() + ": " + SDL_GetError());
   }
 };
+
+// Masked images made, with what they were made of, so that they can be made again.
+struct MaskedMade {
+  std::weak_ptr<Texture> texture;
+  MaskedImageRequest request;
+};
+std::vector<MaskedMade>& maskedMade() {
+  static std::vector<MaskedMade> made;
+  return made;
+}
+
+std::shared_ptr<Texture> rememberMasked(std::shared_ptr<Texture> texture, const MaskedImageRequest& request) {
+  if (!texture) return texture;
+  auto& made = maskedMade();
+  if (made.size() > 256) std::erase_if(made, [](const MaskedMade& m) { return m.texture.expired(); });
+  made.push_back({texture, request});
+  return texture;
+}
+
+std::vector<std::string>& unshownImages() {
+  static std::vector<std::string> reasons;
+  return reasons;
+}
 
 const std::shared_ptr<const detail::TextureSource>& fileSource() {
   static const std::shared_ptr<const detail::TextureSource> source = std::make_shared<FileSource>();
   return source;
+}
+
+// When the window shows more pixels a unit than it did, what it shows that is held at fewer is
+// made again for it; held sharper than it needs, an image stays as it is.
+struct Densities {
+  float pixelsPerUnit = 0;  // the window's when last looked at; 0: not yet
+  PreloadedImages remaking;
+};
+Densities& densities() {
+  static Densities d;
+  return d;
+}
+
+bool heldLessSharp(const Texture& texture, const std::string& file) {
+  return texture.alive() && !texture.pending() && texture.density() < detail::densityOnWindow(file) - 1e-3f;
+}
+
+void remakeWhenDenser() {
+  Densities& d = densities();
+  const float now = content::pixelsPerUnit(content::windowWidth(), content::windowHeight());
+  const bool denser = d.pixelsPerUnit > 0 && now > d.pixelsPerUnit;
+  d.pixelsPerUnit = now;
+  if (d.remaking.active() && d.remaking.uploaded()) d.remaking = {};
+  if (!denser) return;
+  std::vector<detail::Remake> stale;
+  for (const auto& [file, weak] : textureCache()) {
+    if (auto texture = weak.lock(); texture && heldLessSharp(*texture, file)) stale.push_back({texture, {}});
+  }
+  for (const MaskedMade& m : maskedMade()) {
+    if (auto texture = m.texture.lock(); texture && heldLessSharp(*texture, m.request.picture))
+      stale.push_back({texture, m.request});
+  }
+  d.remaking = detail::startRemaking(stale, fileSource());
 }
 
 // The requests with every name resolved as its load will resolve it.
@@ -104,7 +170,7 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
     detail::noteReadWhileDrawing(resolved);
     prepared = detail::prepareFile(assetPath(resolved).string(), 1);
   }
-  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError());
+  if (!prepared) throw LoadError("cannot read image " + resolved + ": " + IMG_GetError(), true);
   auto texture = std::make_shared<Texture>(std::move(*prepared), resolved, false, fileSource());
   remember(resolved, texture);
   return texture;
@@ -113,22 +179,23 @@ std::shared_ptr<Texture> loadTexture(const std::string& file, FileChoice choice)
 std::shared_ptr<const Mask> Mask::load(const std::string& file) {
   if (auto ahead = detail::takeMask(file)) return ahead;
   detail::noteReadWhileDrawing(file);
-  auto mask = decode(assetPath(file).string(), file);
-  if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError());
+  auto mask = detail::decodeMask(assetPath(file).string(), file);
+  if (!mask) throw LoadError("cannot read mask " + file + ": " + SDL_GetError(), true);
   return mask;
 }
 
 std::shared_ptr<Texture> loadMasked(Texture& picture, const MaskedImageRequest& area, const Mask& mask) {
   if (!area.mask.empty()) {
-    if (auto ahead = detail::takeMasked(area)) return ahead;
+    if (auto ahead = detail::takeMasked(area)) return rememberMasked(std::move(ahead), area);
   }
   const SDL_Surface* src = picture.ensurePixels();
   if (!src) return nullptr;
   detail::noteReadWhileDrawing(picture.file() + "#masked");
-  return std::make_shared<Texture>(
+  auto made = std::make_shared<Texture>(
       detail::prepareMasked(*src, area.srcX, area.srcY, area.srcW, area.srcH, area.width, area.height, mask,
                             area.maskX, area.maskY, picture.density()),
       picture.file() + "#masked", true);
+  return area.mask.empty() ? made : rememberMasked(std::move(made), area);
 }
 
 PreloadedImages startPreloading(ImageRequests requests) {
@@ -153,12 +220,30 @@ PreloadedImages detail::preloadBeforeRenderer(ImageFiles images) {
 }
 
 void detail::uploadAhead(double budgetMs) {
-  for (const auto& texture : uploadDecoded(budgetMs)) remember(texture->file(), texture);
+  remakeWhenDenser();
+  Uploaded done = uploadDecoded(budgetMs);
+  for (const auto& texture : done.made) remember(texture->file(), texture);
+  for (auto& reason : done.unshown) noteUnshown(std::move(reason));
 }
 
 void detail::dropLoaded() {
   textureCache().clear();
+  unshownImages().clear();
+  maskedMade().clear();
+  densities() = {};
   dropDecoded();
+}
+
+void detail::noteUnshown(std::string reason) {
+  unshownImages().push_back(std::move(reason));
+}
+
+std::vector<std::string> detail::takeUnshown() {
+  return std::exchange(unshownImages(), {});
+}
+
+const PreloadedImages& detail::remaking() {
+  return densities().remaking;
 }
 
 std::vector<std::string>& detail::readWhileDrawing() {

@@ -39,6 +39,14 @@ PreloadedImages preloadBeforeRenderer(ImageFiles images);
 void uploadAhead(double budgetMs);
 // Forgets every texture and frees every batch (the renderer is going away).
 void dropLoaded();
+// Images whose load went well but that could not be given their pixels afterwards (between
+// frames, or where they were first drawn), and loads that failed outside a scene's build:
+// why, naming the file, for the scene manager, which says that its scene cannot be shown.
+void noteUnshown(std::string reason);
+// What was noted since the last look, in order.
+std::vector<std::string> takeUnshown();
+// What is being made again for the window's new density (tests wait for it).
+const PreloadedImages& remaking();
 // Files read on the thread that draws because no preload had them, the first few in order
 // (tests): a screen's list of what to decode ahead misses each of them.
 std::vector<std::string>& readWhileDrawing();

@@ -1,54 +1,11 @@
 #include "platform/mask.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/pixels.h"
-
 namespace platform {
-
-namespace {
-
-// An 8-bit greyscale file as the image library gives it: each pixel indexes a grey ramp, with
-// no colour made transparent. Its pixels are the coverage as they stand.
-bool greyRamp(SDL_Surface& s) {
-  const SDL_Palette* palette = s.format->palette;
-  if (s.format->format != SDL_PIXELFORMAT_INDEX8 || !palette || palette->ncolors != 256 ||
-      SDL_HasColorKey(&s))
-    return false;
-  for (int i = 0; i < 256; ++i) {
-    const SDL_Color c = palette->colors[i];
-    if (c.r != i || c.g != i || c.b != i || c.a != 255) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::shared_ptr<const Mask> Mask::decode(const std::string& path, std::string file) {
-  detail::Surface decoded(IMG_Load(path.c_str()));
-  if (!decoded) return nullptr;
-  if (!greyRamp(*decoded)) {
-    const detail::Surface rgba = detail::toRGBA(decoded.release());
-    return rgba ? fromPixels(*rgba, std::move(file)) : nullptr;
-  }
-  const auto w = static_cast<std::size_t>(decoded->w);
-  std::vector<unsigned char> coverage(w * static_cast<std::size_t>(decoded->h));
-  for (int j = 0; j < decoded->h; ++j) {
-    const auto* row =
-        static_cast<const unsigned char*>(decoded->pixels) + static_cast<std::ptrdiff_t>(j) * decoded->pitch;
-    std::copy(row, row + w, coverage.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * w));
-  }
-  auto mask = std::make_shared<Mask>();
-  mask->file_ = std::move(file);
-  mask->width_ = decoded->w;
-  mask->height_ = decoded->h;
-  mask->coverage_ = std::move(coverage);
-  return mask;
-}
 
 std::shared_ptr<const Mask> Mask::fromPixels(const SDL_Surface& rgba, std::string file) {
   std::vector<unsigned char> coverage(static_cast<std::size_t>(rgba.w) * static_cast<std::size_t>(rgba.h));
@@ -71,12 +28,14 @@ std::shared_ptr<const Mask> Mask::fromPixels(const SDL_Surface& rgba, std::strin
   return mask;
 }
 
-std::shared_ptr<const Mask> Mask::fromCoverage(int width, int height, std::vector<unsigned char> coverage) {
+std::shared_ptr<const Mask> Mask::fromCoverage(int width, int height, std::vector<unsigned char> coverage,
+                                               std::string file) {
   if (width < 0 || height < 0 ||
       coverage.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     throw std::invalid_argument("mask coverage does not match its size");
   }
   auto mask = std::make_shared<Mask>();
+  mask->file_ = std::move(file);
   mask->width_ = width;
   mask->height_ = height;
   mask->coverage_ = std::move(coverage);

@@ -22,12 +22,10 @@ class Mask {
   // coverage as it stands, any other's luminance times alpha. Throws LoadError. (The loader's:
   // loader.cpp.)
   static std::shared_ptr<const Mask> load(const std::string& file);
-  // The same from the file at path, which file names; null when it cannot be read (SDL says
-  // why). Any thread may call it.
-  static std::shared_ptr<const Mask> decode(const std::string& path, std::string file);
   // The same from decoded pixels (RGBA32); file names it. Any thread may call it.
   static std::shared_ptr<const Mask> fromPixels(const SDL_Surface& rgba, std::string file);
-  static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage);
+  static std::shared_ptr<const Mask> fromCoverage(int width, int height, std::vector<unsigned char> coverage,
+                                                  std::string file = "");
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -468,9 +468,11 @@ void createParticleType(const std::string& name, const ParticleType& parameters)
   if (type->hasImage) {
     try {
       type->texture = loadTexture(type->params.image, FileChoice::byDensity);
-    } catch (const LoadError&) {
-      // The scene checks nothing here; particles of an unreadable image are simply not drawn.
+    } catch (const LoadError& error) {
+      // The scene checks nothing here: its particles are not drawn, and the scene manager
+      // says that the scene cannot be shown.
       type->texture = nullptr;
+      detail::noteUnshown(error.what());
     }
   }
   facility().types[name] = std::move(type);

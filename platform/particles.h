@@ -105,6 +105,8 @@ class EmitterObject : public DisplayObject {
 // delay anew; different types emit side by side. Operations on unknown names do nothing.
 
 void createEmitter(const std::string& name, float x, float y, float rotation, bool visible, bool looping);
+// A type whose image cannot be read draws no particles; the scene shown is said not to be
+// (scenes.h), as a build that failed would be.
 void createParticleType(const std::string& name, const ParticleType& parameters);
 void attachParticleType(const std::string& emitter, const std::string& type, float rate, double durationMs,
                         double delayMs);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/damage.h"
 #include "platform/mask.h"
 
 namespace platform::detail {
@@ -171,8 +172,54 @@ Surface toRGBA(SDL_Surface* surface) {
   return Surface(converted);
 }
 
+Surface decodeWhole(const std::string& path) {
+  std::string bytes, why;
+  if (readWhole(path, bytes, why)) why = damageOf(path, bytes);
+  if (why.empty()) {
+    SDL_RWops* from = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (SDL_Surface* decoded = from ? IMG_Load_RW(from, 1) : nullptr) return Surface(decoded);
+    why = SDL_GetError();
+  }
+  sayUnreadable(path, why);
+  SDL_SetError("%s", why.c_str());
+  return nullptr;
+}
+
+namespace {
+// An 8-bit greyscale file as the image library gives it: each pixel indexes a grey ramp, with
+// no colour made transparent. Its pixels are the coverage as they stand.
+bool greyRamp(const SDL_Surface& s) {
+  const SDL_Palette* palette = s.format->palette;
+  if (s.format->format != SDL_PIXELFORMAT_INDEX8 || !palette || palette->ncolors != 256 ||
+      SDL_HasColorKey(const_cast<SDL_Surface*>(&s)))
+    return false;
+  for (int i = 0; i < 256; ++i) {
+    const SDL_Color c = palette->colors[i];
+    if (c.r != i || c.g != i || c.b != i || c.a != 255) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<const Mask> decodeMask(const std::string& path, std::string file) {
+  Surface decoded = decodeWhole(path);
+  if (!decoded) return nullptr;
+  if (!greyRamp(*decoded)) {
+    const Surface rgba = toRGBA(decoded.release());
+    return rgba ? Mask::fromPixels(*rgba, std::move(file)) : nullptr;
+  }
+  const auto w = static_cast<std::size_t>(decoded->w);
+  std::vector<unsigned char> coverage(w * static_cast<std::size_t>(decoded->h));
+  for (int j = 0; j < decoded->h; ++j) {
+    const auto* row =
+        static_cast<const unsigned char*>(decoded->pixels) + static_cast<std::ptrdiff_t>(j) * decoded->pitch;
+    std::copy(row, row + w, coverage.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * w));
+  }
+  return Mask::fromCoverage(decoded->w, decoded->h, std::move(coverage), std::move(file));
+}
+
 Surface decodeFile(const std::string& path) {
-  return toRGBA(IMG_Load(path.c_str()));
+  return toRGBA(decodeWhole(path).release());
 }
 
 std::optional<SDL_Point> declaredSize(const std::string& path) {
@@ -400,7 +447,7 @@ PreparedImage prepare(const SDL_Surface& rgba, float density) {
 
 std::optional<PreparedImage> prepareFile(const std::string& path, float density,
                                          std::shared_ptr<SDL_Surface>* decoded) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
+  SDL_Surface* loaded = decodeWhole(path).release();
   if (!loaded) return std::nullopt;
   const bool opaque = !SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) &&
                       loaded->format->palette == nullptr && SDL_HasColorKey(loaded) == SDL_FALSE;

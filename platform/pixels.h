@@ -29,7 +29,13 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // Takes the surface and returns it as RGBA32 (converted when it is not); null stays null.
 Surface toRGBA(SDL_Surface* surface);
-// An image file decoded to RGBA32; null when it cannot be read (SDL_image says why).
+// An image file decoded as the image library gives it; null when it cannot be read whole:
+// SDL then says why, and the file is named once on stderr (damage.h).
+Surface decodeWhole(const std::string& path);
+// A mask from the file at path, which file names: an 8-bit greyscale PNG is its coverage as it
+// stands, any other image's luminance times alpha. Null when it cannot be read (SDL says why).
+std::shared_ptr<const Mask> decodeMask(const std::string& path, std::string file);
+// The same, as RGBA32.
 Surface decodeFile(const std::string& path);
 // The pixel size a PNG or JPEG file declares in its header, read without decoding it;
 // nullopt for any other file, or one whose header is not whole.

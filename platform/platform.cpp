@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/content.h"
+#include "platform/damage.h"
 #include "platform/internal.h"
 #include "platform/loader.h"
 #include "platform/render.h"
@@ -160,6 +161,12 @@ bool drawChanged(const FramePolicy& policy) {
 
 void detail::drawFrame() {
   if (collectFrame(policyNow())) drawCollected();
+  scenesSayUnshown();
+}
+
+void detail::windowSizeChanged() {
+  updateWindowSize();
+  ps().mustPresent = true;
 }
 
 bool detail::drawChangedFrame() {
@@ -180,6 +187,7 @@ void init(const Options& options) {
     SDL_QuitSubSystem(systems);
     throw std::runtime_error("no display can be opened, so the game cannot be seen: start it on a desktop");
   }
+  detail::forgetUnreadable();
   ps().imgUp = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
   if (!o.firstImages.empty()) {
     // The window's size as asked picks the files; the workers decode them meanwhile.
@@ -281,19 +289,36 @@ const Options& options() {
   return ps().options;
 }
 
+namespace {
+
+// A frame's step in which an image first loaded there (by a timer, a transition's end or a
+// frame's work) cannot be read: the frame goes on, and its scene is said not to be shown.
+void loadingSafely(void (*step)()) {
+  try {
+    step();
+  } catch (const LoadError& error) {
+    detail::noteUnshown(error.what());
+  }
+}
+
+}  // namespace
+
 void stepFrame() {
   detail::advanceClock();
-  detail::fireDueTimers();
-  detail::stepTransitions();
-  detail::stepSprites();
-  detail::runFrameListeners();
+  loadingSafely(detail::fireDueTimers);
+  loadingSafely(detail::stepTransitions);
+  loadingSafely(detail::stepSprites);
+  loadingSafely(detail::runFrameListeners);
   detail::audioFrame();
   const FramePolicy policy = policyNow();
   if (policy.uploadMs > 0) detail::uploadAhead(policy.uploadMs);
+  detail::scenesSayUnshown();
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
   if (ps().options.headless) return;
-  if (!drawChanged(policy)) return;
+  const bool drawn = drawChanged(policy);
+  detail::scenesSayUnshown();  // what the frame found it could not draw
+  if (!drawn) return;
   SDL_RenderPresent(ps().sdlRenderer);
   ++ps().presented;
   ps().firstImages = {};
@@ -351,8 +376,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
     case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
-        updateWindowSize();
-        ps().mustPresent = true;
+        detail::windowSizeChanged();
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                  e.window.event == SDL_WINDOWEVENT_RESTORED) {
         ps().mustPresent = true;  // the system may have lost what the window showed

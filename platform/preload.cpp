@@ -53,9 +53,11 @@ struct Job {
   SharedSurface decoded;
   std::optional<detail::PreparedImage> prepared;
   std::shared_ptr<const Mask> mask;
+  std::string failure;  // why its file could not be read, when it could not
   // Main thread only.
   std::shared_ptr<Texture> texture;
   std::weak_ptr<Texture> pending;  // taken before it was decoded: filled when it is
+  std::weak_ptr<Texture> remade;   // held less sharp than the window now wants: made again
   bool taken = false;
 
   bool hasResult() const { return decoded || prepared || mask || texture; }
@@ -104,9 +106,13 @@ void work(Batch& batch, Job& job) {
       SharedSurface decoded;
       job.prepared = detail::prepareFile(job.path, job.density, job.keepDecoded ? &decoded : nullptr);
       job.decoded = std::move(decoded);
+      if (!job.prepared) job.failure = SDL_GetError();
       break;
     }
-    case Kind::mask: job.mask = Mask::decode(job.path, job.name); break;
+    case Kind::mask:
+      job.mask = detail::decodeMask(job.path, job.name);
+      if (!job.mask) job.failure = SDL_GetError();
+      break;
     case Kind::masked: {
       Job* picture = batch.find(Kind::image, job.picture);
       Job* mask = batch.find(Kind::mask, job.piece.mask);
@@ -220,6 +226,23 @@ std::string keyOf(const MaskedImageRequest& p) {
   return p.picture + "|" + p.mask + numbers;
 }
 
+// A job for a name, reading the file (none for a masked image) at the window's density; null
+// when the file is not there.
+std::unique_ptr<Job> newJob(Kind kind, const std::string& name, const std::string& file) {
+  auto job = std::make_unique<Job>();
+  job->kind = kind;
+  job->name = name;
+  if (!file.empty()) {
+    const auto path = assetPath(file);
+    std::error_code error;
+    job->size = std::filesystem::file_size(path, error);
+    if (error) return nullptr;
+    job->path = path.string();
+    job->density = detail::densityOnWindow(file);
+  }
+  return job;
+}
+
 struct Plan {
   const detail::AliveTexture& alive;
   std::vector<std::unique_ptr<Job>> jobs;
@@ -240,21 +263,13 @@ struct Plan {
       // batch already has that in hand.
       if (waiting && (!waiting->pending() || filledElsewhere(*waiting))) return nullptr;
     }
-    auto job = std::make_unique<Job>();
-    job->kind = kind;
-    job->name = name;
-    if (!file.empty()) {
-      const auto path = assetPath(file);
-      std::error_code error;
-      job->size = std::filesystem::file_size(path, error);
-      if (error) return nullptr;
-      job->path = path.string();
-      job->density = detail::densityOnWindow(file);
-    }
+    auto job = newJob(kind, name, file);
+    if (!job) return nullptr;
     if (waiting) {
       job->pending = waiting;
       job->taken = true;
-      job->density = waiting->density();
+      // Never less sharp than it was, and as sharp as the window now wants.
+      job->density = std::max(job->density, waiting->density());
     }
     jobs.push_back(std::move(job));
     return jobs.back().get();
@@ -334,8 +349,12 @@ PreloadedImages launch(std::vector<std::unique_ptr<Job>> jobs,
   batch->remaining = static_cast<std::size_t>(std::count_if(
       batch->jobs.begin(), batch->jobs.end(), [](const auto& job) { return job->stage != Stage::done; }));
   for (auto& job : batch->jobs) batch->index[{job->kind, job->name}] = job.get();
-  // The image libraries start here, on this thread, so that the workers only read their state.
+  // The image libraries start here, on this thread, so that the workers only read their state;
+  // so does SDL's reading of what the processor can do (unguarded, and kept: two threads that
+  // read it at once can leave it without SSE2, and SDL then finds no sample converter, so
+  // every sound stays silent).
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  SDL_HasSSE2();
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t wanted = std::min<std::size_t>({hardware, maxDecoders, batch->remaining});
   const std::size_t workers = helpHere && wanted > 0 ? wanted - 1 : wanted;
@@ -358,6 +377,46 @@ PreloadedImages detail::startDecoding(ImageRequests requests, const AliveTexture
   std::vector<std::unique_ptr<Job>> jobs = planned(requests, alive, how.keepDecoded);
   if (jobs.empty()) return {};
   return launch(std::move(jobs), std::move(source), how.helpHere);
+}
+
+// Made again for the window's new density: each file decoded once, resampled to it, and each
+// masked image composed anew from its picture at the picture's new density. This is where an
+// image file is made at a density for an image alive already; a store of images made at a
+// density, kept between runs, would be asked here first.
+PreloadedImages detail::startRemaking(const std::vector<Remake>& stale,
+                                      std::shared_ptr<const TextureSource> source) {
+  if (!hasTextureTarget() || stale.empty()) return {};
+  std::vector<std::unique_ptr<Job>> jobs;
+  std::map<std::pair<Kind, std::string>, Job*> made;
+  const auto add = [&](Kind kind, const std::string& name, const std::string& file) -> Job* {
+    if (auto it = made.find({kind, name}); it != made.end()) return it->second;
+    auto job = newJob(kind, name, file);
+    if (!job) return nullptr;
+    job->taken = true;  // only a texture alive takes what it makes
+    jobs.push_back(std::move(job));
+    return made[{kind, name}] = jobs.back().get();
+  };
+  for (const Remake& r : stale) {
+    if (!r.masked) {
+      if (Job* job = add(Kind::image, r.texture->file(), r.texture->file())) job->remade = r.texture;
+      continue;
+    }
+    Job* picture = add(Kind::image, r.masked->picture, r.masked->picture);
+    Job* mask = add(Kind::mask, r.masked->mask, r.masked->mask);
+    if (!picture || !mask) continue;
+    picture->keepDecoded = true;
+    if (Job* job = add(Kind::masked, keyOf(*r.masked), "")) {
+      job->piece = *r.masked;
+      job->picture = r.masked->picture;
+      job->remade = r.texture;
+    }
+  }
+  // What masked images are made of first, largest first.
+  std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
+    if ((a->kind == Kind::masked) != (b->kind == Kind::masked)) return b->kind == Kind::masked;
+    return a->size > b->size;
+  });
+  return launch(std::move(jobs), std::move(source), false);
 }
 
 namespace {
@@ -410,8 +469,8 @@ bool PreloadedImages::uploaded() const {
   std::lock_guard hold(b->lock);
   if (b->remaining != 0) return false;
   return std::none_of(b->jobs.begin(), b->jobs.end(), [](const auto& job) {
-    return (!job->taken || !job->pending.expired()) && job->kind != Kind::mask && job->prepared &&
-           !job->prepared->parts.empty();
+    return (!job->taken || !job->pending.expired() || !job->remade.expired()) && job->kind != Kind::mask &&
+           job->prepared && !job->prepared->parts.empty();
   });
 }
 
@@ -537,8 +596,9 @@ std::size_t bytesOf(const PreparedImage& image) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
-  std::vector<std::shared_ptr<Texture>> made;
+Uploaded uploadDecoded(double budgetMs) {
+  Uploaded done;
+  auto& made = done.made;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const auto msSince = [frequency](Uint64 from) {
@@ -548,10 +608,23 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
       const std::shared_ptr<Texture> pending = job->pending.lock();
-      if ((job->taken && !pending) || job->texture || job->kind == Kind::mask) continue;
+      const std::shared_ptr<Texture> remade = job->remade.lock();
+      if ((job->taken && !pending && !remade) || job->texture || job->kind == Kind::mask) continue;
       {
         std::lock_guard hold(b->lock);
         if (job->stage != Stage::done) continue;
+      }
+      if (pending && !job->prepared) {
+        // A load took it as it waited, so a scene shows it; it draws nothing, and no first
+        // draw reads its file again.
+        job->pending.reset();
+        done.unshown.push_back("cannot read image " + job->name + ": " + job->failure);
+        try {
+          pending->fill(PreparedImage{.width = pending->width(), .height = pending->height()});
+        } catch (const LoadError&) {
+          // Nothing to draw either way.
+        }
+        continue;
       }
       if (!job->prepared || job->prepared->parts.empty()) continue;
       // Not what its stand-in was made for: its first draw reads the file instead.
@@ -564,7 +637,11 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
       const Uint64 began = SDL_GetPerformanceCounter();
       try {
         const bool image = job->kind == Kind::image;
-        if (pending) {
+        if (remade) {
+          job->remade.reset();
+          // One let go of its pixels meanwhile gets them as it gets them.
+          if (!remade->pending()) remade->refill(std::move(*job->prepared));
+        } else if (pending) {
           job->pending.reset();
           pending->fill(std::move(*job->prepared));
         } else {
@@ -574,7 +651,7 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
           if (image) made.push_back(job->texture);
         }
       } catch (const LoadError&) {
-        // Its load will try again and report it.
+        // Its load will try again and report it; one made again keeps what it had.
       }
       if (bytes > 0) {
         // An upload slowed by something else (the first of a renderer's) counts for a few.
@@ -585,7 +662,7 @@ std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs) {
       any = true;
     }
   }
-  return made;
+  return done;
 }
 
 void setUploadCost(double msPerByte) {

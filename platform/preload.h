@@ -110,6 +110,16 @@ struct Decoding {
 PreloadedImages startDecoding(ImageRequests resolved, const AliveTexture& alive,
                               std::shared_ptr<const TextureSource> source, Decoding how);
 
+// An image alive, held less sharp than the window now wants: a texture of a file, or a masked
+// image with what it was made of.
+struct Remake {
+  std::shared_ptr<Texture> texture;
+  std::optional<MaskedImageRequest> masked;  // names resolved
+};
+// Makes them again on worker threads, at the window's density, and returns at once; what is
+// made is uploaded into the same textures between frames (uploadDecoded), within its budget.
+PreloadedImages startRemaking(const std::vector<Remake>& stale, std::shared_ptr<const TextureSource> source);
+
 // What a batch made, for the load that asks. Each is taken once; a job not yet done is done
 // first (here when no worker has started it, else waited for).
 std::optional<PreparedImage> takePrepared(const std::string& resolved);
@@ -127,8 +137,13 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
 std::optional<PreparedImage> preparedFor(const Texture& waiting);
 // Uploads what the workers have made, for at most this long as far as the uploads so far
 // tell (and at least one image): the textures it made of image files, for the loader to know
-// them.
-std::vector<std::shared_ptr<Texture>> uploadDecoded(double budgetMs);
+// them, and why each texture that a load took as it waited got nothing (its file could not be
+// read), naming the file.
+struct Uploaded {
+  std::vector<std::shared_ptr<Texture>> made;
+  std::vector<std::string> unshown;
+};
+Uploaded uploadDecoded(double budgetMs);
 // What an upload is taken to cost a byte from now on, until uploads tell otherwise (tests).
 void setUploadCost(double msPerByte);
 // Frees every batch (the renderer is going away).

@@ -4,6 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/internal.h"
+#include "platform/loader.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -24,6 +25,9 @@ struct State {
   bool changing = false;
   double startMs = 0;
   runtime::ListenerId fade = 0;
+  // A scene that cannot be shown has been said: the app ends when its alert is answered, and
+  // no other such alert is stacked over it meanwhile.
+  bool failureSaid = false;
 };
 
 State& state() {
@@ -85,8 +89,17 @@ void fadeStep() {
 }
 
 void failed(const std::string& name, const std::string& reason) {
+  if (state().failureSaid) return;
+  state().failureSaid = true;
   alert::show("Error", "The scene \"" + name + "\" could not be loaded: " + reason, {"OK"},
               [](int) { system::exitApp(); });
+}
+
+// An image the shown scene has, that turned out unreadable after its build, fails the scene
+// as its build would have. Before any scene there is none to fail (stderr has said it).
+void sayUnshown() {
+  const std::vector<std::string> unshown = detail::takeUnshown();
+  if (!unshown.empty() && !state().current.name.empty()) failed(state().current.name, unshown.front());
 }
 
 }  // namespace
@@ -107,8 +120,9 @@ void gotoScene(const std::string& name, Effect effect) {
     failed(name, "no such scene");
     return;
   }
-  // Whatever the old scene left on the stage leaves with it.
+  // Whatever the old scene left on the stage leaves with it, and so does what it could not show.
   gatherStrays(s.current.group);
+  sayUnshown();
 
   Shown next{name, nullptr};
   Shown old = std::move(s.current);
@@ -126,6 +140,8 @@ void gotoScene(const std::string& name, Effect effect) {
   } catch (...) {
     error = "unknown error";
   }
+  // An image its build loaded that cannot be shown (a particle image) fails it too.
+  if (const auto unshown = detail::takeUnshown(); error.empty() && !unshown.empty()) error = unshown.front();
   if (!error.empty()) {
     s.current = std::move(s.leaving);
     s.leaving = {};
@@ -169,6 +185,10 @@ const GroupPtr& view() {
 }  // namespace platform::scenes
 
 namespace platform::detail {
+
+void scenesSayUnshown() {
+  platform::scenes::sayUnshown();
+}
 
 void scenesInit() {
   auto& s = platform::scenes::state();

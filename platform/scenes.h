@@ -7,7 +7,8 @@
 // destroyed with everything in it (and whatever it keeps). Elements that a scene leaves on
 // the stage are gathered into its group, on top, when its constructor returns and again
 // before it is left. A constructor that throws shows an alert with the reason, and the app
-// ends when it is dismissed.
+// ends when it is dismissed; so does an image of the scene that turns out unreadable after
+// its build (loader.h), between frames. No such alert is stacked over another.
 //
 // Ownership: the manager holds each registered constructor and the groups of the scene shown
 // and of the one it fades from; a scene's state lives in what its group keeps, so it goes

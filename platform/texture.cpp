@@ -186,6 +186,21 @@ void Texture::fill() {
   }
 }
 
+void Texture::refill(detail::PreparedImage image) {
+  if (!alive_ || pending_) throw LoadError("cannot make " + file_ + " again: it holds nothing");
+  if (image.width != width_ || image.height != height_)
+    throw LoadError("the pixels of " + file_ + " changed size while they were made again");
+  // Made whole before anything is let go. Images made in memory keep their pixels.
+  Texture made(std::move(image), file_, !source_, source_);
+  std::swap(parts_, made.parts_);
+  std::swap(density_, made.density_);
+  pixels_.reset();
+  subtract_.reset();
+  subtractTried_ = false;
+  // Another look: a frame that drew it before is no frame of it now.
+  id_ = ++lastTextureId();
+}
+
 void Texture::adopt(detail::PreparedImage image, bool keepPixels) {
   for (auto& prepared : image.parts) {
     Part part;

@@ -119,7 +119,8 @@ class Texture {
   bool alive() const { return alive_; }
   bool pending() const { return pending_; }
   // Lets go of its pixels and keeps its size: it then waits for them as an image still being
-  // decoded does, and gets them back, held as before, from its source.
+  // decoded does, and gets them back from its source, held as before (or as sharp as a window
+  // grown meanwhile wants, when decoding ahead gives them back).
   void unload();
   // Uploads the prepared parts of a pending texture (of its size). Throws LoadError; the
   // texture then holds nothing and draws nothing.
@@ -127,6 +128,10 @@ class Texture {
   // A pending texture takes what its source has for it; one without a source, or whose
   // source has nothing, draws nothing.
   void fill();
+  // Its pixels made again, of the same image but held otherwise (at a window's new density),
+  // in place of those it holds: whoever shares it draws them from the next frame on. Throws
+  // LoadError; it then holds what it held.
+  void refill(detail::PreparedImage image);
   // The first part's SDL texture; null once released or when nothing of the image shows.
   SDL_Texture* sdl() const { return alive_ && !parts_.empty() ? parts_.front().pixels.sdl : nullptr; }
   int width() const { return width_; }

@@ -159,6 +159,8 @@ std::vector<std::shared_ptr<platform::Image>> boardLayers(const SceneState& s) {
 
 void startBoard(SceneState& s) {
   s.boardTried = true;
+  s.boardWindowWidth = platform::content::windowWidth();
+  s.boardWindowHeight = platform::content::windowHeight();
   auto group = s.group.lock();
   std::vector<platform::DisplayObjectPtr> drawn = {s.background, s.frameOverlay};
   for (const auto& layer : boardLayers(s)) {
@@ -202,6 +204,30 @@ void dropBoard(SceneState& s) {
 void restoreBoardLayers(SceneState& s) {
   dropBoard(s);
   for (const auto& layer : boardLayers(s)) layer->isVisible = true;
+}
+
+// The layers' files, decoded again while the board still shows.
+platform::PreloadedImages decodeBoardLayers(const SceneState& s) {
+  platform::ImageRequests layers;
+  for (const auto& layer : boardLayers(s))
+    layers.images.push_back({layer->file(), platform::FileChoice::exact});
+  return platform::startPreloading(std::move(layers));
+}
+
+// The board stands pixel for pixel on the window it was drawn for. On a window of another size
+// it is drawn again, once its layers have their pixels back for that window; until then the
+// old one stands in.
+void recomposeForTheWindow(SceneState& s) {
+  if (!s.board || platform::scenes::isChanging()) return;
+  if (s.boardWindowWidth == platform::content::windowWidth() &&
+      s.boardWindowHeight == platform::content::windowHeight())
+    return;
+  if (!s.boardLayersBack.active()) s.boardLayersBack = decodeBoardLayers(s);
+  if (!s.boardLayersBack.uploaded()) return;
+  s.boardLayersBack = {};
+  restoreBoardLayers(s);
+  s.boardComposed = s.boardTried = false;
+  composeBoard(s);
 }
 
 // --- Completion and celebration ------------------------------------------------------------
@@ -360,6 +386,7 @@ void animatePiece(const SceneState& s, PieceState& p) {
 // from the highest number down.
 void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
   composeBoard(s);
+  recomposeForTheWindow(s);
   particles::update();
   if (s.completed) {
     starSpawner(s, self);
@@ -383,12 +410,7 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
 void leave(SceneState& s, const std::shared_ptr<SceneState>& self, double delayMs) {
   s.tearDown();
   s.composing = {};
-  if (s.boardComposed) {
-    platform::ImageRequests layers;
-    for (const auto& layer : boardLayers(s))
-      layers.images.push_back({layer->file(), platform::FileChoice::exact});
-    s.boardLayersBack = platform::startPreloading(std::move(layers));
-  }
+  if (s.boardComposed) s.boardLayersBack = decodeBoardLayers(s);
   velmora::leaveFor(velmora::scenenames::title, delayMs, [weak = std::weak_ptr<SceneState>(self)] {
     if (auto state = weak.lock(); state && state->boardComposed) restoreBoardLayers(*state);
   });

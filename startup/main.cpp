@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     velmora::launch();
   } catch (const std::exception& error) {
     // Start-up's own images are missing or unreadable: there is nothing to show, so end
-    // cleanly with the reason rather than abort.
-    std::fprintf(stderr, "velmora: %s\n", error.what());
+    // cleanly with the reason rather than abort. A file that cannot be read has been named.
+    const auto* load = dynamic_cast<const platform::LoadError*>(&error);
+    if (!load || !load->named()) std::fprintf(stderr, "velmora: %s\n", error.what());
     platform::shutdown();
     return 1;
   }

@@ -2,6 +2,7 @@
 // file that became a folder, a missing picture, no sound card. The game either plays on or,
 // where a screen cannot be built, says why and ends cleanly once the alert is answered.
 
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -21,6 +22,7 @@
 
 #include "platform/audio.h"
 #include "platform/store.h"
+#include "tests/support/damage.h"
 #include "tests/support/headless.h"
 #include "tools/drive/drive.h"
 
@@ -29,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace drive = velmora::drive;
 namespace driver = platform::driver;
+using velmora::testing::stderrOf;
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -418,6 +421,103 @@ TEST_F(GameFault, DamagedPieceMasksGiveTheSceneErrorAndLeaveNothingBehind) {
   driver::stepFrames(1);
 }
 
+// --- Every damaged file said ------------------------------------------------------------------
+
+// A file of each kind the game reads, as a 960 x 640 window picks it, with the screen that
+// shows it and how that screen comes by it.
+struct FileKind {
+  const char* name;
+  const char* file;
+  int puzzle;            // 0: the title, built at the hand-over
+  bool opaque = false;   // made a PNG without alpha before it is damaged
+  bool isSound = false;  // played as silence, with no alert
+};
+
+const FileKind fileKinds[] = {
+    {"PngWithAlpha", "backbutton@2x.png", 1},                 // decoded ahead of the puzzle's build
+    {"OpaquePng", "randomize@2x.png", 1, true},               // the same, held without alpha
+    {"Jpeg", "titlepage@2x.jpg", 0},                          // the title's background
+    {"SpriteSheet", "spacesprites/blueastronaut@2x.png", 1},  // decoded after the rest, shown late
+    {"ParticleImage", "confetti@2x.png", 1},                  // the same, for a particle type
+    {"FairyDust", "colored_stars@2x.png", 1},                 // a particle type's, decoded ahead
+    {"Mask", "9p5@2x.png", 1},                                // loaded by its piece
+    {"Wav", "chime.wav", 1, false, true},
+};
+
+using DamagedFile = velmora::testing::Damaged<FileKind>;
+
+// The file's pixels again as a PNG without an alpha channel.
+std::string opaquePng(const fs::path& file) {
+  SDL_Surface* read = IMG_Load(file.c_str());
+  if (!read) return "";
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(read);
+  const fs::path written = file.string() + ".opaque.png";
+  const bool saved = rgb && IMG_SavePNG(rgb, written.c_str()) == 0;
+  SDL_FreeSurface(rgb);
+  return saved ? readFile(written) : "";
+}
+
+class DamagedAsset : public GameFault, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(DamagedAsset, IsNamedOnceAndItsSceneSaysItCannotBeShown) {
+  const FileKind& kind = GetParam().kind;
+  const fs::path assets = root_ / "assets";
+  linkAssetsWithout(assets, {kind.file});
+  std::string whole = readFile(fs::path(VELMORA_ASSET_DIR) / kind.file);
+  if (kind.opaque) {
+    writeFile(root_ / "opaque.png", whole);
+    whole = opaquePng(root_ / "opaque.png");
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(whole[25], 2) << "a PNG of colour type 2 holds no alpha";
+  }
+  writeFile(assets / kind.file, GetParam().damage.of(whole));
+
+  const std::string scene = kind.puzzle == 0 ? "title" : "puzzle" + std::to_string(kind.puzzle);
+  const std::string said = stderrOf(
+      [&] {
+        start({.assetDir = assets});
+        if (kind.puzzle > 0) {
+          ASSERT_TRUE(drive::waitForTitle());
+          ASSERT_TRUE(drive::tapThumbnail(kind.puzzle));
+          drive::stepUntil([&] { return platform::alert::isShowing() || drive::settledOn(scene); }, 120);
+          // What the visit decodes after the rest is done, and what was made of it uploaded.
+          if (auto state = puzzle::access::current()) state->decoded.wait();
+        }
+        drive::stepUntil([] { return platform::alert::isShowing(); }, 200);
+        // A sound is read on a worker; the snap that plays it waits for it.
+        if (kind.isSound) {
+          ASSERT_TRUE(drive::completePuzzle());
+        }
+        // The game runs on beneath an alert, and says nothing more.
+        driver::stepFrames(60);
+      },
+      root_ / "stderr");
+  if (HasFatalFailure()) return;
+
+  // One line, naming the file, whichever load came upon it first and however often it is read.
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(std::string("/") + kind.file + ": "), std::string::npos) << said;
+  if (kind.isSound) {
+    expectPlaying();
+    return;
+  }
+  ASSERT_TRUE(platform::alert::isShowing());
+  EXPECT_EQ(platform::alert::count(), 1u);
+  const auto* shown = platform::alert::current();
+  EXPECT_EQ(shown->title, "Error");
+  EXPECT_NE(shown->message.find("\"" + scene + "\""), std::string::npos) << shown->message;
+  EXPECT_NE(shown->message.find(kind.file), std::string::npos) << shown->message;
+  EXPECT_FALSE(platform::system::exitRequested());
+  platform::alert::press(1);
+  EXPECT_TRUE(platform::system::exitRequested());
+  driver::stepFrames(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedAsset,
+                         ::testing::ValuesIn(velmora::testing::everyDamageOf(fileKinds)),
+                         velmora::testing::damagedName<FileKind>);
+
 // --- No audio device --------------------------------------------------------------------------
 
 struct NoAudio {
@@ -426,20 +526,6 @@ struct NoAudio {
   const char* driver;  // SDL_AUDIODRIVER for the run
   bool noSoundCard;    // ALSA's configuration names no card
 };
-
-// What the program writes on its standard error while `run` runs.
-std::string stderrOf(const std::function<void()>& run, const fs::path& file) {
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(to, 2);
-  ::close(to);
-  run();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  return readFile(file);
-}
 
 class NoAudioDevice : public GameFault, public ::testing::WithParamInterface<NoAudio> {};
 

@@ -52,4 +52,27 @@ file(GLOB_RECURSE settings "${elsewhere}/data/*/settings.json")
 if(NOT settings)
   message(FATAL_ERROR "the installed game wrote no settings: start-up did not run")
 endif()
+
+# With the splash's picture cut short there is nothing to show: the game names the file in one
+# line and ends with a failure.
+find_program(TRUNCATE_PROGRAM truncate REQUIRED)
+set(splash "share/velmora/assets/splashscreen@2x.jpg")
+execute_process(COMMAND "${TRUNCATE_PROGRAM}" -s 2000 "${prefix}/${splash}" RESULT_VARIABLE cut)
+if(NOT cut EQUAL 0)
+  message(FATAL_ERROR "cannot cut ${splash} short")
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
+          "XDG_DATA_HOME=${elsewhere}/data" "HOME=${elsewhere}"
+          "${TIMEOUT_PROGRAM}" --preserve-status -s TERM ${TIMEOUT} "${prefix}/bin/velmora"
+  WORKING_DIRECTORY "${elsewhere}"
+  RESULT_VARIABLE ran ERROR_VARIABLE errors)
+if(ran EQUAL 0)
+  message(FATAL_ERROR "the game started without its splash picture")
+endif()
+string(REGEX MATCHALL "\n" lines "${errors}")
+list(LENGTH lines count)
+if(NOT count EQUAL 1 OR NOT errors MATCHES "/${splash}: ")
+  message(FATAL_ERROR "the cut splash picture was not named in one line: ${errors}")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -194,7 +194,7 @@ TEST(MaskFiles, EveryKindOfFileIsReadAsLuminanceTimesAlpha) {
     const std::string path = scratch.path("mask.png");
     c.write(path);
     const auto before = readAsFourChannels(path);
-    const auto read = Mask::decode(path, "mask.png");
+    const auto read = detail::decodeMask(path, "mask.png");
     ASSERT_TRUE(before && read);
     EXPECT_EQ(read->width(), w);
     EXPECT_EQ(read->height(), h);
@@ -204,7 +204,7 @@ TEST(MaskFiles, EveryKindOfFileIsReadAsLuminanceTimesAlpha) {
       EXPECT_EQ(read->at(0, 0), c.firstCoverage);
     }
   }
-  EXPECT_EQ(Mask::decode(scratch.path("none.png"), "none.png"), nullptr);
+  EXPECT_EQ(detail::decodeMask(scratch.path("none.png"), "none.png"), nullptr);
 }
 
 void expectSamePixels(const detail::PreparedImage& a, const detail::PreparedImage& b) {
@@ -246,7 +246,7 @@ TEST(MaskFiles, PiecesAreCutAsWithTheFourChannelFiles) {
       const std::string file =
           pieces::maskStem(c.count, static_cast<int>(i) + 1) + suffixOf(c.factor) + ".png";
       SCOPED_TRACE(file);
-      const auto mask = Mask::decode(asset(file), file);
+      const auto mask = detail::decodeMask(asset(file), file);
       ASSERT_TRUE(mask);
       writeWhiteAtCoverage(scratch.path(file), *mask);
       const auto before = readAsFourChannels(scratch.path(file));

@@ -116,7 +116,7 @@ TEST_F(PreloadAhead, AFrameUploadsWhatItsBudgetHasTimeForAndAtLeastOneImage) {
     std::vector<std::size_t> perCall;
     for (int i = 0; i < 5 && !batch.uploaded(); ++i) {
       platform::detail::setUploadCost(c.msPerByte);
-      perCall.push_back(platform::detail::uploadDecoded(c.budgetMs).size());
+      perCall.push_back(platform::detail::uploadDecoded(c.budgetMs).made.size());
     }
     EXPECT_EQ(perCall, c.perCall);
   }

@@ -7,7 +7,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -18,6 +21,29 @@
 #include "tests/support/headless.h"
 
 namespace testing_platform {
+
+// A WAV of a sine tone, 16-bit mono at 22050 Hz, as long as asked.
+inline void writeWav(const std::filesystem::path& path, double seconds) {
+  const std::uint32_t rate = 22050;
+  const auto samples = static_cast<std::uint32_t>(rate * seconds);
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + samples * 2);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i)
+    u16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 0.1))));
+}
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;

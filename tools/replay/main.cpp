@@ -212,7 +212,9 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velmora-replay: %s\n", e.what());
+    // A file that cannot be read has been named already.
+    const auto* load = dynamic_cast<const platform::LoadError*>(&e);
+    if (!load || !load->named()) std::fprintf(stderr, "velmora-replay: %s\n", e.what());
     status = 1;
   }
   platform::shutdown();
