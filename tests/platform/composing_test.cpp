@@ -37,6 +37,8 @@ class Composing : public PlatformTest {
   }
   void startWindowed(bool windowed) {
     windowed_ = windowed;
+    // SDL forgets its hints when it quits: down first, so that the window's are the ones used.
+    platform::shutdown();
     start(options());
   }
 
