@@ -2,7 +2,10 @@
 // five visits (headless and in a real window, on every core and pinned to four and to two, as
 // on a tablet or an old laptop) with the textures held through them, what an idle title screen
 // costs on the desktop loop, and start-up from process start against a bare SDL program, each
-// as a ratio or against its bound.
+// as a ratio or against its bound. In a window each visit is a process of its own from its
+// start (velmora_visit), on the game's own desktop loop: its pacing, its presents, the window
+// system's events. The pin holds the game alone; to hold the display server to the same cores,
+// as a tablet's compositor is, start the benchmark itself under taskset -c 0-1.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -17,18 +20,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/cores.h"
 #include "bench/game.h"
+#include "bench/renderer_name.h"
 #include "platform/runtime.h"
 #include "startup/launch.h"
 #include "startup/splash.h"
 
 extern char** environ;
+
+#ifndef VELMORA_VISIT
+#define VELMORA_VISIT "velmora_visit"
+#endif
 
 // Every presented frame passes here on its way to SDL: the idle benchmark counts them.
 namespace {
@@ -56,16 +66,11 @@ bool haveDisplay() {
   return display && *display;
 }
 
-// The game's own options over this build's assets, in a window: of the display or offscreen,
-// on the default renderer (as a player's desktop gives it) or SDL's software one. SDL forgets
-// hints when it quits, so each start asks again.
-platform::Options windowedGame(bool dense, bool onDisplay, bool software,
-                               const std::filesystem::path& prefs) {
+// The game's own options over this build's assets, in a window of the display or offscreen, on
+// the default renderer, as a player's desktop gives it. SDL forgets hints when it quits, so
+// each start asks again.
+platform::Options windowedGame(bool dense, bool onDisplay, const std::filesystem::path& prefs) {
   if (onDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  if (software) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
   platform::Options options = velmora::platformOptions();
   options.windowWidth = windowWidth(dense);
   options.windowHeight = windowHeight(dense);
@@ -74,22 +79,6 @@ platform::Options windowedGame(bool dense, bool onDisplay, bool software,
   options.cacheDir = cacheDir();
   options.firstImages = velmora::splash::firstImages();
   return options;
-}
-
-// The renderer SDL chose, and on OpenGL the driver that draws for it (llvmpipe without a GPU).
-std::string rendererName() {
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(platform::renderer().sdl(), &info);
-  std::string name = info.name ? info.name : "";
-  if (name.starts_with("opengl")) {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned glRenderer = 0x1F01;
-    if (const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
-      if (const unsigned char* driver = get(glRenderer))
-        name += std::string(", ") + reinterpret_cast<const char*>(driver);
-    }
-  }
-  return name;
 }
 
 double median(std::vector<double> values) {
@@ -136,29 +125,18 @@ struct Visit {
   std::array<ChangeCost, changeNames.size()> changes;
   double texturePeakMiB = 0;  // after any frame of the visit
   double puzzleMiB = 0;       // once the puzzle shows alone, its board composed
+  double boardMs = 0;         // the longest frame of the puzzle shown alone, until then
   std::string failed;         // the change that did not end
   std::string renderer;
 };
 
-// Frames paced as the desktop loop paces them and drawn as it draws them: headless, a frame
-// that looks as the last one drawn costing its step alone; in a window, by the step itself,
-// which draws and presents what changed.
+// Frames paced as the desktop loop paces them and drawn as it draws them, headless: a frame
+// that looks as the last one drawn costs its step alone.
 class VisitFrames {
  public:
-  explicit VisitFrames(bool window) : window_(window) {}
-
   FrameCost frame() {
     pacer_.awaitFrame();
-    FrameCost f;
-    if (window_) {
-      SDL_PumpEvents();  // what the window system says, outside the frame as in the loop
-      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-      const auto t0 = Clock::now();
-      platform::stepFrame();
-      f.step = msSince(t0);
-    } else {
-      f = loopFrameCost();
-    }
+    const FrameCost f = loopFrameCost();
     peakMiB = std::max(peakMiB, mibOf(platform::Texture::liveBytes()));
     return f;
   }
@@ -188,45 +166,52 @@ class VisitFrames {
   double peakMiB = 0;
 
  private:
-  bool window_;
   Pacer pacer_;
 };
 
-// In a window of the display, on its default renderer or SDL's software one; else headless, on
-// SDL's software renderer.
-Visit visitOnce(bool dense, bool window, bool software) {
+// Names the first change of the visit that did not end.
+void noteFailed(Visit& visit) {
+  for (std::size_t i = 0; i < visit.changes.size(); ++i) {
+    if (!visit.changes[i].ended) {
+      visit.failed = changeNames[i];
+      return;
+    }
+  }
+}
+
+// Headless, on SDL's software renderer, in this process.
+Visit visitHeadless(bool dense) {
   // A first launch each time: a later one may ask for a rating over the title.
   const drive::ScratchDir prefs("bench-visit");
-  if (window) {
-    platform::init(windowedGame(dense, true, software, prefs.path()));
-    velmora::switchscene = false;
-    velmora::registerScenes();
-    velmora::launch();
-  } else {
-    drive::startGame({.windowWidth = windowWidth(dense),
-                      .windowHeight = windowHeight(dense),
-                      .assetDir = VELMORA_ASSET_DIR,
-                      .prefsDir = prefs.path(),
-                      .cacheDir = cacheDir()});
-  }
+  drive::startGame({.windowWidth = windowWidth(dense),
+                    .windowHeight = windowHeight(dense),
+                    .assetDir = VELMORA_ASSET_DIR,
+                    .prefsDir = prefs.path(),
+                    .cacheDir = cacheDir()});
   fixRandom();
   auto box = velmora::settings::open();  // the largest puzzle there is
   velmora::settings::storeNumberofpieces(box, 24);
   box.save();
   Visit visit;
-  visit.renderer = rendererName();
-  VisitFrames frames(window);
+  visit.renderer = "software";
+  VisitFrames frames;
   auto& got = visit.changes;
   got[0] = frames.until([] { return drive::settledOn(velmora::scenenames::title); }, 400);
   // The thumbnail of the first puzzle, which stands on screen when the title opens.
   const auto x = drive::thumbnailX(1);
   if (x) driver::tap(*x, 161);
-  // Until the board is composed, in the first frame the puzzle shows alone.
-  const auto arrived = [] {
-    const auto puzzle = puzzle::access::current();
-    return drive::settledOn(velmora::scenenames::puzzle(1)) && puzzle && puzzle->boardComposed;
-  };
-  got[1] = x ? frames.until(arrived, 120) : ChangeCost{};
+  // Until the board is composed, once the puzzle shows alone.
+  got[1] =
+      x ? frames.until([] { return drive::settledOn(velmora::scenenames::puzzle(1)); }, 120) : ChangeCost{};
+  const ChangeCost board = frames.until(
+      [] {
+        const auto puzzle = puzzle::access::current();
+        return puzzle && puzzle->boardComposed;
+      },
+      30);
+  visit.boardMs = board.longest.total();
+  if (board.longest.total() > got[1].longest.total()) got[1].longest = board.longest;
+  got[1].ended = got[1].ended && board.ended;
   visit.puzzleMiB = mibOf(platform::Texture::liveBytes());
   frames.frames(10);  // the back button is armed after 300 ms
   driver::tap(443, 295);
@@ -247,12 +232,73 @@ Visit visitOnce(bool dense, bool window, bool software) {
   platform::shutdown();
   platform::random::setSource(nullptr);
   visit.texturePeakMiB = frames.peakMiB;
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (!got[i].ended) {
-      visit.failed = changeNames[i];
-      break;
+  noteFailed(visit);
+  return visit;
+}
+
+// What a program wrote on its standard output before it ended; nullopt when it could not be
+// started or did not end well.
+std::optional<std::string> outputOf(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> argCopy = argv;
+  std::vector<char*> args;
+  for (auto& a : argCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  if (spawned == 0) {
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return out;
+}
+
+// In a real window of the display, at 4x, on its default renderer or SDL's software one: a
+// process of its own from its start, on the cores this one is held to, the game's desktop loop
+// pacing and presenting every frame.
+Visit visitInAWindow(bool software) {
+  Visit visit;
+  std::vector<std::string> argv = {VELMORA_VISIT};
+  if (software) argv.push_back("--software");
+  // Kept images shared by the visits of this run, as by a player's starts.
+  argv.insert(argv.end(), {"--cache", cacheDir().string()});
+  argv.push_back(VELMORA_ASSET_DIR);
+  const auto out = outputOf(argv);
+  if (!out) {
+    visit.failed = "the visit's process";
+    return visit;
+  }
+  std::istringstream lines(*out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    const auto named = std::find(changeNames.begin(), changeNames.end(), what);
+    if (named != changeNames.end()) {
+      ChangeCost& c = visit.changes[static_cast<std::size_t>(named - changeNames.begin())];
+      c.ended = static_cast<bool>(words >> c.longest.step >> c.buildStep >> c.buildAndFirst);
+    } else if (what == "board") {
+      words >> visit.boardMs;
+    } else if (what == "textures") {
+      words >> visit.texturePeakMiB >> visit.puzzleMiB;
+    } else if (what == "renderer") {
+      std::getline(words >> std::ws, visit.renderer);
     }
   }
+  noteFailed(visit);
   return visit;
 }
 
@@ -260,7 +306,7 @@ Visit visitOnce(bool dense, bool window, bool software) {
 // is measured, reads them back. The first visit at a density in this process makes them.
 void keepImages(bool dense) {
   static std::set<bool> kept;
-  if (kept.insert(dense).second) visitOnce(dense, false, true);
+  if (kept.insert(dense).second) visitHeadless(dense);
 }
 
 // What no frame of a change may take: two display frames on two cores and on a window's default
@@ -286,7 +332,7 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   }
   std::vector<Visit> visits;
   for (auto _ : state) {
-    Visit v = visitOnce(dense, window, software);
+    Visit v = window ? visitInAWindow(software) : visitHeadless(dense);
     if (!v.failed.empty()) {
       state.SkipWithError(("the change did not end: " + v.failed).c_str());
       return;
@@ -302,10 +348,11 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   std::fprintf(stderr, "scene changes at %s, %zu runs: longest frame, median / max, runs over %.1f ms\n",
                setup.c_str(), visits.size(), bound);
   double worst = 0;
-  std::vector<double> peaks, puzzles;
+  std::vector<double> peaks, puzzles, boards;
   for (const Visit& v : visits) {
     peaks.push_back(v.texturePeakMiB);
     puzzles.push_back(v.puzzleMiB);
+    boards.push_back(v.boardMs);
   }
   for (std::size_t i = 0; i < changeNames.size(); ++i) {
     std::vector<double> longest;
@@ -335,6 +382,8 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
     std::fprintf(stderr, "  %-17s %6.1f / %6.1f ms  %d of %zu over\n", changeTitles[i], med, max, over,
                  visits.size());
   }
+  std::fprintf(stderr, "  %-17s %6.1f / %6.1f ms  (the puzzle alone until its board is composed)\n", "board",
+               median(boards), most(boards));
   std::fprintf(stderr, "  textures: %.1f MiB at most after a frame, %.1f MiB with the puzzle of 24 shown\n",
                most(peaks), most(puzzles));
   state.SetLabel(setup);
@@ -343,6 +392,8 @@ void sceneChanges(benchmark::State& state, bool dense, int cores, bool window, b
   state.counters["of_frame"] = worst / frameMs;
   state.counters["texture_peak_MiB"] = most(peaks);
   state.counters["puzzle24_MiB"] = most(puzzles);
+  state.counters["board_ms"] = most(boards);
+  state.counters["board_median_ms"] = median(boards);
 }
 
 // Headless, on SDL's software renderer: at 2x, and at 4x with every core and pinned to four
@@ -374,10 +425,14 @@ BENCHMARK(BM_Game_SceneChangeLongestFrameInAWindow)
 
 // --- An idle title screen -----------------------------------------------------------------------
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  ::clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double threadCpuMs() {
+  return cpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
@@ -399,7 +454,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   std::string renderer;
   for (auto _ : state) {
     const drive::ScratchDir prefs("bench-idle");
-    platform::init(windowedGame(dense, onDisplay, false, prefs.path()));
+    platform::init(windowedGame(dense, onDisplay, prefs.path()));
     renderer = rendererName();
     velmora::switchscene = false;
     velmora::registerScenes();
@@ -486,6 +541,41 @@ BENCHMARK(BM_Game_IdleTitleScreen)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// One frame of the idle 4x title as the desktop loop steps it, in a window offscreen or of the
+// display, on its default renderer: what the frame's steps cost when nothing changes, each
+// iteration one frame, and as CPU ms a second at 30 frames a second.
+void BM_Game_IdleTitleFrame(benchmark::State& state) {
+  benchmark::DoNotOptimize(headlessVideo);
+  const bool onDisplay = state.range(0) != 0;
+  if (onDisplay && !haveDisplay()) {
+    state.SkipWithError(noDisplay);
+    return;
+  }
+  const drive::ScratchDir prefs("bench-idle-frame");
+  platform::init(windowedGame(true, onDisplay, prefs.path()));
+  velmora::switchscene = false;
+  velmora::registerScenes();
+  velmora::launch();
+  const bool opened = drive::stepUntil([] { return drive::settledOn(velmora::scenenames::title); }, 400);
+  driver::stepFrames(90);  // what the title decodes ahead and uploads is done
+  const std::uint64_t presented0 = platform::framesPresented();
+  const double cpu0 = threadCpuMs();
+  for (auto _ : state) platform::stepFrame();
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  const double perFrame = (threadCpuMs() - cpu0) / frames;
+  const double presentedFrames = static_cast<double>(platform::framesPresented() - presented0);
+  state.SetLabel(rendererName());
+  platform::shutdown();
+  if (!opened) {
+    state.SkipWithError("the title did not open");
+    return;
+  }
+  state.counters["presented"] = presentedFrames;
+  state.counters["cpu_us_per_frame"] = perFrame * 1000;
+  state.counters["cpu_ms_per_s"] = perFrame * 30;
+}
+BENCHMARK(BM_Game_IdleTitleFrame)->ArgNames({"display"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // --- Start-up from process start ------------------------------------------------------------------
 

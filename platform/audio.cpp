@@ -20,11 +20,30 @@ namespace platform::audio {
 namespace {
 bool deviceOpen_ = false;
 bool audioSubsystem_ = false;
+// The device mixes only while a channel plays: mixing silence costs an idle screen more than
+// all its frames do. A play resumes it before it starts its channel.
+SDL_AudioDeviceID device_ = 0;
+bool devicePaused_ = false;
 constexpr std::size_t kPlayLogLimit = 4096;
 std::vector<std::string> playLog_;
 std::set<SoundData*> live_;
 
 constexpr int channelCount = 16;
+
+void pauseDevice(bool paused) {
+  if (device_ == 0 || paused == devicePaused_) return;
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  devicePaused_ = paused;
+}
+
+// SDL_mixer does not say which device it opened; it is the one the game has open.
+SDL_AudioDeviceID mixerDevice() {
+  constexpr SDL_AudioDeviceID mostDevices = 16;
+  for (SDL_AudioDeviceID id = 1; id <= mostDevices; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return id;
+  }
+  return 0;
+}
 
 void haltChunk(Mix_Chunk* chunk) {
   if (!chunk || !deviceOpen_) return;
@@ -103,7 +122,10 @@ int play(const Sound& sound) {
     playLog_.erase(playLog_.begin(), playLog_.begin() + kPlayLogLimit / 2);
   playLog_.push_back(sound->file);
   if (!deviceOpen_ || !sound->decoded()) return -1;
-  return Mix_PlayChannel(-1, sound->chunk, 0);
+  // Its channel first: the device's next buffer then holds it from its start.
+  const int channel = Mix_PlayChannel(-1, sound->chunk, 0);
+  if (channel >= 0) pauseDevice(false);
+  return channel;
 }
 
 void stopAll() {
@@ -177,6 +199,19 @@ void audioInit(bool openDevice) {
   // Sounds are read on workers: what the processor can do is read here first (preload.cpp).
   SDL_HasSSE2();
   deviceOpen_ = true;
+  device_ = mixerDevice();
+  devicePaused_ = false;
+  pauseDevice(true);
+}
+
+void audioFrame() {
+  using namespace platform::audio;
+  // What a channel has played is mixed already: pausing now cuts nothing short.
+  if (deviceOpen_ && !devicePaused_ && Mix_Playing(-1) == 0) pauseDevice(true);
+}
+
+bool audioDevicePaused() {
+  return platform::audio::devicePaused_;
 }
 
 void audioShutdown() {
@@ -187,6 +222,8 @@ void audioShutdown() {
     for (SoundData* sound : live_) sound->release();
     Mix_CloseAudio();
     deviceOpen_ = false;
+    device_ = 0;
+    devicePaused_ = false;
   }
   if (audioSubsystem_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Short sounds over SDL2_mixer. Without an audio device every call is a silent no-op and
-// the game runs on; the play log still records what would have played, for tests.
+// the game runs on; the play log still records what would have played, for tests. The device
+// rests (paused) from the frame no channel plays until the next play, which it mixes into its
+// very next buffer.
 //
 // Ownership: a Sound is shared by whoever loaded it; the mixer plays it on its own thread, and
 // disposing of a sound stops its channels before its samples are freed. Its file is decoded on

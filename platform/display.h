@@ -338,6 +338,35 @@ std::shared_ptr<Image> newComposedImage(Group* parent, const Group& group);
 // window: a board and what lies over it, wherever in the tree each of them stands.
 std::shared_ptr<Image> newComposedImage(Group* parent, const std::vector<DisplayObjectPtr>& layers);
 
+// The same image made over the frames to come instead of in one, so that no frame carries
+// the drawing: the layers as they draw when it starts, which must draw so until it is made
+// (else it comes to nothing). Owned by its maker; step() it once a frame on the thread that
+// draws, and let it go to stop it. The parent must outlive it. On the virtual clock (headless)
+// it comes on the frame after it starts, whatever the machine.
+class ComposingImage {
+ public:
+  ComposingImage() = default;  // nothing being made
+  ComposingImage(ComposingImage&&) noexcept;
+  ComposingImage& operator=(ComposingImage&& other) noexcept;
+  ~ComposingImage();
+
+  // Takes the next step: the image once it is made, placed and inserted as newComposedImage
+  // places it; null while it is being made, and once it has come to something or nothing.
+  std::shared_ptr<Image> step();
+  // Still being made: false once step() has given its image, or nothing.
+  bool active() const;
+
+  struct Work;  // the platform's
+
+ private:
+  friend ComposingImage startComposing(Group* parent, const std::vector<DisplayObjectPtr>& layers);
+  explicit ComposingImage(std::shared_ptr<Work> work);
+  void letGo();
+  std::shared_ptr<Work> work_;
+};
+// Starts making it. Throws LoadError where newComposedImage would throw for want of an image.
+ComposingImage startComposing(Group* parent, const std::vector<DisplayObjectPtr>& layers);
+
 // Whether a point, in the element's parent's coordinates, lies in the element's rectangle as
 // created (before its scale), centred on its position, edges included. Controls test presses
 // this way: a control drawn smaller than its image still answers over the whole image.

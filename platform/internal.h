@@ -23,6 +23,10 @@ namespace platform::detail {
 // Services (audio.cpp, store.cpp, system.cpp, scenes.cpp, text.cpp).
 void audioInit(bool openDevice);
 void audioShutdown();
+// Once a frame: the device pauses once no channel plays.
+void audioFrame();
+// Whether the device is paused now (tests); false without one.
+bool audioDevicePaused();
 void filesInit(const Options& options);
 void systemInit(bool opensURLs);  // false: addresses are recorded, not opened (headless)
 void systemShutdown();
@@ -76,5 +80,10 @@ SDL_Window* window();
 void windowSizeChanged();
 // Core (display.cpp): frees the stage and everything on it.
 void resetStage();
+// Core (compose.cpp): waits for every image still being composed that nobody wants any more.
+void composingShutdown();
+// Core (compose.cpp): whether layers whose texels can be read are drawn by a worker; off, they
+// are drawn on a frame and read on the next, as on a renderer whose texels cannot be (tests).
+void setComposingOnWorkers(bool on);
 
 }  // namespace platform::detail

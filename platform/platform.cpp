@@ -31,11 +31,13 @@ struct PlatformState {
   SDL_Renderer* sdlRenderer = nullptr;
   SDL_Surface* target = nullptr;  // headless: what the software renderer draws into
   bool imgUp = false;
-  // What the window shows: a frame that would look the same is not drawn again.
-  std::uint64_t shown = 0;
+  // What the window shows: a frame that would look the same is not drawn again. Of the last
+  // frame collected, its quads before culling, and of the last drawn, those that showed.
+  std::uint64_t collected = 0, shown = 0;
   bool mustPresent = true;
   std::uint64_t presented = 0;
   PreloadedImages firstImages;  // until the first frame is presented
+  std::function<void(const LoopFrame&)> loopObserver;
 };
 
 PlatformState& ps() {
@@ -102,22 +104,32 @@ FramePolicy policyNow() {
   return {changing, changing ? 0 : uploadBudgetMs};
 }
 
-// Collects the frame's quads; false without a renderer.
-bool collectFrame(const FramePolicy& policy) {
-  SDL_Renderer* r = ps().sdlRenderer;
-  if (!r) return false;
+// The renderer's output in device pixels.
+SDL_Point outputSize() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(ps().sdlRenderer, &w, &h) != 0) {
+    w = content::windowWidth();
+    h = content::windowHeight();
+  }
+  return {w, h};
+}
+
+// Collects the frame's quads, not yet culled; false without a renderer.
+bool collectQuads(const FramePolicy& policy) {
+  if (!ps().sdlRenderer) return false;
   Renderer& out = renderer();
   out.beginFrame(policy.sceneChanging);
   const Affine toDevice = content::toDevice();
   Group& root = stage();
   if (root.isVisible && root.alpha > 0) root.render(out, toDevice, 1.0f);
   detail::alertsRender(out, toDevice);
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(r, &w, &h) != 0) {
-    w = content::windowWidth();
-    h = content::windowHeight();
-  }
-  out.endFrame(w, h);
+  return true;
+}
+
+bool collectFrame(const FramePolicy& policy) {
+  if (!collectQuads(policy)) return false;
+  const SDL_Point size = outputSize();
+  renderer().endFrame(size.x, size.y);
   return true;
 }
 
@@ -130,8 +142,14 @@ void drawCollected() {
 }
 
 bool drawChanged(const FramePolicy& policy) {
-  if (!collectFrame(policy)) return false;
-  // Nothing that shows has changed: the window keeps the frame it has.
+  if (!collectQuads(policy)) return false;
+  // Nothing that shows has changed: the window keeps the frame it has. The same quads as the
+  // frame before need no culling to say so.
+  const SDL_Point size = outputSize();
+  const std::uint64_t collected = renderer().collectedFingerprint(size.x, size.y);
+  if (collected == ps().collected && !ps().mustPresent) return false;
+  ps().collected = collected;
+  renderer().endFrame(size.x, size.y);
   const std::uint64_t look = renderer().fingerprint();
   if (look == ps().shown && !ps().mustPresent) return false;
   drawCollected();
@@ -210,7 +228,7 @@ void init(const Options& options) {
   }
   ps().options = o;
   ps().up = true;
-  ps().shown = 0;
+  ps().collected = ps().shown = 0;
   ps().mustPresent = true;
   ps().presented = 0;
   detail::setRenderer(ps().sdlRenderer);
@@ -230,6 +248,7 @@ void init(const Options& options) {
 void shutdown() {
   if (!ps().up) return;
   ps().firstImages = {};
+  ps().loopObserver = {};
   // Scenes and overlays first: their groups and callbacks may hold sounds and textures.
   detail::scenesShutdown();
   detail::alertsShutdown();
@@ -241,6 +260,7 @@ void shutdown() {
   detail::textShutdown();
   detail::systemShutdown();
   detail::audioShutdown();
+  detail::composingShutdown();
 
   detail::dropLoaded();
   detail::setRenderer(nullptr);
@@ -291,6 +311,7 @@ void stepFrame() {
   loadingSafely(detail::stepTransitions);
   loadingSafely(detail::stepSprites);
   loadingSafely(detail::runFrameListeners);
+  detail::audioFrame();
   const FramePolicy policy = policyNow();
   if (policy.uploadMs > 0) detail::uploadAhead(policy.uploadMs);
   detail::scenesSayUnshown();
@@ -422,29 +443,35 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
 
 }  // namespace
 
+void observeLoop(std::function<void(const LoopFrame&)> observer) {
+  ps().loopObserver = std::move(observer);
+}
+
 int run() {
   if (!ps().up) return 1;
   Pointer pointer;
   bool quit = false;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  double next = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+  const auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  double next = now();
   const double step = content::frameMs / 1000.0;
   while (!quit) {
+    // Asleep until the frame is due: an idle screen costs next to nothing, and what comes
+    // meanwhile waits in the queue for the frame it can change, read once, right before it.
+    // (SDL's wait for an event polls every ms where the window system cannot wake it.)
+    if (const double wait = next - now(); wait > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    const double began = now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e, pointer, quit);
     if (quit) break;
-    const double t = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
-    if (t < next) {
-      // Asleep until the frame is due: an idle screen costs next to nothing, and what comes
-      // meanwhile waits in the queue for the frame it can change. (SDL's wait for an event
-      // polls every ms where the window system cannot wake it.)
-      std::this_thread::sleep_for(std::chrono::duration<double>(next - t));
-      continue;
-    }
+    const std::uint64_t presented = ps().presented;
     stepFrame();
+    if (ps().loopObserver)
+      ps().loopObserver({next * 1000, began * 1000, now() * 1000, ps().presented != presented});
     next += step;
     // After a stall (a dragged window, a debugger) the clock resumes rather than racing.
-    if (t - next > 5 * step) next = t + step;
+    if (began - next > 5 * step) next = began + step;
     if (system::exitRequested()) quit = true;
   }
   return 0;

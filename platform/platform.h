@@ -66,6 +66,16 @@ const Options& options();
 // Runs the desktop loop until the app asks to end or the window closes. Returns the exit code.
 int run();
 
+// One display frame the desktop loop stepped, in ms of SDL's performance counter: when it
+// was due, when the loop took it up (its events first), when it ended, and whether it
+// presented.
+struct LoopFrame {
+  double dueMs = 0, beganMs = 0, endedMs = 0;
+  bool presented = false;
+};
+// Called by run() after each frame it steps, outside the frame (benchmarks); empty: none.
+void observeLoop(std::function<void(const LoopFrame&)> observer);
+
 // Runs one display frame: clock, timers, transitions, sprites, listeners, uploads of
 // preloaded images, then draws and presents it on the desktop when anything that shows has
 // changed since the frame presented last (headless, a frame is drawn only when a screenshot

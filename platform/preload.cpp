@@ -605,11 +605,35 @@ std::shared_ptr<Texture> takeMasked(const MaskedImageRequest& resolved) {
   return texture;
 }
 
+namespace {
+
+// How long an upload takes a byte on this machine, learnt from the uploads so far (at first a
+// millisecond a MiB): a frame uploads what it has time left for, not one image beyond it.
+double& uploadMsPerByte() {
+  static double rate = 1.0 / (1024 * 1024);
+  return rate;
+}
+
+std::size_t bytesOf(const PreparedImage& image) {
+  std::size_t bytes = 0;
+  for (const auto& part : image.parts) {
+    for (const SDL_Surface* pixels : {part.pixels.get(), part.fitted.get()}) {
+      if (pixels) bytes += static_cast<std::size_t>(pixels->h) * static_cast<std::size_t>(pixels->pitch);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 Uploaded uploadDecoded(double budgetMs) {
   Uploaded done;
   auto& made = done.made;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const auto msSince = [frequency](Uint64 from) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - from) * 1000.0 / frequency;
+  };
   bool any = false;
   for (auto& b : batches()) {
     for (auto& job : b->jobs) {
@@ -637,8 +661,11 @@ Uploaded uploadDecoded(double budgetMs) {
       // Not what its stand-in was made for: its first draw reads the file instead.
       if (pending && (job->prepared->width != pending->width() || job->prepared->height != pending->height()))
         continue;
-      if (any && static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / frequency > budgetMs)
-        return done;
+      // One too large for what is left waits for a frame that has the time; a smaller one may fit.
+      const std::size_t bytes = bytesOf(*job->prepared);
+      const double predicted = static_cast<double>(bytes) * uploadMsPerByte();
+      if (any && msSince(start) + predicted > budgetMs) continue;
+      const Uint64 began = SDL_GetPerformanceCounter();
       try {
         const bool image = job->kind == Kind::image;
         if (remade) {
@@ -657,11 +684,20 @@ Uploaded uploadDecoded(double budgetMs) {
       } catch (const LoadError&) {
         // Its load will try again and report it; one made again keeps what it had.
       }
+      if (bytes > 0) {
+        // An upload slowed by something else (the first of a renderer's) counts for a few.
+        double& rate = uploadMsPerByte();
+        rate = 0.75 * rate + 0.25 * std::min(msSince(began) / static_cast<double>(bytes), 4 * rate);
+      }
       job->prepared.reset();
       any = true;
     }
   }
   return done;
+}
+
+void setUploadCost(double msPerByte) {
+  uploadMsPerByte() = msPerByte;
 }
 
 void dropDecoded() {

@@ -140,14 +140,17 @@ std::shared_ptr<Texture> waitingTexture(const std::string& resolved,
 // The prepared parts a batch has for a waiting texture (its job waited for); nullopt when no
 // batch has them at its size.
 std::optional<PreparedImage> preparedFor(const Texture& waiting);
-// Uploads what the workers have made, for about this long (at least one image): the textures
-// it made of image files, for the loader to know them, and why each texture that a load took
-// as it waited got nothing (its file could not be read), naming the file.
+// Uploads what the workers have made, for at most this long as far as the uploads so far
+// tell (and at least one image): the textures it made of image files, for the loader to know
+// them, and why each texture that a load took as it waited got nothing (its file could not be
+// read), naming the file.
 struct Uploaded {
   std::vector<std::shared_ptr<Texture>> made;
   std::vector<std::string> unshown;
 };
 Uploaded uploadDecoded(double budgetMs);
+// What an upload is taken to cost a byte from now on, until uploads tell otherwise (tests).
+void setUploadCost(double msPerByte);
 // Frees every batch (the renderer is going away).
 void dropDecoded();
 // What batches made and no load has taken yet (tests).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/internal.h"
@@ -14,20 +15,12 @@ namespace {
 using detail::Pixels;
 using detail::Quad;
 
-// Where a quad SDL's software renderer would scale or turn is drawn filtered, to be copied
-// one to one: one texture of each pixel format, grown as needed.
-struct Scratch {
-  SDL_Texture* texture = nullptr;
-  Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
-  int w = 0, h = 0;
-};
-
 struct RenderState {
   SDL_Renderer* sdl = nullptr;
   // SDL's software renderer: it has no subtract mode, copies from whole texels, and neither
   // scales nor turns with filtering.
   bool software = false;
-  std::vector<Scratch> scratch;
+  detail::FilterScratch scratch;
   // Plain fills are drawn as this white texture tinted: the software renderer blends
   // untextured triangles in normal mode only.
   std::unique_ptr<Texture> white;
@@ -250,11 +243,12 @@ void drawQuad(SDL_Renderer* r, const Quad& q) {
 }
 
 // The scratch texture of this format, at least w x h; null when SDL cannot make one.
-Scratch* scratchFor(SDL_Renderer* r, Uint32 format, int w, int h) {
-  auto& all = state().scratch;
-  auto it = std::find_if(all.begin(), all.end(), [&](const Scratch& s) { return s.format == format; });
+detail::FilterScratch::Entry* scratchFor(detail::FilterScratch& scratch, SDL_Renderer* r, Uint32 format,
+                                         int w, int h) {
+  auto& all = scratch.entries;
+  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.format == format; });
   if (it != all.end() && it->w >= w && it->h >= h) return &*it;
-  if (it == all.end()) it = all.insert(all.end(), Scratch{nullptr, format, 0, 0});
+  if (it == all.end()) it = all.insert(all.end(), {nullptr, format, 0, 0});
   const int grownW = std::max(it->w, (w + 63) / 64 * 64), grownH = std::max(it->h, (h + 63) / 64 * 64);
   SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_STREAMING, grownW, grownH);
   if (!t) return nullptr;
@@ -267,7 +261,8 @@ Scratch* scratchFor(SDL_Renderer* r, Uint32 format, int w, int h) {
 // A quad the software renderer would scale or turn, drawn as a window's renderer draws it:
 // filtered into a scratch texture, its tint and fade baked in, then copied one to one. False
 // when its texels cannot be read; SDL then draws it as it does.
-bool drawFiltered(SDL_Renderer* r, const Quad& q, SDL_BlendMode mode, const Pixels& target) {
+bool drawFiltered(SDL_Renderer* r, detail::FilterScratch& filtering, const Quad& q, SDL_BlendMode mode,
+                  const Pixels& target) {
   const Pixels area = detail::sampledPixels(q.v, target);
   if (area.empty()) return true;
   Uint32 format = 0;
@@ -285,7 +280,7 @@ bool drawFiltered(SDL_Renderer* r, const Quad& q, SDL_BlendMode mode, const Pixe
   std::array<Uint8, 4> scale{};
   for (std::size_t i = 0; i < 4; ++i) scale[static_cast<std::size_t>(bytes->of[i])] = channels[i];
   const int w = area.x1 - area.x0, h = area.y1 - area.y0;
-  Scratch* scratch = scratchFor(r, bytes->withAlpha, w, h);
+  auto* scratch = scratchFor(filtering, r, bytes->withAlpha, w, h);
   if (!scratch) return false;
   void* texels = nullptr;
   void* pixels = nullptr;
@@ -320,8 +315,8 @@ bool drawFiltered(SDL_Renderer* r, const Quad& q, SDL_BlendMode mode, const Pixe
 void detail::setRenderer(SDL_Renderer* renderer) {
   auto& s = state();
   s.white.reset();
-  for (const Scratch& scratch : s.scratch) SDL_DestroyTexture(scratch.texture);
-  s.scratch.clear();
+  for (const auto& scratch : s.scratch.entries) SDL_DestroyTexture(scratch.texture);
+  s.scratch.entries.clear();
   s.collected = {};
   s.sdl = renderer;
   s.software = false;
@@ -399,7 +394,7 @@ void Renderer::drawTexture(Texture& texture, Area source, const Affine& toDevice
   const float a = paint.alpha * paint.tint.a;
   // Blending nothing in leaves every pixel as it was: not even a stand-in's pixels are needed.
   if (a <= 0 || (channel(a) == 0 && paint.blend != BlendMode::subtract)) return;
-  texture.fill();
+  if (texture.pending()) texture.fill();
   if (!state().sdl || !texture.alive() || source.w <= 0 || source.h <= 0 || to.w == 0 || to.h == 0) return;
   const Blend blend = blendFor(texture, paint, a);
   const bool opaqueDraw =
@@ -412,6 +407,35 @@ void Renderer::drawTexture(Texture& texture, Area source, const Affine& toDevice
 void Renderer::fillRect(const Affine& toDevice, Area to, const Paint& paint) {
   if (!state().white) return;
   drawTexture(*state().white, {0, 0, 1, 1}, toDevice, to, paint);
+}
+
+std::uint64_t Renderer::collectedFingerprint(int targetWidth, int targetHeight) const {
+  const auto& s = state();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  const auto mixWords = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + i, std::min<std::size_t>(8, size - i));
+      h = (h ^ word) * 0xff51afd7ed558ccdull;
+      h ^= h >> 32;
+    }
+  };
+  const int setup[4] = {targetWidth, targetHeight, s.skipHidden, s.software};
+  mixWords(setup, sizeof setup);
+  for (const Quad& q : s.collected.quads) {
+    const std::uintptr_t refs[2] = {reinterpret_cast<std::uintptr_t>(q.texture),
+                                    reinterpret_cast<std::uintptr_t>(q.baked)};
+    const int sizes[4] = {q.texelsWide, q.texelsHigh, static_cast<int>(q.mode),
+                          q.occludes | q.opaqueSource << 1 | q.solid << 2};
+    mixWords(&q.source, sizeof q.source);
+    mixWords(refs, sizeof refs);
+    mixWords(sizes, sizeof sizes);
+    mixWords(q.v, sizeof q.v);
+    mixWords(q.cover, sizeof q.cover);
+    mixWords(&q.texel, sizeof q.texel);
+  }
+  return h;
 }
 
 void Renderer::endFrame(int targetWidth, int targetHeight) {
@@ -432,11 +456,17 @@ std::uint64_t Renderer::fingerprint() const {
 }
 
 void Renderer::submit() {
-  SDL_Renderer* r = state().sdl;
-  if (!r) return;
+  if (state().sdl) detail::submitQuads(state().sdl, state().collected.quads, detail::windowFiltering());
+}
+
+detail::FilterScratch* detail::windowFiltering() {
+  return state().software ? &state().scratch : nullptr;
+}
+
+void detail::submitQuads(SDL_Renderer* r, const std::vector<Quad>& quads, FilterScratch* filtering) {
   Pixels target{};
   SDL_GetRendererOutputSize(r, &target.x1, &target.y1);
-  for (const Quad& q : state().collected.quads) {
+  for (const Quad& q : quads) {
     if (q.hidden) continue;
     // Blending a fully opaque texel over anything gives the texel. A texture without alpha
     // is copied so even when drawn plain: blending it unfaded is SDL's slowest path.
@@ -448,14 +478,14 @@ void Renderer::submit() {
     if (q.baked && q.baked->to(fade, q.texture, q.texelsWide, q.texelsHigh) && q.bakedFade) {
       for (SDL_Vertex& corner : drawn.v) corner.color.a = 255;
     }
-    if (state().software && !detail::copyOf(q)) {
+    if (filtering && !detail::copyOf(q)) {
       const Pixels upright = detail::uprightPixels(q);
       if (q.texelsWide == 1 && q.texelsHigh == 1 && !upright.empty()) {
         // A single texel is the same stretched as filtered: SDL stretches it onto the pixels.
         const SDL_FPoint corners[4] = {{0.25f, 0.25f}, {1, 0.25f}, {1, 1}, {0.25f, 1}};
         detail::makeCopy(drawn, {upright, 0, 0});
         for (int i = 0; i < 4; ++i) drawn.v[i].tex_coord = corners[i];
-      } else if (drawFiltered(r, drawn, mode, target)) {
+      } else if (drawFiltered(r, *filtering, drawn, mode, target)) {
         continue;
       }
     }

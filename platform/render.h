@@ -52,6 +52,10 @@ class Renderer {
   // pixels it waits for, and versions of the sizes it is drawn at.
   void drawTexture(Texture& texture, Area source, const Affine& toDevice, Area to, const Paint& paint);
   void fillRect(const Affine& toDevice, Area to, const Paint& paint);
+  // Of the quads collected so far, before they are culled, on a target of this size: the
+  // same for two frames only when culling would find the same in both, so that a frame like
+  // the last need not be culled to be known unchanged.
+  std::uint64_t collectedFingerprint(int targetWidth, int targetHeight) const;
   // Ends collecting: finds the quads that show on a target of this size, and a fingerprint
   // of them that changes whenever what they draw does.
   void endFrame(int targetWidth, int targetHeight);
@@ -71,6 +75,24 @@ class Renderer {
 Renderer& renderer();
 
 namespace detail {
+// Where a software renderer draws a quad it would scale or turn, filtered, to copy it one to
+// one: a texture of each pixel format, made on that renderer as wanted and grown. They belong
+// to the renderer and go with it; one holder serves one renderer on one thread.
+struct FilterScratch {
+  struct Entry {
+    SDL_Texture* texture = nullptr;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    int w = 0, h = 0;
+  };
+  std::vector<Entry> entries;
+};
+// Draws the quads that show onto the renderer's current target, as a frame's are drawn. Any
+// renderer, on the thread that made it and the quads' textures (composing draws on a worker's
+// own, with copies of the textures). A software renderer gives its scratch, so that it filters
+// what it scales or turns as a window does; any other renderer gives none.
+void submitQuads(SDL_Renderer* renderer, const std::vector<Quad>& quads, FilterScratch* filtering);
+// The window's renderer's scratch when it is the software one, else none (the thread that draws).
+FilterScratch* windowFiltering();
 // Whether hidden quads are left out and the rest drawn the cheapest way that gives the same
 // pixels (on unless a test compares with drawing every quad as it came).
 void setHiddenQuadsSkipped(bool skipped);

@@ -142,11 +142,12 @@ void randomizeFadeCheck(SceneState& s) {
 // --- The board -----------------------------------------------------------------------------
 //
 // Once the scene is shown alone, the background, the frame overlay's edge over it, the faint
-// picture and the outline are drawn once into one opaque image, which stands just above the
-// frame overlay; the layers it stands for are hidden and let their pixels go. The pieces a
-// child has moved lie above all of these, and those never moved lie in the tray, beside the
-// board, so every frame stays as it was. A frame drawn at a scene's alpha (a change of scene)
-// blends each layer on its own: the layers come back before the scene fades out.
+// picture and the outline are drawn once into one opaque image, over the next few frames and
+// off them, which then stands just above the frame overlay; the layers it stands for are
+// hidden and let their pixels go. The pieces a child has moved lie above all of these, and
+// those never moved lie in the tray, beside the board, so every frame stays as it was. A frame
+// drawn at a scene's alpha (a change of scene) blends each layer on its own: the layers come
+// back before the scene fades out.
 
 std::vector<std::shared_ptr<platform::Image>> boardLayers(const SceneState& s) {
   std::vector<std::shared_ptr<platform::Image>> layers = {s.background};
@@ -156,22 +157,33 @@ std::vector<std::shared_ptr<platform::Image>> boardLayers(const SceneState& s) {
   return layers;
 }
 
-void composeBoard(SceneState& s) {
-  if (!composingBoards || s.boardComposed || s.completed || platform::scenes::isChanging()) return;
-  s.boardComposed = true;
+void startBoard(SceneState& s) {
+  s.boardTried = true;
+  s.boardWindowWidth = platform::content::windowWidth();
+  s.boardWindowHeight = platform::content::windowHeight();
   auto group = s.group.lock();
   std::vector<platform::DisplayObjectPtr> drawn = {s.background, s.frameOverlay};
   for (const auto& layer : boardLayers(s)) {
     if (layer != s.background) drawn.push_back(layer);
   }
   try {
-    s.board = platform::newComposedImage(group.get(), drawn);
+    s.composing = platform::startComposing(group.get(), drawn);
   } catch (const platform::LoadError&) {
-    return;  // the layers go on drawing themselves
+    // The layers go on drawing themselves.
   }
+}
+
+void composeBoard(SceneState& s) {
+  if (!composingBoards || s.boardComposed || s.completed || platform::scenes::isChanging()) {
+    s.composing = {};
+    return;
+  }
+  if (!s.boardTried) startBoard(s);
+  s.board = s.composing.step();
+  if (!s.board) return;  // still being made, or the layers go on drawing themselves
+  s.boardComposed = true;
+  auto group = s.group.lock();
   s.board->name = "board";
-  s.boardWindowWidth = platform::content::windowWidth();
-  s.boardWindowHeight = platform::content::windowHeight();
   group->insert(*group->indexOf(s.frameOverlay.get()) + 1, s.board);
   for (const auto& layer : boardLayers(s)) {
     layer->isVisible = false;
@@ -214,7 +226,7 @@ void recomposeForTheWindow(SceneState& s) {
   if (!s.boardLayersBack.uploaded()) return;
   s.boardLayersBack = {};
   restoreBoardLayers(s);
-  s.boardComposed = false;
+  s.boardComposed = s.boardTried = false;
   composeBoard(s);
 }
 
@@ -399,6 +411,7 @@ void frameTick(SceneState& s, const std::shared_ptr<SceneState>& self) {
 // The board's layers are decoded again while the change waits, and shown again for the fade.
 void leave(SceneState& s, const std::shared_ptr<SceneState>& self, double delayMs) {
   s.tearDown();
+  s.composing = {};
   if (s.boardComposed) s.boardLayersBack = decodeBoardLayers(s);
   velmora::leaveFor(velmora::scenenames::title, delayMs, [weak = std::weak_ptr<SceneState>(self)] {
     if (auto state = weak.lock(); state && state->boardComposed) restoreBoardLayers(*state);

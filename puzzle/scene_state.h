@@ -134,9 +134,11 @@ struct SceneState : velmora::Visit {
   // The background, faint picture and outline drawn once into one image while the scene is
   // shown alone (null before, and once the backdrop hides it or the scene leaves), the window
   // it was drawn for, and the decoding that gives the layers back their pixels for a fade or
-  // for a window of another size.
+  // for a window of another size. It is made over a few frames once the scene shows alone;
+  // boardComposed once it stands for its layers, which are hidden.
   std::shared_ptr<platform::Image> board;
-  bool boardComposed = false;
+  platform::ComposingImage composing;
+  bool boardTried = false, boardComposed = false;
   int boardWindowWidth = 0, boardWindowHeight = 0;
   platform::PreloadedImages boardLayersBack;
   velmora::Press randomize, back;

@@ -1,8 +1,10 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -87,6 +89,89 @@ TEST_F(AudioTest, AMissingFilePlaysNothing) {
   EXPECT_EQ(platform::audio::play(missing), -1);
   EXPECT_EQ(platform::audio::playLog(), std::vector<std::string>{"nothing.wav"});
   EXPECT_EQ(platform::audio::play(nullptr), -1);
+}
+
+// What the device mixes, as it mixes it: its buffers, the first that sounds (counted from 1),
+// and how many sample frames of them sound (the mixer's stereo 16-bit frames).
+struct Heard {
+  std::atomic<int> buffers{0}, firstSounding{0};
+  std::atomic<long> soundingFrames{0};
+
+  static void SDLCALL mixed(void* self, Uint8* stream, int length) {
+    auto& heard = *static_cast<Heard*>(self);
+    const int buffer = ++heard.buffers;
+    const auto* samples = reinterpret_cast<const Sint16*>(stream);
+    long sounding = 0;
+    for (int i = 0; i + 1 < length / 2; i += 2) sounding += samples[i] != 0 || samples[i + 1] != 0;
+    if (sounding > 0 && heard.firstSounding == 0) heard.firstSounding = buffer;
+    heard.soundingFrames += sounding;
+  }
+};
+
+// Listens to the device's mix while it lives.
+class Listening {
+ public:
+  Listening() { Mix_SetPostMix(Heard::mixed, &heard); }
+  ~Listening() { Mix_SetPostMix(nullptr, nullptr); }
+  Heard heard;
+};
+
+// Real time for the device's thread, a frame at a time, until the predicate holds (at most a
+// few seconds).
+template <typename Predicate>
+bool framesUntil(Predicate done) {
+  for (int i = 0; i < 600 && !done(); ++i) {
+    platform::driver::stepFrames(1);
+    SDL_Delay(5);
+  }
+  return done();
+}
+
+// The device mixes only while something plays; a play after however long a silence is mixed
+// into the very first buffer the device takes after it.
+TEST_F(AudioTest, AfterALongSilenceAPlayIsMixedIntoTheNextBuffer) {
+  ASSERT_TRUE(platform::audio::deviceOpen());
+  auto chime = platform::audio::loadSound("chime.wav");
+  Listening listening;
+  platform::driver::stepFrames(300);  // ten seconds of frames, nothing playing
+  SDL_Delay(100);                     // and real time for the device's thread
+  EXPECT_TRUE(platform::detail::audioDevicePaused()) << "the device mixes silence";
+  EXPECT_EQ(listening.heard.buffers, 0);
+  platform::audio::clearPlayLog();
+  EXPECT_GE(platform::audio::play(chime), 0);
+  EXPECT_EQ(platform::audio::playLog(), std::vector<std::string>{"chime.wav"});
+  EXPECT_FALSE(platform::detail::audioDevicePaused());
+  EXPECT_TRUE(framesUntil([&] { return listening.heard.buffers > 0; }));
+  EXPECT_EQ(listening.heard.firstSounding, 1) << "the play waited for a buffer of silence";
+  platform::audio::stopAll();
+  platform::audio::dispose(chime);
+}
+
+// Frames that come while a sound plays never pause the device under it: the whole sound is
+// mixed, then the device rests; a sound stopped lets it rest from the next frame.
+TEST_F(AudioTest, PausingNeverCutsAPlayingSoundShort) {
+  writeWav(assets() / "short.wav", 0.5);
+  constexpr long mixedFrames = 44100 / 2;  // the half second at the mixer's rate
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "played to its end");
+    auto sound = platform::audio::loadSound("short.wav");
+    Listening listening;
+    ASSERT_GE(platform::audio::play(sound), 0);
+    if (stopped) {
+      EXPECT_TRUE(framesUntil([&] { return listening.heard.soundingFrames > 0; }));
+      platform::audio::stopAll();
+    }
+    EXPECT_TRUE(framesUntil([] { return Mix_Playing(-1) == 0; }));
+    EXPECT_FALSE(platform::detail::audioDevicePaused()) << "paused before a frame saw it end";
+    platform::driver::stepFrames(1);
+    EXPECT_TRUE(platform::detail::audioDevicePaused());
+    if (stopped) {
+      EXPECT_LT(listening.heard.soundingFrames, mixedFrames);
+    } else {
+      EXPECT_GE(listening.heard.soundingFrames, mixedFrames * 98 / 100) << "the sound was cut short";
+    }
+    platform::audio::dispose(sound);
+  }
 }
 
 class SilentAudioTest : public PlatformTest {};

@@ -196,3 +196,27 @@ TEST_F(DesktopLoop, EndsOnWindowClose) {
   EXPECT_EQ(platform::run(), 0);
   EXPECT_LE(runtime::frameCount(), 1u);
 }
+
+// What the loop tells of each frame it steps: one report a frame, in order, due at least a
+// display frame after the one before; the first presents, and one that changes nothing does not.
+TEST_F(DesktopLoop, TellsOfEveryFrameItSteps) {
+  auto dot = newRect(nullptr, 240, 160, 10, 10);
+  std::vector<LoopFrame> seen;
+  observeLoop([&](const LoopFrame& f) { seen.push_back(f); });
+  runtime::addFrameListener([&] {
+    if (runtime::frameCount() == 3) dot->x += 20;
+  });
+  runFrames(5);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(runtime::frameCount(), 5u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(seen[i].beganMs, seen[i].endedMs);
+    if (i == 0) continue;
+    EXPECT_GE(seen[i].beganMs, seen[i - 1].endedMs);
+    EXPECT_GE(seen[i].dueMs - seen[i - 1].dueMs, 1000.0 / 30 - 0.01);
+  }
+  const std::vector<bool> presented = {seen[0].presented, seen[1].presented, seen[2].presented,
+                                       seen[3].presented, seen[4].presented};
+  EXPECT_EQ(presented, (std::vector<bool>{true, false, true, false, false}));
+}

@@ -93,6 +93,37 @@ TEST_F(PreloadAhead, FramesUploadWhatIsDecodedAndLoadsTakeIt) {
   EXPECT_EQ(preloadedCount(), 1u);
 }
 
+// A frame uploads what it has time left for as the uploads so far tell what one costs, not
+// one image beyond it, and always one: never none, never an image too many.
+TEST_F(PreloadAhead, AFrameUploadsWhatItsBudgetHasTimeForAndAtLeastOneImage) {
+  struct Case {
+    const char* name;
+    double msPerByte, budgetMs;
+    std::vector<std::size_t> perCall;  // textures made by each call until all are
+  };
+  const Case cases[] = {
+      {"no time at all", 1e-12, 0, {1, 1, 1}},
+      {"uploads known to cost more than the budget", 1, 10, {1, 1, 1}},
+      {"time for every one", 1e-12, 1e6, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(options());
+    for (const char* file : {"a.png", "b.png", "c.png"}) writePicture(file, 100, 100);
+    auto batch = platform::startPreloading(
+        {.images = {
+             {"a.png", FileChoice::exact}, {"b.png", FileChoice::exact}, {"c.png", FileChoice::exact}}});
+    batch.wait();
+    std::vector<std::size_t> perCall;
+    for (int i = 0; i < 5 && !batch.uploaded(); ++i) {
+      platform::detail::setUploadCost(c.msPerByte);
+      perCall.push_back(platform::detail::uploadDecoded(c.budgetMs).made.size());
+    }
+    EXPECT_EQ(perCall, c.perCall);
+  }
+  platform::detail::setUploadCost(1.0 / (1024 * 1024));
+}
+
 TEST_F(PreloadAhead, ALoadThatComesFirstStillGetsItsImage) {
   platform::ImageFiles files;
   for (int i = 0; i < 12; ++i) {
