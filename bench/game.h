@@ -56,23 +56,15 @@ inline double msSince(Clock::time_point t0) {
 }
 
 inline std::filesystem::path prefsDir() {
-  static const auto dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("velmora-bench-game-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const velmora::drive::ScratchDir dir("bench-game");  // removed as the process ends
+  return dir.path();
 }
 
 // Where the runs of this process keep resampled images: the first run of a window makes them,
 // as a player's first start does, and every later one reads them back.
 inline std::filesystem::path cacheDir() {
-  static const auto dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("velmora-bench-cache-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const velmora::drive::ScratchDir dir("bench-cache");
+  return dir.path();
 }
 
 // 1440 x 960 is 3 device pixels a unit: the 4x tier; 960 x 640 the 2x tier.
