@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -237,6 +238,23 @@ void filesInit(const Options& options) {
   // Saves that a crash or a kill cut short leave their temporary file; nothing else would
   // ever remove it.
   if (!files::folder().empty()) files::removeStrayTemporaries(files::folder(), options.ownFiles);
+}
+
+std::filesystem::path imageCacheFolderFor(const Options& options) {
+  if (!options.cacheDir.empty()) return options.cacheDir;
+  if (options.headless || options.app.empty()) return {};
+  const auto from = [](const char* variable) -> std::filesystem::path {
+    const char* value = std::getenv(variable);
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+  };
+  std::filesystem::path base = from("XDG_CACHE_HOME");
+  // Only an absolute one counts, as for every XDG folder.
+  if (base.empty() || base.is_relative()) {
+    const std::filesystem::path home = from("HOME");
+    if (home.empty() || home.is_relative()) return {};
+    base = home / ".cache";
+  }
+  return base / options.maker / options.app;
 }
 
 }  // namespace platform::detail

@@ -17,14 +17,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace platform::detail {
 
@@ -334,23 +331,6 @@ std::optional<PreparedImage> readEntry(const std::filesystem::path& entry, const
 }
 
 }  // namespace
-
-std::filesystem::path imageCacheFolderFor(const Options& options) {
-  if (!options.cacheDir.empty()) return options.cacheDir;
-  if (options.headless || options.app.empty()) return {};
-  const auto from = [](const char* variable) -> std::filesystem::path {
-    const char* value = std::getenv(variable);
-    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
-  };
-  std::filesystem::path base = from("XDG_CACHE_HOME");
-  // Only an absolute one counts, as for every XDG folder.
-  if (base.empty() || base.is_relative()) {
-    const std::filesystem::path home = from("HOME");
-    if (home.empty() || home.is_relative()) return {};
-    base = home / ".cache";
-  }
-  return base / options.maker / options.app;
-}
 
 void setImageCacheFolder(std::filesystem::path folder) {
   std::lock_guard hold(folderLock);

@@ -18,16 +18,9 @@
 
 #include "platform/pixels.h"
 
-namespace platform {
-struct Options;
-}
-
 namespace platform::detail {
 
-// Where a run keeps them: the options' folder, else on the desktop the user's cache folder
-// for the maker and app (XDG_CACHE_HOME, else ~/.cache), else none.
-std::filesystem::path imageCacheFolderFor(const Options& options);
-// None (empty) keeps nothing.
+// Where this run keeps them (init sets it, from imageCacheFolderFor); none (empty) keeps nothing.
 void setImageCacheFolder(std::filesystem::path folder);
 std::filesystem::path imageCacheFolder();
 // How many bytes of entries the folder keeps at most (256 MiB; tests ask for less).

@@ -3,6 +3,7 @@
 // Hooks between the parts of the platform, called by init, shutdown and the frame loop.
 // Not for game code. Each hook is for the thread that runs the game.
 
+#include <filesystem>
 #include <memory>
 
 struct SDL_Renderer;
@@ -28,6 +29,10 @@ void audioFrame();
 // Whether the device is paused now (tests); false without one.
 bool audioDevicePaused();
 void filesInit(const Options& options);
+// Core (files.cpp): where a run keeps resampled images: the options' folder, else on the
+// desktop the user's cache folder for the maker and app (XDG_CACHE_HOME, else ~/.cache), else
+// none.
+std::filesystem::path imageCacheFolderFor(const Options& options);
 void systemInit(bool opensURLs);  // false: addresses are recorded, not opened (headless)
 void systemShutdown();
 void textInit();
