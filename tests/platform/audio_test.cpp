@@ -97,6 +97,11 @@ struct Heard {
   std::atomic<int> buffers{0}, firstSounding{0};
   std::atomic<long> soundingFrames{0};
 
+  void reset() {
+    buffers = 0;
+    firstSounding = 0;
+    soundingFrames = 0;
+  }
   static void SDLCALL mixed(void* self, Uint8* stream, int length) {
     auto& heard = *static_cast<Heard*>(self);
     const int buffer = ++heard.buffers;
@@ -108,12 +113,20 @@ struct Heard {
   }
 };
 
+// One for the whole run, never made or unmade while the device's thread may reach it: what
+// orders that thread with this one is the mixer's lock, inside SDL, where ThreadSanitizer
+// sees no lock; every access to it is atomic instead.
+constinit Heard everHeard;
+
 // Listens to the device's mix while it lives.
 class Listening {
  public:
-  Listening() { Mix_SetPostMix(Heard::mixed, &heard); }
+  Listening() {
+    heard.reset();
+    Mix_SetPostMix(Heard::mixed, &heard);
+  }
   ~Listening() { Mix_SetPostMix(nullptr, nullptr); }
-  Heard heard;
+  Heard& heard = everHeard;
 };
 
 // Real time for the device's thread, a frame at a time, until the predicate holds (at most a
