@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,15 @@ std::size_t pixelBytes(const SDL_Surface& s) {
 // Entries beyond the budget go, those read or made longest ago first. Workers may trim at
 // once: an entry one removes that another is reading is still read whole, and one not found is
 // made again.
+// An entry's own name, as imageCacheEntry makes it: sixteen hex digits and ".pixels". Nothing
+// else in the folder is the cache's to remove.
+bool isEntryName(const std::string& name) {
+  constexpr std::size_t digits = 16;
+  return name.size() == digits + 7 && name.compare(digits, 7, ".pixels") == 0 &&
+         std::all_of(name.begin(), name.begin() + digits,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 void keepWithinBudget(const std::filesystem::path& folder) {
   struct Entry {
     std::filesystem::file_time_type used;
@@ -180,8 +190,10 @@ void keepWithinBudget(const std::filesystem::path& folder) {
   std::uintmax_t total = 0;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() != ".pixels") continue;
     std::error_code unread;
+    if (!isEntryName(it->path().filename().string()) || !it->is_regular_file(unread) ||
+        it->is_symlink(unread))
+      continue;
     Entry e{it->last_write_time(unread), it->file_size(unread), it->path()};
     if (unread) continue;
     total += e.bytes;

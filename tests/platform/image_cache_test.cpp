@@ -139,11 +139,19 @@ TEST_F(ImageCacheTest, AFullFolderLetsGoOfWhatWasReadLongestAgo) {
   const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(entry("frame@4x.png"), hourAgo - std::chrono::minutes(1));
   fs::last_write_time(entry("other@4x.png"), hourAgo);
+  // Files of other names beside them, older than any entry, are not the cache's to remove.
+  const fs::path strangers[] = {cache_ / "notes.pixels", cache_ / (entry().filename().string() + ".old"),
+                                cache_ / ("0123456789abcdeg" + std::string(".pixels"))};
+  for (const auto& stranger : strangers) {
+    std::ofstream(stranger) << "someone else's";
+    fs::last_write_time(stranger, hourAgo - std::chrono::hours(1));
+  }
   ASSERT_TRUE(kept("frame@4x.png"));  // read again: now the last to go
   ASSERT_TRUE(kept("third@4x.png"));
   EXPECT_TRUE(fs::exists(entry("frame@4x.png")));
   EXPECT_FALSE(fs::exists(entry("other@4x.png")));
   EXPECT_TRUE(fs::exists(entry("third@4x.png")));
+  for (const auto& stranger : strangers) EXPECT_TRUE(fs::exists(stranger)) << stranger;
   expectSame(kept("other@4x.png"), fresh("other@4x.png"));
 }
 
