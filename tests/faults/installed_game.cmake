@@ -9,6 +9,17 @@ foreach(var BUILD_DIR WORK_DIR TIMEOUT)
 endforeach()
 find_program(TIMEOUT_PROGRAM timeout REQUIRED)
 
+# Runs the installed program headless from the unrelated folder until the desktop asks it to
+# end: its exit status in `ran`, what it said in `errors`.
+macro(run_installed)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
+              "XDG_DATA_HOME=${elsewhere}/data" "HOME=${elsewhere}"
+              "${TIMEOUT_PROGRAM}" --preserve-status -s TERM ${TIMEOUT} "${prefix}/bin/velmora"
+    WORKING_DIRECTORY "${elsewhere}"
+    RESULT_VARIABLE ran ERROR_VARIABLE errors)
+endmacro()
+
 set(prefix "${WORK_DIR}/prefix")
 set(elsewhere "${WORK_DIR}/elsewhere")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -36,12 +47,7 @@ endforeach()
 # The settings land in the data folder we give it, so they prove start-up ran. In a
 # sanitizer build the window loads the system's GL driver, which keeps a few allocations
 # for good; the game's own leaks are the headless tests' business.
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
-          "XDG_DATA_HOME=${elsewhere}/data" "HOME=${elsewhere}"
-          "${TIMEOUT_PROGRAM}" --preserve-status -s TERM ${TIMEOUT} "${prefix}/bin/velmora"
-  WORKING_DIRECTORY "${elsewhere}"
-  RESULT_VARIABLE ran ERROR_VARIABLE errors)
+run_installed()
 if(NOT ran EQUAL 0)
   message(FATAL_ERROR "the installed game ended with ${ran}: ${errors}")
 endif()
@@ -61,12 +67,7 @@ execute_process(COMMAND "${TRUNCATE_PROGRAM}" -s 2000 "${prefix}/${splash}" RESU
 if(NOT cut EQUAL 0)
   message(FATAL_ERROR "cannot cut ${splash} short")
 endif()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
-          "XDG_DATA_HOME=${elsewhere}/data" "HOME=${elsewhere}"
-          "${TIMEOUT_PROGRAM}" --preserve-status -s TERM ${TIMEOUT} "${prefix}/bin/velmora"
-  WORKING_DIRECTORY "${elsewhere}"
-  RESULT_VARIABLE ran ERROR_VARIABLE errors)
+run_installed()
 if(ran EQUAL 0)
   message(FATAL_ERROR "the game started without its splash picture")
 endif()
