@@ -4,6 +4,7 @@
 
 #include "title/title.h"
 
+#include <algorithm>
 #include <string>
 
 #include "pieces/pieces.h"
@@ -497,8 +498,15 @@ void attachStrip(TitleScene& scene, const Weak& weak) {
 // the background, stays lowest).
 void restack(TitleScene& scene) {
   auto group = scene.group.lock();
-  if (!group) return;
-  for (std::size_t i = 1; i < scene.drawingOrder.size(); ++i) group->insert(scene.drawingOrder[i]);
+  if (!group || scene.drawingOrder.size() < 2) return;
+  // On most frames the order already stands on top, as the inserts would leave it.
+  const auto& order = scene.drawingOrder;
+  const auto& children = group->children();
+  const std::size_t kept = order.size() - 1;
+  if (children.size() >= kept &&
+      std::equal(order.begin() + 1, order.end(), children.end() - static_cast<std::ptrdiff_t>(kept)))
+    return;
+  for (std::size_t i = 1; i < order.size(); ++i) group->insert(order[i]);
 }
 
 // The restack loop, registered here, runs after the gate step on every frame.
