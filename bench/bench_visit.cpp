@@ -437,9 +437,10 @@ double threadCpuMs() {
 
 // The desktop loop itself on a title screen nobody touches, from start-up, in a window
 // offscreen or of the display: frames presented per second once the title has been shown a
-// second, the CPU time the whole process takes in one idle second (and of it, what the frames'
-// steps take alone), and the textures the title holds (with the next puzzle's board), then with
-// its settings panel open, and closed again.
+// second, the CPU time the whole process takes in one idle second (and what the same frames'
+// steps take alone, each woken for), how late the loop took up a frame it drew, and the
+// textures the title holds (with the next puzzle's board), then with its settings panel open,
+// and closed again.
 void BM_Game_IdleTitleScreen(benchmark::State& state) {
   benchmark::DoNotOptimize(headlessVideo);
   const bool dense = state.range(0) != 0, onDisplay = state.range(1) != 0;
@@ -449,7 +450,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   }
   keepImages(dense);
   constexpr std::uint64_t settleFrames = 30, idleFrames = 90;
-  std::vector<double> cpu, fps, steps, gaps;
+  std::vector<double> cpu, fps, steps, lates;
   double textures = 0, panelOpen = 0, panelClosed = 0;
   std::string renderer;
   for (auto _ : state) {
@@ -464,8 +465,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
     auto t0 = Clock::now();
     std::size_t presented0 = 0;
     bool opened = true;
-    Clock::time_point last;
-    double gap = 0;
+    double late = 0;
     platform::runtime::addFrameListener([&] {
       const std::uint64_t frame = platform::runtime::frameCount();
       if (settled == 0) {
@@ -476,11 +476,6 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         }
         return;
       }
-      // How far apart the loop starts its frames: at the frame's period, none late.
-      const auto at = Clock::now();
-      if (frame > settled + settleFrames)
-        gap = std::max(gap, std::chrono::duration<double, std::milli>(at - last).count());
-      last = at;
       if (frame == settled + settleFrames) {
         cpu0 = cpuMs();
         t0 = Clock::now();
@@ -489,11 +484,16 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
         const double seconds = msSince(t0) / 1000;
         cpu.push_back((cpuMs() - cpu0) / seconds);
         fps.push_back(static_cast<double>(presented - presented0) / seconds);
-        gaps.push_back(gap);
+        lates.push_back(late);
         platform::system::exitApp();
       }
     });
+    // How late the loop takes up the frames it draws: none, resting or not.
+    platform::observeLoop([&](const platform::LoopFrame& f) {
+      if (settled > 0 && !f.rested) late = std::max(late, f.beganMs - f.dueMs);
+    });
     platform::run();
+    platform::observeLoop(nullptr);
     textures = mibOf(platform::Texture::liveBytes());
     if (opened) {
       // The same frames stepped by hand, a sleep before each: what any loop pays for them.
@@ -529,7 +529,7 @@ void BM_Game_IdleTitleScreen(benchmark::State& state) {
   state.counters["cpu_max_ms_per_s"] = most(cpu);
   state.counters["of_core"] = median(cpu) / 1000;
   state.counters["steps_ms_per_s"] = median(steps);
-  state.counters["frame_gap_max_ms"] = most(gaps);
+  state.counters["frame_late_max_ms"] = most(lates);
   state.counters["textures_MiB"] = textures;
   state.counters["panel_open_MiB"] = panelOpen;
   state.counters["panel_closed_MiB"] = panelClosed;

@@ -63,6 +63,9 @@ void fireDueTimers();
 void stepTransitions();
 void stepSprites();
 void runFrameListeners();
+// Core: how many frames from the next on, counting it, until one fires a timer, at most
+// `most`; 1 while a sprite plays, as each frame then changes what shows.
+int framesUntilTimerOrSprite(int most);
 // Core: forget every listener, timer, transition, playing sprite, focus and key handler, and
 // reset the clock (init and shutdown).
 void resetRuntime();

@@ -234,11 +234,12 @@ PreloadedImages detail::preloadBeforeRenderer(ImageFiles images) {
   return decode({.images = std::move(images)}, {.beforeRenderer = true});
 }
 
-void detail::uploadAhead(double budgetMs) {
+bool detail::uploadAhead(double budgetMs) {
   remakeWhenDenser();
   Uploaded done = uploadDecoded(budgetMs);
   for (const auto& texture : done.made) remember(texture->file(), texture);
   for (auto& reason : done.unshown) noteUnshown(std::move(reason));
+  return done.any;
 }
 
 void detail::dropLoaded() {

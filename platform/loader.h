@@ -39,8 +39,9 @@ std::string resolveImage(const std::string& file, FileChoice choice);
 std::shared_ptr<Texture> cachedTexture(const std::string& resolved);
 // Starts decoding images before the renderer exists (init), for the window's size as asked.
 PreloadedImages preloadBeforeRenderer(ImageFiles images);
-// Uploads what decoding ahead has made, for about this long (each display frame that may).
-void uploadAhead(double budgetMs);
+// Uploads what decoding ahead has made, for about this long (each display frame that may);
+// whether it uploaded anything.
+bool uploadAhead(double budgetMs);
 // Forgets every texture and frees every batch (the renderer is going away).
 void dropLoaded();
 // Images whose load went well but that could not be given their pixels afterwards (between

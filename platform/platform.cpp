@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "platform/content.h"
@@ -303,27 +305,45 @@ void loadingSafely(void (*step)()) {
   }
 }
 
-}  // namespace
+// What a frame did that keeps the desktop loop from resting after it.
+struct Stepped {
+  bool busy = false;  // a scene was changing, or images decoded ahead were uploaded
+};
 
-void stepFrame() {
+// A frame's steps before its drawing. A frame nobody will see (inside a rest) uploads
+// nothing ahead: the frame that is drawn uploads what waits, within one frame's budget.
+Stepped stepUndrawn(FramePolicy& policy, bool seen) {
   detail::advanceClock();
   loadingSafely(detail::fireDueTimers);
   loadingSafely(detail::stepTransitions);
   loadingSafely(detail::stepSprites);
   loadingSafely(detail::runFrameListeners);
   detail::audioFrame();
-  const FramePolicy policy = policyNow();
-  if (policy.uploadMs > 0) detail::uploadAhead(policy.uploadMs);
+  policy = policyNow();
+  const bool uploaded = seen && policy.uploadMs > 0 && detail::uploadAhead(policy.uploadMs);
   detail::scenesSayUnshown();
+  return {policy.sceneChanging || uploaded};
+}
+
+Stepped stepAndDraw() {
+  FramePolicy policy;
+  const Stepped stepped = stepUndrawn(policy, true);
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
-  if (ps().options.headless) return;
+  if (ps().options.headless) return stepped;
   const bool drawn = drawChanged(policy);
   detail::scenesSayUnshown();  // what the frame found it could not draw
-  if (!drawn) return;
+  if (!drawn) return stepped;
   SDL_RenderPresent(ps().sdlRenderer);
   ++ps().presented;
   ps().firstImages = {};
+  return stepped;
+}
+
+}  // namespace
+
+void stepFrame() {
+  stepAndDraw();
 }
 
 std::uint64_t framesPresented() {
@@ -441,6 +461,51 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
   }
 }
 
+// A screen that has shown nothing new for half a second rests: the loop sleeps through a few
+// frames, then steps them at once and draws the last. Waking costs an idle screen more than
+// its frames' work. Nothing it sleeps through would have shown: a frame that fires a timer,
+// and every frame while a transition runs or a sprite plays, is drawn on time, and an event
+// ends a rest at once where the window system can wake the loop.
+constexpr int quietFramesBeforeRest = 15;
+constexpr int mostFramesInARest = 3;
+
+enum class Waking { never, byTheClock, byEvents };
+
+// Where the window system can wake a wait, an event ends a rest (elsewhere SDL's wait polls
+// every ms). A window nobody can touch rests by the clock alone; any other does not rest, so
+// that a touch never waits.
+Waking howTheLoopRests() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = current ? current : "";
+  if (driver == "x11" || driver == "wayland" || driver == "windows" || driver == "cocoa")
+    return Waking::byEvents;
+  return driver == "offscreen" ? Waking::byTheClock : Waking::never;
+}
+
+// The frames of the coming rest, the drawn one at its end counted: 1 when the loop does not
+// rest.
+int framesToRest(int quietFrames, const Pointer& p, Waking waking) {
+  if (waking == Waking::never || quietFrames < quietFramesBeforeRest || p.mouseDown || p.fingerDown ||
+      transition::runningCount() > 0)
+    return 1;
+  return detail::framesUntilTimerOrSprite(mostFramesInARest);
+}
+
+// Sleeps until the time (s of SDL's counter) or, when events may wake it, until one comes,
+// which it hands back.
+template <typename Now>
+std::optional<SDL_Event> sleepUntil(double until, bool forEvents, const Now& now) {
+  if (forEvents) {
+    if (const int ms = static_cast<int>((until - now()) * 1000); ms > 0) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, ms)) return e;
+    }
+  }
+  if (const double wait = until - now(); wait > 0)
+    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  return std::nullopt;
+}
+
 }  // namespace
 
 void observeLoop(std::function<void(const LoopFrame&)> observer) {
@@ -453,22 +518,45 @@ int run() {
   bool quit = false;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  const auto report = [&now](double due, double began, bool presented, bool rested) {
+    if (ps().loopObserver) ps().loopObserver({due * 1000, began * 1000, now() * 1000, presented, rested});
+  };
   double next = now();
   const double step = content::frameMs / 1000.0;
+  const Waking waking = howTheLoopRests();
+  int quiet = 0;  // frames in a row that showed nothing new, read no event and were not busy
   while (!quit) {
-    // Asleep until the frame is due: an idle screen costs next to nothing, and what comes
-    // meanwhile waits in the queue for the frame it can change, read once, right before it.
-    // (SDL's wait for an event polls every ms where the window system cannot wake it.)
-    if (const double wait = next - now(); wait > 0)
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    // Asleep until the frame is due, or through a rest: what comes meanwhile waits in the
+    // queue for the frame it can change, read once, right before it.
+    const int rest = framesToRest(quiet, pointer, waking);
+    const std::optional<SDL_Event> woken =
+        sleepUntil(next + (rest - 1) * step, rest > 1 && waking == Waking::byEvents, now);
+    if (woken) sleepUntil(next, false, now);
     const double began = now();
+    // The frames of a rest that came due meanwhile, unseen, before the one due now.
+    const int due = std::clamp(static_cast<int>((began - next) / step) + 1, 1, rest);
+    for (int i = 1; i < due; ++i) {
+      const double at = i == 1 ? began : now();
+      FramePolicy policy;
+      stepUndrawn(policy, false);
+      report(next, at, false, true);
+      next += step;
+      if (system::exitRequested()) return 0;
+    }
+    const double taken = due > 1 ? now() : began;
+    bool events = woken.has_value();
+    if (woken) handleEvent(*woken, pointer, quit);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e, pointer, quit);
+    while (SDL_PollEvent(&e)) {
+      handleEvent(e, pointer, quit);
+      events = true;
+    }
     if (quit) break;
     const std::uint64_t presented = ps().presented;
-    stepFrame();
-    if (ps().loopObserver)
-      ps().loopObserver({next * 1000, began * 1000, now() * 1000, ps().presented != presented});
+    const Stepped stepped = stepAndDraw();
+    const bool shown = ps().presented != presented;
+    report(next, taken, shown, false);
+    quiet = events || shown || stepped.busy ? 0 : quiet + 1;
     next += step;
     // After a stall (a dragged window, a debugger) the clock resumes rather than racing.
     if (began - next > 5 * step) next = began + step;

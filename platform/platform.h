@@ -67,11 +67,12 @@ const Options& options();
 int run();
 
 // One display frame the desktop loop stepped, in ms of SDL's performance counter: when it
-// was due, when the loop took it up (its events first), when it ended, and whether it
-// presented.
+// was due, when the loop took it up (its events first), when it ended, whether it presented,
+// and whether it was stepped unseen, late, inside a rest of an idle screen's loop.
 struct LoopFrame {
   double dueMs = 0, beganMs = 0, endedMs = 0;
   bool presented = false;
+  bool rested = false;
 };
 // Called by run() after each frame it steps, outside the frame (benchmarks); empty: none.
 void observeLoop(std::function<void(const LoopFrame&)> observer);

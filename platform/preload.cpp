@@ -693,6 +693,7 @@ Uploaded uploadDecoded(double budgetMs) {
       any = true;
     }
   }
+  done.any = any;
   return done;
 }
 

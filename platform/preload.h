@@ -147,6 +147,7 @@ std::optional<PreparedImage> preparedFor(const Texture& waiting);
 struct Uploaded {
   std::vector<std::shared_ptr<Texture>> made;
   std::vector<std::string> unshown;
+  bool any = false;  // anything was uploaded
 };
 Uploaded uploadDecoded(double budgetMs);
 // What an upload is taken to cost a byte from now on, until uploads tell otherwise (tests).

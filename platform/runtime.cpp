@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -117,6 +118,18 @@ void fireDueTimers() {
     rt().timers.erase(it);
     fn();
   }
+}
+
+int framesUntilTimerOrSprite(int most) {
+  if (!rt().sprites.empty()) return 1;
+  // The frame that fires a timer is the first whose clock reaches its due time.
+  const double frame = static_cast<double>(rt().frames);
+  int frames = most;
+  for (const auto& [id, timer] : rt().timers) {
+    const double firing = std::ceil((timer.due - kSlackMs) * content::framesPerSecond / 1000.0);
+    frames = std::min(frames, static_cast<int>(std::max(1.0, firing - frame)));
+  }
+  return std::max(frames, 1);
 }
 
 void registerPlayingSprite(const std::shared_ptr<Sprite>& sprite) {

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
+#include "platform/transition.h"
 #include "tests/support/platform.h"
 
 using namespace platform;
@@ -187,6 +188,42 @@ TEST_F(DesktopLoop, KeysPressedWhileTheLoopWaitsAllArrive) {
   EXPECT_EQ(platform::run(), 0);
   typist.join();
   EXPECT_EQ(log, typed);
+}
+
+// A screen that shows nothing new rests: the loop steps a few frames at once, unseen, and
+// draws the last. Yet every frame is stepped on the clock, and what a timer starts is drawn
+// on its own frame, as is every frame of a transition, however long it waits to start.
+TEST_F(DesktopLoop, AnIdleScreenRestsYetEveryChangeIsDrawnOnItsFrame) {
+  constexpr int frames = 100, timerFrame = 45, waitFrames = 24, fadeFrames = 9;
+  auto dot = newRect(nullptr, 240, 160, 10, 10);
+  timer::performWithDelay(1000.0 * (timerFrame - 1) / 30 + 1, [&] {
+    dot->x += 20;
+    transition::to(dot,
+                   {.alpha = 0.2f, .timeMs = 1000.0 * fadeFrames / 30, .delayMs = 1000.0 * waitFrames / 30});
+  });
+  std::vector<LoopFrame> seen;
+  observeLoop([&](const LoopFrame& f) { seen.push_back(f); });
+  runFrames(frames);
+  observeLoop(nullptr);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(frames));
+  EXPECT_EQ(runtime::frameCount(), static_cast<std::uint64_t>(frames));
+  int rested = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_GE(seen[i].dueMs - seen[i - 1].dueMs, 1000.0 / 30 - 0.01) << "a frame off the clock";
+    EXPECT_GE(seen[i].beganMs, seen[i - 1].endedMs);
+    rested += seen[i].rested;
+    EXPECT_FALSE(seen[i].rested && seen[i].presented);
+  }
+  EXPECT_GT(rested, (timerFrame - 20) / 2) << "the idle screen did not rest";
+  EXPECT_TRUE(seen[timerFrame - 1].presented);
+  int fading = 0;
+  for (int frame = timerFrame; frame <= timerFrame + waitFrames + fadeFrames; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_FALSE(seen[frame - 1].rested);
+    fading += frame > timerFrame && seen[frame - 1].presented;
+  }
+  EXPECT_EQ(fading, fadeFrames);
 }
 
 TEST_F(DesktopLoop, EndsOnWindowClose) {

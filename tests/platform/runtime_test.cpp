@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/transition.h"
 #include "tests/support/platform.h"
 
@@ -64,6 +65,28 @@ TEST_F(FrameClock, TimersFireOnTheFrameTheirDelayHasPassed) {
     timer::performWithDelay(c.delay, [&] { firedAt = runtime::frameCount(); });
     driver::stepFrames(200);
     EXPECT_EQ(firedAt, c.frame) << c.delay;
+  }
+}
+
+// What the loop may sleep through: the frames before the one that fires the next timer.
+TEST_F(FrameClock, TheFramesUntilATimerFiresAreTheFramesItWaits) {
+  for (const double delay : {0.0, 1.0, 33.3, 33.4, 66.7, 100.0, 200.0, 4500.0}) {
+    SCOPED_TRACE(delay);
+    start(480, 320);
+    driver::stepFrames(7);  // not from the clock's start
+    EXPECT_EQ(detail::framesUntilTimerOrSprite(3), 3) << "no timer";
+    bool fired = false;
+    timer::performWithDelay(delay, [&] { fired = true; });
+    timer::performWithDelay(delay + 1000, [] {});  // a later one changes nothing
+    while (!fired) {
+      const int predicted = detail::framesUntilTimerOrSprite(1000);
+      ASSERT_GE(predicted, 1);
+      EXPECT_EQ(detail::framesUntilTimerOrSprite(3), std::min(predicted, 3));
+      driver::stepFrames(predicted - 1);
+      EXPECT_FALSE(fired) << "fired before the frame predicted";
+      driver::stepFrames(1);
+      EXPECT_TRUE(fired) << "not fired on the frame predicted";
+    }
   }
 }
 
