@@ -467,7 +467,7 @@ void handleEvent(const SDL_Event& e, Pointer& p, bool& quit) {
 // and every frame while a transition runs or a sprite plays, is drawn on time, and an event
 // ends a rest at once where the window system can wake the loop.
 constexpr int quietFramesBeforeRest = 15;
-constexpr int mostFramesInARest = 3;
+constexpr int mostFramesInARest = 6;
 
 enum class Waking { never, byTheClock, byEvents };
 
