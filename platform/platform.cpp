@@ -305,14 +305,11 @@ void loadingSafely(void (*step)()) {
   }
 }
 
-// What a frame did that keeps the desktop loop from resting after it.
-struct Stepped {
-  bool busy = false;  // a scene was changing, or images decoded ahead were uploaded
-};
-
-// A frame's steps before its drawing. A frame nobody will see (inside a rest) uploads
-// nothing ahead: the frame that is drawn uploads what waits, within one frame's budget.
-Stepped stepUndrawn(FramePolicy& policy, bool seen) {
+// A frame's steps before its drawing; whether it was busy (a scene changing, or images
+// decoded ahead uploaded), which keeps the desktop loop from resting after it. A frame nobody
+// will see (inside a rest) uploads nothing ahead: the frame drawn uploads what waits, within
+// one frame's budget.
+bool stepUndrawn(FramePolicy& policy, bool seen) {
   detail::advanceClock();
   loadingSafely(detail::fireDueTimers);
   loadingSafely(detail::stepTransitions);
@@ -322,22 +319,23 @@ Stepped stepUndrawn(FramePolicy& policy, bool seen) {
   policy = policyNow();
   const bool uploaded = seen && policy.uploadMs > 0 && detail::uploadAhead(policy.uploadMs);
   detail::scenesSayUnshown();
-  return {policy.sceneChanging || uploaded};
+  return policy.sceneChanging || uploaded;
 }
 
-Stepped stepAndDraw() {
+// The same, then the frame drawn and presented if anything that shows has changed.
+bool stepAndDraw() {
   FramePolicy policy;
-  const Stepped stepped = stepUndrawn(policy, true);
+  const bool busy = stepUndrawn(policy, true);
   // Headless, nobody sees a frame until a screenshot asks for it, and tests and the monkey
   // run millions of frames.
-  if (ps().options.headless) return stepped;
+  if (ps().options.headless) return busy;
   const bool drawn = drawChanged(policy);
   detail::scenesSayUnshown();  // what the frame found it could not draw
-  if (!drawn) return stepped;
+  if (!drawn) return busy;
   SDL_RenderPresent(ps().sdlRenderer);
   ++ps().presented;
   ps().firstImages = {};
-  return stepped;
+  return busy;
 }
 
 }  // namespace
@@ -553,10 +551,10 @@ int run() {
     }
     if (quit) break;
     const std::uint64_t presented = ps().presented;
-    const Stepped stepped = stepAndDraw();
+    const bool busy = stepAndDraw();
     const bool shown = ps().presented != presented;
     report(next, taken, shown, false);
-    quiet = events || shown || stepped.busy ? 0 : quiet + 1;
+    quiet = events || shown || busy ? 0 : quiet + 1;
     next += step;
     // After a stall (a dragged window, a debugger) the clock resumes rather than racing.
     if (began - next > 5 * step) next = began + step;
